@@ -1,0 +1,529 @@
+#include "engine/KovraAudioProcessor.h"
+#include "engine/PortionCode.h"
+
+#include <cmath>
+#include <unordered_set>
+
+namespace
+{
+const char* const invalidSlotMessage = "Invalid slot.";
+const char* const slotLoadMessage = "WAV missing, unreadable or too long (120 seconds maximum).";
+const char* const slotMissingMessage = "File missing or unreadable.";
+const char* const kickLoadMessage = "Kick: WAV missing, unreadable or too long (120 seconds maximum).";
+
+constexpr juce::uint32 slotBit (int slot) noexcept { return 1u << (juce::uint32) slot; }
+
+int normaliseLoopBars (int bars) noexcept { return (bars == 4 || bars == 2) ? bars : 1; }
+
+// Where a slot entry moves when the bank is reordered from `from` to `to`.
+int remapMovedIndex (int from, int to, int v) noexcept
+{
+    if (v == from)
+        return to;
+    if (from < to && v > from && v <= to)
+        return v - 1;
+    if (to < from && v >= to && v < from)
+        return v + 1;
+    return v;
+}
+
+void remapAtomic (std::atomic<int>& value, int from, int to) noexcept
+{
+    value.store (remapMovedIndex (from, to, value.load()));
+}
+} // namespace
+
+//==============================================================================
+int KovraAudioProcessor::findSamplePath (const juce::StringArray& paths, const juce::String& path)
+{
+    for (int i = 0; i < paths.size(); ++i)
+        if (paths[i] == path)
+            return i;
+    return -1;
+}
+
+double KovraAudioProcessor::bankTempo() const noexcept
+{
+    return hostSync.load() ? effectiveTempo.load() : tempo.load();
+}
+
+void KovraAudioProcessor::growBankTo (int slot)
+{
+    while (samplePaths.size() <= slot)
+        samplePaths.add ({});
+
+    const auto size = std::max (samples.size(), (size_t) samplePaths.size());
+    samples.resize (size);
+    slotSettings.resize (size);
+}
+
+void KovraAudioProcessor::updateSlotMasks (int slot) noexcept
+{
+    const bool used = slot < samplePaths.size() && samplePaths[slot].isNotEmpty();
+    const bool loaded = used && (size_t) slot < samples.size() && samples[(size_t) slot] != nullptr;
+
+    if (used) usedSlotsMask.fetch_or (slotBit (slot)); else usedSlotsMask.fetch_and (~slotBit (slot));
+    if (loaded) loadedSlotsMask.fetch_or (slotBit (slot)); else loadedSlotsMask.fetch_and (~slotBit (slot));
+}
+
+double KovraAudioProcessor::quantisedPortion (int loopBars, double portion, bool halfGrid) const noexcept
+{
+    return kovra::portionCodeStart (kovra::encodePortionCode (loopBars, portion, halfGrid, matrixSlices.load(), triplet.load()));
+}
+
+void KovraAudioProcessor::retainSampleSet()
+{
+    // Reserved room lets the audio thread copy one bank over another without allocating.
+    samplePaths.strings.ensureStorageAllocated (2 * maxSlots);
+    if (samples.capacity() < (size_t) maxSlots)
+        samples.reserve (maxSlots);
+    if (slotSettings.capacity() < (size_t) maxSlots)
+        slotSettings.reserve (maxSlots);
+
+    liveRetainedSet.paths = samplePaths;
+    liveRetainedSet.samples = samples;
+    liveRetainedSet.activeSample = activeSample;
+    liveRetainedSet.kick = kick;
+    liveRetainedSet.kickPath = kickPath;
+}
+
+//==============================================================================
+juce::Result KovraAudioProcessor::loadSlot (int slot, const juce::File& file, bool autoBars)
+{
+    if (slot < 0 || slot >= maxSlots)
+        return juce::Result::fail (invalidSlotMessage);
+
+    auto sample = loadSampleFile (file);
+
+    if (sample == nullptr)
+        return juce::Result::fail (slotLoadMessage);
+
+    const juce::ScopedLock bank (bankLock);
+    const juce::ScopedLock engine (engineLock);
+
+    growBankTo (slot);
+    samplePaths.set (slot, file.getFullPathName());
+    usedSlotsMask.fetch_or (slotBit (slot));
+    samples[(size_t) slot] = sample;
+
+    if (autoBars)
+        setSlotLoopBars (slot, kovra::detectLoopBars (sample->audio.getNumSamples() / sample->sampleRate, bankTempo()));
+
+    loadedSlotsMask.fetch_or (slotBit (slot));
+
+    if (slot == activeSlot.load())
+    {
+        activeSample = sample;
+        resetVoice();
+    }
+
+    retainSampleSet();
+    return juce::Result::ok();
+}
+
+juce::Result KovraAudioProcessor::activateSlot (int slot)
+{
+    const juce::ScopedLock bank (bankLock);
+
+    if (slot < 0 || slot >= samplePaths.size())
+        return juce::Result::fail (invalidSlotMessage);
+
+    SamplePtr sample;
+    {
+        const juce::ScopedLock engine (engineLock);
+        if ((size_t) slot < samples.size())
+            sample = samples[(size_t) slot];
+    }
+
+    const auto path = samplePaths[slot];
+
+    if (sample == nullptr && path.isNotEmpty())
+    {
+        sample = loadSampleFile (juce::File::getCurrentWorkingDirectory().getChildFile (path));
+
+        if (sample == nullptr)
+            return juce::Result::fail (slotMissingMessage);
+    }
+
+    const juce::ScopedLock engine (engineLock);
+    growBankTo (slot);
+    samples[(size_t) slot] = sample;
+
+    if (sample != nullptr)
+        loadedSlotsMask.fetch_or (slotBit (slot));
+
+    activeSample = sample;
+    activeSlot.store (slot);
+    editedSlot.store (slot);
+    resetVoice();
+    retainSampleSet();
+    return juce::Result::ok();
+}
+
+juce::Result KovraAudioProcessor::selectEditedSlot (int slot)
+{
+    const juce::ScopedLock bank (bankLock);
+
+    if (slot < 0 || slot >= samplePaths.size())
+        return juce::Result::fail (invalidSlotMessage);
+
+    editedSlot.store (slot);
+
+    if (fileSequenceEnabled.load())
+        return juce::Result::ok();
+
+    return activateSlot (slot);
+}
+
+void KovraAudioProcessor::clearSlot (int slot)
+{
+    const juce::ScopedLock bank (bankLock);
+    const juce::ScopedLock engine (engineLock);
+
+    if (slot < 0 || slot >= samplePaths.size())
+        return;
+
+    samplePaths.set (slot, {});
+    if ((size_t) slot < samples.size())
+        samples[(size_t) slot].reset();
+    updateSlotMasks (slot);
+
+    if (slot == activeSlot.load())
+    {
+        activeSample.reset();
+        resetVoice();
+    }
+}
+
+void KovraAudioProcessor::moveSlot (int from, int to)
+{
+    const juce::ScopedLock state (stateLock);
+    const juce::ScopedLock bank (bankLock);
+    const juce::ScopedLock engine (engineLock);
+
+    if (from < 0 || from >= samplePaths.size() || to < 0 || to >= maxSlots || from == to)
+        return;
+
+    beginEditTransaction();
+
+    growBankTo (std::max (from, to));
+
+    // Files showing their slot's default colour keep that colour wherever they land.
+    for (int i = std::min (from, to); i <= std::max (from, to); ++i)
+        if (samplePaths[i].isNotEmpty() && slotSettings[(size_t) i].colour == 0)
+            slotSettings[(size_t) i].colour = kovra::defaultColourForIndex (i).getARGB();
+
+    samplePaths.move (from, to);
+
+    const auto rotate = [from, to] (auto& container)
+    {
+        const auto begin = container.begin();
+        if (from < to)
+            std::rotate (begin + from, begin + from + 1, begin + to + 1);
+        else
+            std::rotate (begin + to, begin + from, begin + from + 1);
+    };
+
+    rotate (samples);
+    rotate (slotSettings);
+
+    for (int i = 0; i < samplePaths.size(); ++i)
+        updateSlotMasks (i);
+
+    for (auto& step : fileSteps)
+        remapAtomic (step, from, to);
+    for (auto& step : inactiveRhythm.fileSteps)
+        step = remapMovedIndex (from, to, step);
+
+    remapAtomic (activeSlot, from, to);
+    remapAtomic (editedSlot, from, to);
+    remapAtomic (fileCaptureIndex, from, to);
+    remapAtomic (ringtracerCursorFile, from, to);
+
+    endEditTransaction();
+}
+
+void KovraAudioProcessor::addBankFile (const juce::File& file)
+{
+    const juce::ScopedLock bank (bankLock);
+    const auto path = file.getFullPathName();
+    int slot = findSamplePath (samplePaths, path);
+
+    if (slot < 0)
+    {
+        slot = samplePaths.indexOf (juce::String());
+
+        if (slot < 0)
+        {
+            if (samplePaths.size() >= maxSlots)
+                return;
+            slot = samplePaths.size();
+            samplePaths.add (path);
+        }
+        else
+        {
+            samplePaths.set (slot, path);
+        }
+    }
+
+    {
+        const juce::ScopedLock engine (engineLock);
+        growBankTo (slot);
+
+        if (samples[(size_t) slot] != nullptr)
+            return;
+
+        usedSlotsMask.fetch_or (slotBit (slot));
+    }
+
+    auto sample = loadSampleFile (file);
+
+    const juce::ScopedLock engine (engineLock);
+    samples[(size_t) slot] = sample;
+    retainSampleSet();
+
+    if (sample != nullptr)
+    {
+        setSlotLoopBars (slot, kovra::detectLoopBars (sample->audio.getNumSamples() / sample->sampleRate, bankTempo()));
+        loadedSlotsMask.fetch_or (slotBit (slot));
+    }
+}
+
+juce::StringArray KovraAudioProcessor::getSamplePaths() const
+{
+    const juce::ScopedLock bank (bankLock);
+    return samplePaths;
+}
+
+SamplePtr KovraAudioProcessor::getActiveSample() const
+{
+    const juce::ScopedLock engine (engineLock);
+    return activeSample;
+}
+
+std::pair<SamplePtr, FileSettings> KovraAudioProcessor::getActiveSampleInfo() const
+{
+    const juce::ScopedLock engine (engineLock);
+    return { activeSample, getSlotSettings (activeSlot.load()) };
+}
+
+//==============================================================================
+FileSettings KovraAudioProcessor::getSlotSettings (int slot) const
+{
+    const juce::ScopedLock engine (engineLock);
+
+    if (slot >= 0 && (size_t) slot < slotSettings.size())
+        return slotSettings[(size_t) slot];
+
+    const int code = portionCode.load();
+    FileSettings settings;
+    settings.loopBars = kovra::portionCodeLoopBars (code);
+    settings.selectedPortion = kovra::portionCodeStart (code);
+    return settings;
+}
+
+void KovraAudioProcessor::setSlotVolume (int slot, float volume)
+{
+    const juce::ScopedLock engine (engineLock);
+    if (std::isfinite (volume) && slot >= 0 && (size_t) slot < slotSettings.size())
+        slotSettings[(size_t) slot].volume = juce::jlimit (0.0f, 2.0f, volume);
+}
+
+float KovraAudioProcessor::getSlotVolume (int slot) const
+{
+    const juce::ScopedLock engine (engineLock);
+    return (slot >= 0 && (size_t) slot < slotSettings.size()) ? slotSettings[(size_t) slot].volume : 1.0f;
+}
+
+void KovraAudioProcessor::setSlotPitch (int slot, float semitones)
+{
+    const juce::ScopedLock engine (engineLock);
+    if (std::isfinite (semitones) && slot >= 0 && (size_t) slot < slotSettings.size())
+        slotSettings[(size_t) slot].pitch = juce::jlimit (-12.0f, 12.0f, semitones);
+}
+
+void KovraAudioProcessor::setSlotLoopBars (int slot, int bars)
+{
+    const juce::ScopedLock engine (engineLock);
+    if (slot < 0 || (size_t) slot >= slotSettings.size())
+        return;
+
+    auto& settings = slotSettings[(size_t) slot];
+    settings.loopBars = normaliseLoopBars (bars);
+    settings.selectedPortion = quantisedPortion (settings.loopBars, settings.selectedPortion,
+                                                 kovra::portionCodeHalfGrid (portionCode.load()));
+}
+
+void KovraAudioProcessor::setSlotPortion (int slot, double bars)
+{
+    const juce::ScopedLock engine (engineLock);
+    if (slot < 0 || (size_t) slot >= slotSettings.size())
+        return;
+
+    auto& settings = slotSettings[(size_t) slot];
+    settings.selectedPortion = quantisedPortion (settings.loopBars, bars, kovra::portionCodeHalfGrid (portionCode.load()));
+}
+
+void KovraAudioProcessor::setEditedLoopBars (int bars)
+{
+    const juce::ScopedLock engine (engineLock);
+    const int slot = editedSlot.load();
+
+    if (slot >= 0)
+    {
+        setSlotLoopBars (slot, bars);
+        return;
+    }
+
+    const int code = portionCode.load();
+    portionCode.store (kovra::encodePortionCode (normaliseLoopBars (bars), kovra::portionCodeStart (code),
+                                                 kovra::portionCodeHalfGrid (code), matrixSlices.load(), triplet.load()));
+}
+
+void KovraAudioProcessor::setEditedPortion (double bars)
+{
+    const juce::ScopedLock engine (engineLock);
+    const int slot = editedSlot.load();
+
+    if (slot >= 0)
+    {
+        setSlotPortion (slot, bars);
+        return;
+    }
+
+    const int code = portionCode.load();
+    portionCode.store (kovra::encodePortionCode (kovra::portionCodeLoopBars (code), bars,
+                                                 kovra::portionCodeHalfGrid (code), matrixSlices.load(), triplet.load()));
+}
+
+int KovraAudioProcessor::getEditedLoopBars() const
+{
+    return getSlotSettings (editedSlot.load()).loopBars;
+}
+
+void KovraAudioProcessor::requantizePortions (int slicesPerBar)
+{
+    const juce::ScopedLock engine (engineLock);
+    const bool halfGrid = slicesPerBar == (triplet.load() ? 12 : 8);
+    const int code = portionCode.load();
+
+    portionCode.store (kovra::encodePortionCode (kovra::portionCodeLoopBars (code), kovra::portionCodeStart (code),
+                                                 halfGrid, matrixSlices.load(), triplet.load()));
+
+    for (auto& settings : slotSettings)
+        settings.selectedPortion = quantisedPortion (settings.loopBars, settings.selectedPortion, halfGrid);
+}
+
+void KovraAudioProcessor::setSlotColour (int slot, juce::uint32 argb)
+{
+    const juce::ScopedLock engine (engineLock);
+    if (slot >= 0 && (size_t) slot < slotSettings.size())
+        slotSettings[(size_t) slot].colour = argb == 0 ? 0u : (argb | 0xff000000u);
+}
+
+juce::Colour KovraAudioProcessor::getSlotColour (int slot) const
+{
+    const juce::ScopedLock engine (engineLock);
+    if (slot >= 0 && (size_t) slot < slotSettings.size() && slotSettings[(size_t) slot].colour != 0)
+        return juce::Colour (slotSettings[(size_t) slot].colour);
+    return kovra::defaultColourForIndex (slot);
+}
+
+//==============================================================================
+void KovraAudioProcessor::setKickSettings (KickSettings k)
+{
+    if (! std::isfinite (k.volume) || ! std::isfinite (k.in) || ! std::isfinite (k.out) || ! std::isfinite (k.pitch))
+        return;
+
+    k.volume = juce::jlimit (0.0f, 4.0f, k.volume);
+    k.in = juce::jlimit (0.0f, 99.9f, k.in);
+    k.out = (k.in + 0.1f > k.out) ? k.in + 0.1f : std::min (k.out, 100.0f);
+    k.pitch = juce::jlimit (-24.0f, 24.0f, k.pitch);
+    k.triggerBeats = (k.triggerBeats == 2 || k.triggerBeats == 4) ? k.triggerBeats : 1;
+
+    const juce::ScopedLock engine (engineLock);
+
+    if (k.enabled != kickSettings.enabled || k.in != kickSettings.in || k.out != kickSettings.out
+        || k.triggerBeats != kickSettings.triggerBeats)
+        restartKick();
+
+    kickSettings = k;
+}
+
+juce::Result KovraAudioProcessor::loadKick (const juce::File& file)
+{
+    if (! file.hasFileExtension ("wav"))
+        return juce::Result::fail (kickLoadMessage);
+
+    auto sample = loadSampleFile (file);
+
+    if (sample == nullptr)
+        return juce::Result::fail (kickLoadMessage);
+
+    const juce::ScopedLock bank (bankLock);
+    const juce::ScopedLock engine (engineLock);
+    kick = sample;
+    kickPath = file.getFullPathName();
+    retainSampleSet();
+    restartKick();
+    return juce::Result::ok();
+}
+
+KickInfo KovraAudioProcessor::getKickInfo() const
+{
+    const juce::ScopedLock engine (engineLock);
+    return { kick, kickSettings, kickPath };
+}
+
+//==============================================================================
+juce::int64 KovraAudioProcessor::getSampleMemoryBytes() const
+{
+    std::unordered_set<const Sample*> seen;
+    juce::int64 bytes = 0;
+
+    const auto count = [&] (const SamplePtr& sample)
+    {
+        if (sample != nullptr && seen.insert (sample.get()).second)
+            bytes += (juce::int64) sample->audio.getNumChannels() * sample->audio.getNumSamples() * (juce::int64) sizeof (float);
+    };
+
+    // Preset instances are only ever touched from the message thread, so their locks are not taken.
+    std::function<void (const KovraAudioProcessor&)> visit = [&] (const KovraAudioProcessor& p)
+    {
+        for (const auto& s : p.samples)
+            count (s);
+        count (p.activeSample);
+        count (p.kick);
+
+        for (const auto* set : { &p.liveRetainedSet, &p.partnerRetainedSet })
+        {
+            for (const auto& s : set->samples)
+                count (s);
+            count (set->activeSample);
+            count (set->kick);
+        }
+
+        for (const auto* snapshot : { p.beginSnapshot.get(), p.undoSnapshot.get(), p.redoSnapshot.get(),
+                                      p.partnerUndoSnapshot.get(), p.partnerRedoSnapshot.get() })
+        {
+            if (snapshot == nullptr)
+                continue;
+            for (const auto& s : snapshot->samples)
+                count (s);
+            count (snapshot->kick);
+        }
+
+        if (p.partnerInstance != nullptr)
+            visit (*p.partnerInstance);
+
+        for (const auto& instance : p.localPresetInstances)
+            if (instance != nullptr)
+                visit (*instance);
+    };
+
+    const juce::ScopedLock state (stateLock);
+    const juce::ScopedLock bank (bankLock);
+    const juce::ScopedLock engine (engineLock);
+    visit (*this);
+    return bytes;
+}

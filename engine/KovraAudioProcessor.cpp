@@ -1,0 +1,194 @@
+#include "engine/KovraAudioProcessor.h"
+
+#include "editor/KovraAudioProcessorEditor.h"
+
+#include <cmath>
+
+KovraAudioProcessor::KovraAudioProcessor (bool primary)
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      isPrimary (primary)
+{
+    scope = std::make_unique<ScopeBuffer>();
+    scope->samplesPerEntry = outputSampleRate / 512.0;
+
+    inactiveRhythm = InactiveRhythm {};
+
+    for (auto& p : decayPoints)
+        p.store (0.5f);
+
+    // The first 64 cells take the default pattern of a 4-bar workspace; the rest keep 48.
+    for (auto& c : cells)
+        c.store (defaultCellWord);
+    workspaceBars.store (4);
+    initMatrixCells();
+    workspaceBars.store (2);
+
+    static constexpr int markerCounts[kovra::markerTables] = { 8, 16, 32, 64, 12, 24, 48 };
+    for (int t = 0; t < kovra::markerTables; ++t)
+        for (int i = 0; i <= markerCounts[t]; ++i)
+            sliceMarkers[(size_t) t][(size_t) i].store ((double) i / markerCounts[t]);
+
+    initInactiveRhythm();
+}
+
+KovraAudioProcessor::~KovraAudioProcessor()
+{
+    // Released in reverse order of construction: preset instances (whole processors) go
+    // before the history and the maps they might still point into through shared samples.
+    samplePaths.clear();
+    kickPath = {};
+    kick.reset();
+    activeSample.reset();
+    slotSettings.clear();
+    samples.clear();
+    localPresets.clear();
+    liveRetainedSet = {};
+    partnerRetainedSet = {};
+    for (auto& instance : localPresetInstances)
+        instance.reset();
+    partnerInstance.reset();
+    partnerRedoSnapshot.reset();
+    partnerUndoSnapshot.reset();
+    redoSnapshot.reset();
+    undoSnapshot.reset();
+    beginSnapshot.reset();
+    fileMetadata.clear();
+    fileAliases.clear();
+    globalPresetName = {};
+    scope.reset();
+    demoStatus = {};
+    demoSamplesFolder = {};
+}
+
+//==============================================================================
+const juce::String KovraAudioProcessor::getName() const { return "Kovra"; }
+void KovraAudioProcessor::releaseResources() {}
+double KovraAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool KovraAudioProcessor::acceptsMidi() const { return true; }
+bool KovraAudioProcessor::producesMidi() const { return false; }
+juce::AudioProcessorEditor* KovraAudioProcessor::createEditor() { return new KovraAudioProcessorEditor (*this); }
+bool KovraAudioProcessor::hasEditor() const { return true; }
+int KovraAudioProcessor::getNumPrograms() { return 1; }
+int KovraAudioProcessor::getCurrentProgram() { return 0; }
+void KovraAudioProcessor::setCurrentProgram (int) {}
+const juce::String KovraAudioProcessor::getProgramName (int) { return "Init"; }
+void KovraAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+bool KovraAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    return out == juce::AudioChannelSet::stereo() || out == juce::AudioChannelSet::mono();
+}
+
+//==============================================================================
+void KovraAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    outputSampleRate = (std::isfinite (sampleRate) && sampleRate > 0.0) ? sampleRate : 44100.0;
+
+    wasPlaying = false;
+    activeLoopBar = -1;
+    loopStepTick = noTick;
+    loopExitOffset = 0.0;
+    switchScheduled = false;
+    playingLoopBar.store (-1);
+    appliedStartOffset = -1;
+    offsetStepTick = noTick;
+    crossfadeSamples = 0;
+    lastOutput = {};
+    transportPhase.store (-1.0f);
+    lanePhase.store (-1.0f);
+    beatPhase.store (-1.0f);
+
+    scope->generation.fetch_add (1);
+    scope->samplesPerEntry = std::max (1.0, outputSampleRate / 512.0);
+    scope->blockSeconds.store (std::max (0, maximumExpectedSamplesPerBlock) / outputSampleRate);
+
+    slotGain = getSlotVolume (activeSlot.load());
+    masterGain = masterVolume.load();
+    kickGain = kickSettings.volume;
+    kickPlaying = false;
+    kickTriggerTick = noTick;
+    kickPhase.store (-1.0f);
+    peakLevel.store (0.0f);
+    clickSample = -1;
+    clickGain = metronomeVolume.load();
+    expectedHostBeats = -1.0;
+    transportBeats = 0.0;
+    hostPlayingKnown = false;
+    hostWasPlaying = false;
+    fileStepTick = noTick;
+    currentFileStep.store (-1);
+    captureStepTick = noTick;
+    voiceActive = false;
+    voiceCode = -1;
+    portionPhase.store (-1.0f);
+}
+
+void KovraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const juce::GenericScopedTryLock<juce::CriticalSection> state (stateLock);
+    const juce::GenericScopedTryLock<juce::CriticalSection> bank (bankLock);
+    const juce::GenericScopedTryLock<juce::CriticalSection> engine (engineLock);
+
+    buffer.clear();
+    midi.clear();
+}
+
+//==============================================================================
+void KovraAudioProcessor::setMasterVolume (float gain)
+{
+    if (std::isfinite (gain))
+        masterVolume.store (juce::jlimit (0.0f, 2.0f, gain));
+}
+
+void KovraAudioProcessor::setMetronomeVolume (float gain)
+{
+    if (std::isfinite (gain))
+        metronomeVolume.store (juce::jlimit (0.0f, maxMetronomeVolume, gain));
+}
+
+void KovraAudioProcessor::resetVoice() noexcept
+{
+    voiceActive = false;
+    voiceCode = -1;
+    captureStepTick = noTick;
+    portionPhase.store (-1.0f);
+}
+
+void KovraAudioProcessor::restartKick() noexcept
+{
+    kickTriggerTick = noTick;
+    kickPlaying = false;
+    kickPhase.store (-1.0f);
+}
+
+//==============================================================================
+void KovraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::XmlElement root ("Kovra");
+    root.setAttribute ("version", 28);
+    copyXmlToBinary (root, destData);
+}
+
+void KovraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("Kovra"))
+    {
+        stateLoadRefused.store (true);
+        return;
+    }
+
+    stateLoadCounter.fetch_add (1);
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new KovraAudioProcessor (true);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+/** One decoded audio file. Immutable once built and always shared through a shared_ptr,
+    so the bank, the kick, snapshots and preset instances can hold it without locks. */
+struct Sample
+{
+    static constexpr int overviewPoints = 4096;
+
+    juce::AudioBuffer<float> audio;
+    juce::String path;
+    juce::String name;
+    double sampleRate = 0.0;
+    juce::int64 fileBytes = 0;
+    std::array<float, overviewPoints> overview {};
+};
+
+using SamplePtr = std::shared_ptr<Sample>;
+
+/** Settings of one bank slot; they survive reloading, replacing and clearing the slot. */
+struct FileSettings
+{
+    float volume = 1.0f;
+    int loopBars = 1;
+    double selectedPortion = 0.0;
+    float pitch = 0.0f;
+    juce::uint32 colour = 0;
+};
+
+struct KickSettings
+{
+    bool enabled = false;
+    int triggerBeats = 1;
+    float volume = 1.0f;
+    float in = 0.0f;
+    float out = 100.0f;
+    float pitch = 0.0f;
+};
+
+/** The copy of the kick handed to windows. */
+struct KickInfo
+{
+    SamplePtr kick;
+    KickSettings settings;
+    juce::String path;
+};
+
+/** Keeps one set of samples alive so that the audio thread never drops the last reference. */
+struct RetainedSampleSet
+{
+    juce::StringArray paths;
+    std::vector<SamplePtr> samples;
+    SamplePtr activeSample;
+    SamplePtr kick;
+    juce::String kickPath;
+};

@@ -1,0 +1,102 @@
+#include "engine/KovraAudioProcessor.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <climits>
+#include <cmath>
+#include <filesystem>
+#include <new>
+
+namespace
+{
+// A FIFO or device node passes existsAsFile() but blocks the open forever.
+bool isRegularFile (const juce::File& file)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file (std::filesystem::path (file.getFullPathName().toStdString()), error);
+}
+
+// Readers take rate and length from the header unchecked, so a crafted header could make
+// the loader allocate gigabytes; everything it declares must fit the file and our limits.
+bool isPlausible (const juce::AudioFormatReader& reader, juce::int64 fileBytes)
+{
+    const double rate = reader.sampleRate;
+    const juce::int64 frames = reader.lengthInSamples;
+
+    if (! std::isfinite (rate) || rate < 1000.0 || rate > 768000.0)
+        return false;
+
+    if (reader.numChannels == 0 || frames < 16 || frames > (juce::int64) INT_MAX)
+        return false;
+
+    if ((double) frames > rate * KovraAudioProcessor::maxSampleSeconds)
+        return false;
+
+    const auto declaredBytes = frames * (juce::int64) reader.numChannels * (juce::int64) (reader.bitsPerSample / 8);
+    return declaredBytes <= fileBytes;
+}
+
+void computeOverview (Sample& sample)
+{
+    const auto& audio = sample.audio;
+    const juce::int64 length = audio.getNumSamples();
+
+    if (audio.hasBeenCleared() || length <= 0)
+    {
+        sample.overview.fill (0.0f);
+        return;
+    }
+
+    for (int k = 0; k < Sample::overviewPoints; ++k)
+    {
+        const auto start = (int) (k * length / Sample::overviewPoints);
+        const auto end = (int) std::min (length, std::max ((juce::int64) start + 1, (k + 1) * length / Sample::overviewPoints));
+        float peak = 0.0f;
+
+        for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+        {
+            const auto range = juce::FloatVectorOperations::findMinAndMax (audio.getReadPointer (ch, start), end - start);
+            peak = std::max ({ peak, std::abs (range.getStart()), std::abs (range.getEnd()) });
+        }
+
+        sample.overview[(size_t) k] = peak;
+    }
+}
+} // namespace
+
+SamplePtr KovraAudioProcessor::loadSampleFile (const juce::File& file)
+{
+    if (! isRegularFile (file))
+        return {};
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+    const auto fileBytes = file.getSize();
+
+    if (reader == nullptr || ! isPlausible (*reader, fileBytes))
+        return {};
+
+    try
+    {
+        auto sample = std::make_shared<Sample>();
+        const int channels = (int) std::min (reader->numChannels, 2u);
+        const int frames = (int) reader->lengthInSamples;
+        sample->audio.setSize (channels, frames);
+
+        if (! reader->read (sample->audio.getArrayOfWritePointers(), channels, 0, frames))
+            return {};
+
+        sample->path = file.getFullPathName();
+        sample->name = file.getFileNameWithoutExtension();
+        sample->sampleRate = reader->sampleRate;
+        sample->fileBytes = fileBytes;
+        computeOverview (*sample);
+        return sample;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return {};
+    }
+}

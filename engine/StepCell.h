@@ -1,0 +1,24 @@
+#pragma once
+
+/** The step-cell word of the matrix lane: slice bits 0-3 in bits 0-3, slice bits 4-5 in
+    bits 7-8 and the repeat code in bits 4-6. */
+namespace kovra
+{
+constexpr int cellSliceMask = 0x18f;
+constexpr int cellRepeatMask = 0x70;
+constexpr int maxCellWord = 479;
+
+/** Cell word for a slice 0..63 and a repeat code 0..5 (both clamped). */
+constexpr int encodeCell (int slice, int repeat) noexcept
+{
+    const int s = slice < 0 ? 0 : (slice > 63 ? 63 : slice);
+    const int r = repeat < 0 ? 0 : (repeat > 5 ? 5 : repeat);
+    return (s & 15) | (r << 4) | ((s >> 4) << 7);
+}
+
+/** Slice index 0..63 of a cell word. */
+constexpr int cellSlice (int cell) noexcept { return (cell & 15) | (((cell >> 7) & 3) << 4); }
+
+/** Repeat code of a cell word. */
+constexpr int cellRepeat (int cell) noexcept { return (cell >> 4) & 7; }
+} // namespace kovra

@@ -1,0 +1,57 @@
+# The two deliverables, a VST3 instrument and a standalone program, built from one
+# shared-code target that also serves the tests and the benchmark, so the framework's
+# modules are compiled once per configuration.
+
+juce_add_plugin(Kovra
+    PRODUCT_NAME "Kovra"
+    COMPANY_NAME "Velq"
+    VERSION "1.0.01"
+    BUNDLE_ID "com.velq.kovra"
+    PLUGIN_MANUFACTURER_CODE Velq
+    PLUGIN_CODE Kvra
+    FORMATS VST3 Standalone
+    IS_SYNTH TRUE
+    NEEDS_MIDI_INPUT TRUE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS TRUE
+    VST3_CATEGORIES Instrument Synth
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+
+set(KOVRA_ENGINE_SOURCES
+    engine/KovraAudioProcessor.cpp
+    engine/Bank.cpp
+    engine/SampleLoader.cpp
+    engine/PortionCode.cpp
+    engine/Lanes.cpp
+    engine/History.cpp)
+
+set(KOVRA_EDITOR_SOURCES
+    editor/KovraAudioProcessorEditor.cpp)
+
+target_sources(Kovra PRIVATE ${KOVRA_ENGINE_SOURCES} ${KOVRA_EDITOR_SOURCES})
+set_source_files_properties(${KOVRA_ENGINE_SOURCES} ${KOVRA_EDITOR_SOURCES}
+    PROPERTIES COMPILE_OPTIONS "${KOVRA_WARNING_FLAGS}")
+
+target_include_directories(Kovra PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+
+target_compile_definitions(Kovra
+    PUBLIC
+        JUCE_USE_FLAC=0
+        JUCE_USE_OGGVORBIS=0
+        JUCE_USE_MP3AUDIOFORMAT=0
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=0
+        JUCE_STANDALONE_FILTER_WINDOW_USE_KIOSK_MODE=0
+        JUCE_REPORT_APP_USAGE=0)
+
+target_link_libraries(Kovra
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_audio_formats
+        juce::juce_gui_extra
+    PUBLIC
+        juce::juce_recommended_config_flags)

@@ -1,0 +1,41 @@
+#include "tests/support/Fixtures.h"
+
+namespace kovra::test
+{
+TempFolder::TempFolder()
+    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kovra-test", {}))
+{
+    folder.createDirectory();
+}
+
+TempFolder::~TempFolder()
+{
+    folder.deleteRecursively();
+}
+
+juce::File writeWav (const juce::File& file, int frames, double sampleRate, int channels,
+                     const std::function<float (int, int)>& value)
+{
+    juce::AudioBuffer<float> buffer (channels, frames);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < frames; ++i)
+            buffer.setSample (ch, i, value (ch, i));
+
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (file.createOutputStream().release(), sampleRate, (unsigned int) channels, 32, {}, 0));
+    writer->writeFromAudioSampleBuffer (buffer, 0, frames);
+    return file;
+}
+
+juce::File writeRampWav (const juce::File& file, int frames, double sampleRate, int channels)
+{
+    return writeWav (file, frames, sampleRate, channels, [frames] (int, int i) { return (float) i / (float) frames; });
+}
+
+juce::File writeDcWav (const juce::File& file, int frames, double sampleRate, int channels)
+{
+    return writeWav (file, frames, sampleRate, channels, [] (int, int) { return 1.0f; });
+}
+} // namespace kovra::test
