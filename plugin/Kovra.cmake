@@ -18,16 +18,10 @@ juce_add_plugin(Kovra
     VST3_CATEGORIES Instrument Synth
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
-set(KOVRA_ENGINE_SOURCES
-    engine/KovraAudioProcessor.cpp
-    engine/Bank.cpp
-    engine/SampleLoader.cpp
-    engine/PortionCode.cpp
-    engine/Lanes.cpp
-    engine/History.cpp)
+# One source file per concern of the processor; every .cpp under engine/ belongs to it.
+file(GLOB KOVRA_ENGINE_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/engine/*.cpp)
 
-set(KOVRA_EDITOR_SOURCES
-    editor/KovraAudioProcessorEditor.cpp)
+file(GLOB KOVRA_EDITOR_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/editor/*.cpp)
 
 target_sources(Kovra PRIVATE ${KOVRA_ENGINE_SOURCES} ${KOVRA_EDITOR_SOURCES})
 set_source_files_properties(${KOVRA_ENGINE_SOURCES} ${KOVRA_EDITOR_SOURCES}
