@@ -101,6 +101,15 @@ public:
     std::array<std::array<std::atomic<double>, kovra::markerEntries>, kovra::markerTables> sliceMarkers {};
     DecaySettings decaySettings; // under engineLock
     InactiveRhythm inactiveRhythm; // under engineLock
+    /** Incremented by every whole-lane replacement, so a gesture's stale lane snapshot is never applied. */
+    std::atomic<juce::uint32> laneGeneration { 0 };
+
+    //==============================================================================
+    // File-sequence trajectory
+
+
+    //==============================================================================
+    // Output stage and scope
 
     //==============================================================================
     // Capture words, written by the windows and consumed by the renderer

@@ -27,6 +27,7 @@ struct ScopeBuffer
     double samplesPerEntry = 44100.0 / 512.0;
     float runMin = 0.0f;
     float runMax = 0.0f;
+    bool entryStart = true;
 };
 
 static_assert (std::atomic<double>::is_always_lock_free);
