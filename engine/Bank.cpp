@@ -445,7 +445,7 @@ void KovraAudioProcessor::setKickSettings (KickSettings k)
 
     if (k.enabled != kickSettings.enabled || k.in != kickSettings.in || k.out != kickSettings.out
         || k.triggerBeats != kickSettings.triggerBeats)
-        restartKick();
+        resetKickState();
 
     kickSettings = k;
 }
@@ -465,7 +465,7 @@ juce::Result KovraAudioProcessor::loadKick (const juce::File& file)
     kick = sample;
     kickPath = file.getFullPathName();
     retainSampleSet();
-    restartKick();
+    resetKickState();
     return juce::Result::ok();
 }
 

@@ -156,7 +156,7 @@ void KovraAudioProcessor::resetVoice() noexcept
     portionPhase.store (-1.0f);
 }
 
-void KovraAudioProcessor::restartKick() noexcept
+void KovraAudioProcessor::resetKickState() noexcept
 {
     kickTriggerTick = noTick;
     kickPlaying = false;

@@ -262,8 +262,8 @@ public:
 
     /** Silences the slice voice so the next step triggers afresh. */
     void resetVoice() noexcept;
-    /** Makes the kick start again at its next trigger interval. */
-    void restartKick() noexcept;
+    /** Stops the kick; it starts again at its next trigger interval. */
+    void resetKickState() noexcept;
 
     double transportBeats = 0.0;
     double expectedHostBeats = -1.0;
