@@ -99,18 +99,14 @@ void KovraAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
     lanePhase.store (-1.0f);
     beatPhase.store (-1.0f);
 
-    scope->generation.fetch_add (1);
-    scope->samplesPerEntry = std::max (1.0, outputSampleRate / 512.0);
-    scope->blockSeconds.store (std::max (0, maximumExpectedSamplesPerBlock) / outputSampleRate);
+    resetScope (outputSampleRate, maximumExpectedSamplesPerBlock);
 
     slotGain = getSlotVolume (activeSlot.load());
     masterGain = masterVolume.load();
     kickGain = kickSettings.volume;
-    kickPlaying = false;
-    kickTriggerTick = noTick;
-    kickPhase.store (-1.0f);
+    resetKickState();
     peakLevel.store (0.0f);
-    clickSample = -1;
+    resetClickState();
     clickGain = metronomeVolume.load();
     expectedHostBeats = -1.0;
     transportBeats = 0.0;
@@ -122,17 +118,6 @@ void KovraAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
     voiceActive = false;
     voiceCode = -1;
     portionPhase.store (-1.0f);
-}
-
-void KovraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    const juce::ScopedNoDenormals noDenormals;
-    const juce::GenericScopedTryLock<juce::CriticalSection> state (stateLock);
-    const juce::GenericScopedTryLock<juce::CriticalSection> bank (bankLock);
-    const juce::GenericScopedTryLock<juce::CriticalSection> engine (engineLock);
-
-    buffer.clear();
-    midi.clear();
 }
 
 //==============================================================================
@@ -154,13 +139,6 @@ void KovraAudioProcessor::resetVoice() noexcept
     voiceCode = -1;
     captureStepTick = noTick;
     portionPhase.store (-1.0f);
-}
-
-void KovraAudioProcessor::resetKickState() noexcept
-{
-    kickTriggerTick = noTick;
-    kickPlaying = false;
-    kickPhase.store (-1.0f);
 }
 
 //==============================================================================

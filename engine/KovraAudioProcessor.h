@@ -4,6 +4,7 @@
 #include "engine/Sample.h"
 #include "engine/ScopeBuffer.h"
 #include "engine/SessionRecords.h"
+#include "engine/Trajectory.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -85,12 +86,51 @@ public:
     /** Cell word of the default pattern's slice 0 with repeat 3. */
     static constexpr int defaultCellWord = 48;
 
+    /** Writes the default matrix over the active workspace. */
     void initMatrixCells() noexcept;
+    /** Resets the stored pattern of the other rhythm mode to its defaults. */
     void initInactiveRhythm() noexcept;
     /** Slices per bar of the current mode and grid: 16 (24), or 8 (12) on the half grid. */
     int getSlicesPerBar() const noexcept;
     /** Table index of a slice count; unknown counts use the table of 16. */
     static int sliceCountIndex (int count) noexcept;
+
+    /** Stores one step cell; slice and repeat are clamped, an out-of-range step is ignored. */
+    void setMatrixCell (int step, int slice, int repeat);
+    /** Sets the slice count of the matrix, mapped onto the counts the current mode offers. */
+    void setMatrixSlices (int count);
+    /** Start of slice i (clamped) as a fraction of the sliced window. */
+    double getSliceMarker (int i) const noexcept;
+    /** Moves an inner slice marker, keeping markers strictly increasing. */
+    void setSliceMarker (int i, double position);
+    /** Stores the decay envelope, clamped; ignored when any field is not finite. */
+    void setDecaySettings (DecaySettings settings);
+    /** A copy of the decay envelope. */
+    DecaySettings getDecaySettings() const;
+    /** Stores one decay point, clamped to 0..1. */
+    void setDecayPoint (int point, float level);
+    /** One decay point, the index clamped to the lane. */
+    float getDecayPoint (int point) const noexcept;
+    /** The decay lane interpolated at a position in beats, wrapping at the end of the workspace. */
+    float getDecayValueAt (double beats) const noexcept;
+    /** Sets the workspace to 1, 2 or 4 bars; the lanes keep their contents. */
+    void setWorkspaceBars (int bars);
+    /** Switches between straight and triplet time, swapping the live and the stored pattern. */
+    void setTriplet (bool on);
+    /** Rotates the lanes so that the start offset becomes 0; returns the rotation in steps. */
+    int commitStartOffset();
+    /** Puts the pattern of the workspace back to its defaults. */
+    void resetPattern();
+    /** Rewrites the repeat or the slice field of the workspace's cells, at random or to the defaults. */
+    void randomizeMatrix (bool repeats, bool random, bool slow);
+    /** Sets the reverse lane of the workspace at random or clears it. */
+    void randomizeReverseLane (bool random, bool slow);
+    /** Fills the decay lane of the workspace with random levels held over quantised segments. */
+    void randomizeDecayLane (bool slow);
+    /** Fills the file lane of the workspace with random files of the bank. */
+    void randomizeFileSequence (bool slow);
+    /** Sets every file step of the workspace to the edited slot. */
+    void fillFileSequence();
 
     std::array<std::atomic<int>, kovra::laneSteps> cells {};
     std::array<std::atomic<bool>, kovra::laneSteps> reverseSteps {};
@@ -106,10 +146,52 @@ public:
 
     //==============================================================================
     // File-sequence trajectory
-
+    /** Highest bank index in use by the bank or the file lane, 1..15. */
+    int getHighestFileIndex() const noexcept;
+    /** Sets one file step and, when it changes, the step's trajectory points; safe on the audio thread. */
+    void setFileStep (int step, int file) noexcept;
+    /** Empties the file lane and the trajectory of the workspace. */
+    void clearFileTrajectory() noexcept;
+    /** Writes the step point of file into the trajectory points of step; safe on the audio thread. */
+    void setTrajectoryForStep (int step, int file) noexcept;
+    /** Files laid out on the circle now. */
+    int getDisplayedFileCount() const noexcept;
+    /** The file lane and trajectory as they are now, for a lane-editing gesture. */
+    LaneSnapshot takeLaneSnapshot() const noexcept;
+    /** Writes a gesture's edited steps with smooth trajectory joins; ignores a snapshot taken
+        before the workspace, rhythm or whole lanes changed. */
+    void applyLaneSnapshot (const LaneSnapshot& snapshot);
+    /** The trajectory at a workspace phase, interpolated and wrapping; (0, 0) for a phase that is not finite. */
+    juce::Point<float> getTrajectoryPoint (float phase) const noexcept;
+    /** Publishes the recording cursor, its file last. */
+    void setRingtracerCursor (float x, float y, int file) noexcept;
 
     //==============================================================================
     // Output stage and scope
+    /** Where a kick plays in its file and how fast it advances per output sample. */
+    struct KickSpan
+    {
+        double start = 0.0;
+        double end = 1.0;
+        double ratio = 1.0;
+    };
+
+    /** The span of a kick of kickSamples samples at kickRate under settings, played at outputRate. */
+    static KickSpan computeKickSpan (int kickSamples, double kickRate, const KickSettings& settings, double outputRate) noexcept;
+
+    /** Adds kick and click to a rendered view, applies the master gain and feeds peak, scope and phases. */
+    void renderOutputStage (juce::AudioBuffer<float>& view, double startBeats, double bps) noexcept;
+    /** Feeds one output sample to the scope ring. */
+    void pushScopeSample (float value) noexcept;
+    /** Publishes the timing of a finished host block to scope readers. */
+    void publishScopeBlock (int numSamples) noexcept;
+    /** Starts a new scope generation for a sample rate and maximum block length. */
+    void resetScope (double sampleRate, int maximumBlockSamples) noexcept;
+    /** Copies the scope entries added since a reader's count (at most the newest 1536) into
+        entries; false when the writer interfered, and the caller retries later. */
+    bool readScopeBlock (juce::uint64 since, int knownGeneration, ScopeEntry* entries, ScopeBlockInfo& info) const noexcept;
+    /** Silences the metronome click; the next beat it sees starts one only at its exact start. */
+    void resetClickState() noexcept;
 
     //==============================================================================
     // Capture words, written by the windows and consumed by the renderer
@@ -151,32 +233,55 @@ public:
     static constexpr int maxSlots = 16;
     static constexpr double maxSampleSeconds = 120.0;
 
+    /** Puts a file into slot 0..15, growing the bank; a file that does not decode changes nothing. */
     juce::Result loadSlot (int slot, const juce::File& file, bool autoBars);
+    /** Makes a slot the active and edited one, decoding its file when it is missing. */
     juce::Result activateSlot (int slot);
+    /** Edits a slot; outside FILE SEQ mode also activates it. */
     juce::Result selectEditedSlot (int slot);
+    /** Empties a slot and keeps its settings; slots outside the bank are ignored. */
     void clearSlot (int slot);
+    /** Moves a slot's file and settings to another index and remaps every index that names a slot. */
     void moveSlot (int from, int to);
+    /** Puts a file into the slot that holds it, the first empty slot or a new one; a full bank is left alone. */
     void addBankFile (const juce::File& file);
 
+    /** A copy of the slot paths. */
     juce::StringArray getSamplePaths() const;
+    /** The sample the renderer plays. */
     SamplePtr getActiveSample() const;
     /** The active sample with the settings of the active slot. */
     std::pair<SamplePtr, FileSettings> getActiveSampleInfo() const;
+    /** A slot's settings; outside the bank, defaults with the loop and portion of portionCode. */
     FileSettings getSlotSettings (int slot) const;
+    /** Stores a slot gain clamped to 0..2; non-finite values are ignored. */
     void setSlotVolume (int slot, float volume);
+    /** A slot's gain, 1 outside the bank. */
     float getSlotVolume (int slot) const;
+    /** Stores a slot pitch clamped to -12..12 semitones; non-finite values are ignored. */
     void setSlotPitch (int slot, float semitones);
+    /** Sets a slot's loop length to 1, 2 or 4 bars and requantises its portion. */
     void setSlotLoopBars (int slot, int bars);
+    /** Sets a slot's portion start, quantised to the window of the matrix. */
     void setSlotPortion (int slot, double bars);
+    /** Loop length of the edited slot, or of portionCode when none is edited. */
     void setEditedLoopBars (int bars);
+    /** Portion of the edited slot, or of portionCode when none is edited. */
     void setEditedPortion (double bars);
+    /** Loop length of the edited slot. */
     int getEditedLoopBars() const;
+    /** Re-encodes portionCode and every slot's portion for a new half-grid flag. */
     void requantizePortions (int slicesPerBar);
+    /** Stores an opaque colour for a slot; 0 means the default of its index. */
     void setSlotColour (int slot, juce::uint32 argb);
+    /** The stored colour of a slot or the default of its index. */
     juce::Colour getSlotColour (int slot) const;
 
+    /** Clamps and stores the kick settings, restarting the kick when its timing changes. */
     void setKickSettings (KickSettings settings);
+    /** Replaces the kick sample with a .wav file; the settings stay. */
     juce::Result loadKick (const juce::File& file);
+    /** A copy of the kick sample, settings and path. */
     KickInfo getKickInfo() const;
 
     /** Bytes of decoded audio held by this processor, its snapshots and its preset instances,
@@ -257,6 +362,31 @@ public:
     juce::CriticalSection aliasesLock;
 
     //==============================================================================
+    // Sequencer
+    /** The sliced window of the active slot in file samples and the read rate per output sample. */
+    struct SliceRates
+    {
+        double windowLength = 1.0;
+        double windowStart = 0.0;
+        double rate = 0.0;
+    };
+
+    /** Renders [split point, sample) of the host block and moves the split point there. */
+    void renderUpTo (int sample) noexcept;
+    /** Renders one view of the host block whose first sample is startSample of that block. */
+    void renderBlock (juce::AudioBuffer<float>& view, juce::MidiBuffer& scratch, int startSample) noexcept;
+    /** Window and rate of the active slot; a changed portion key resets the voice. */
+    SliceRates computeSliceRates (double bps) noexcept;
+    /** Attack-decay part of the sounding voice's envelope, ms after its trigger. */
+    double getDecayGain (double ms) const noexcept;
+    /** Registers a MIDI request for a local preset; the renderer applies it at its quantised sample. */
+    void requestLocalPresetSwitch (int preset) noexcept;
+    /** Performs the pending local-preset switch; the renderer calls it with its locks held. */
+    void applyPendingSwitch() noexcept;
+    /** Takes another instance's pattern, bank and settings; with swap that instance gets ours. */
+    void copyPatternFrom (KovraAudioProcessor& other, bool swap) noexcept;
+
+    //==============================================================================
     // Renderer state: audio thread, or the message thread under engineLock / in prepareToPlay
     static constexpr juce::int64 noTick = std::numeric_limits<juce::int64>::min() + 1;
 
@@ -289,6 +419,7 @@ public:
     bool voiceReversed = false;
     DecaySettings voiceEnvelope;
     double voiceDecayMs = 0.0;
+    double voicePeriod = 0.0;
     float slotGain = 1.0f;
     int crossfadeSamples = 0;
     std::array<float, 2> crossfadeFrom {};
@@ -306,7 +437,20 @@ public:
     double clickFrequency = 1320.0;
     float clickGain = 1.0f;
 
+    // Block splitting
+    juce::AudioBuffer<float>* hostBlock = nullptr;
+    int splitPoint = 0;
+    juce::MidiBuffer scratchMidi;
+    // Samples of blocks silenced by a busy lock since the last rendered view; a host's
+    // position moved on meanwhile, and the jump test must not mistake that for a jump.
+    juce::int64 skippedSamples = 0;
+
 private:
+    /** The per-sample steps of a playing view starting at transport position startPos. */
+    void renderPlaying (juce::AudioBuffer<float>& view, double startPos, double bps) noexcept;
+    /** Envelope gain of the sounding voice at transport position pos, release included. */
+    double voiceEnvelopeGain (double pos, double bps, double rate) const noexcept;
+
     /** Tempo that the bank uses to detect loop lengths: the host's while synced. */
     double bankTempo() const noexcept;
     /** Pads the bank containers so that slot is a valid index of all three. */

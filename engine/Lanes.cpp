@@ -2,6 +2,8 @@
 #include "engine/PortionCode.h"
 #include "engine/StepCell.h"
 
+#include <cmath>
+
 int KovraAudioProcessor::getSlicesPerBar() const noexcept
 {
     const bool halfGrid = kovra::portionCodeHalfGrid (portionCode.load());
@@ -48,4 +50,388 @@ void KovraAudioProcessor::initInactiveRhythm() noexcept
 
     for (int j = 0; j < kovra::laneSteps; ++j)
         inactiveRhythm.cells[(size_t) j] = kovra::encodeCell ((j / 2) % inactiveRhythm.matrix, 3);
+}
+
+namespace
+{
+constexpr double minMarkerGap = 0.0001;
+
+/** The random source of the calling thread, seeded on its first use. */
+juce::Random& laneRandom()
+{
+    thread_local juce::Random random = []
+    {
+        juce::Random r;
+        r.setSeedRandomly();
+        return r;
+    }();
+    return random;
+}
+
+/** Idles every capture word so no gesture keeps writing into lanes that moved under it. */
+void idleCaptureWords (KovraAudioProcessor& p) noexcept
+{
+    p.captureCommand.store (-1);
+    p.captureActive.store (false);
+    p.decayCaptureValue.store (-1.0f);
+    p.fileCaptureIndex.store (-1);
+    p.ringtracerCursorFile.store (-1);
+}
+
+/** Clears the renderer's loop state so the next block starts the loop afresh. */
+void clearLoopState (KovraAudioProcessor& p) noexcept
+{
+    p.activeLoopBar = -1;
+    p.loopStepTick = KovraAudioProcessor::noTick;
+    p.loopExitOffset = 0.0;
+}
+
+/** Writes value into one field of a cell, keeping the other field even against a concurrent capture. */
+void writeCellField (std::atomic<int>& cell, int mask, int value) noexcept
+{
+    int old = cell.load();
+    while (! cell.compare_exchange_weak (old, (old & ~mask) | (value & mask)))
+    {
+    }
+}
+
+int stepsPerBar (bool triplet) noexcept { return triplet ? 24 : 16; }
+int fileStepsPerBar (bool triplet) noexcept { return triplet ? 12 : 8; }
+} // namespace
+
+void KovraAudioProcessor::setMatrixCell (int step, int slice, int repeat)
+{
+    if (step < 0 || step >= kovra::laneSteps)
+        return;
+
+    cells[(size_t) step].store (kovra::encodeCell (slice, repeat));
+}
+
+void KovraAudioProcessor::setMatrixSlices (int count)
+{
+    const juce::ScopedLock engine (engineLock);
+
+    const bool straightCount = count == 8 || count == 32 || count == 64;
+    const bool tripletCount = count == 12 || count == 48;
+    const int mapped = triplet.load() ? (tripletCount ? count : 24) : (straightCount ? count : 16);
+
+    if (matrixSlices.exchange (mapped) == mapped)
+        return;
+
+    requantizePortions (getSlicesPerBar());
+    captureCommand.store (-1);
+    captureActive.store (false);
+    resetVoice();
+    currentSlice.store (-1);
+    currentCell.store (-1);
+    portionPhase.store (-1.0f);
+}
+
+double KovraAudioProcessor::getSliceMarker (int i) const noexcept
+{
+    const int count = matrixSlices.load();
+    const auto& table = sliceMarkers[(size_t) sliceCountIndex (count)];
+    return table[(size_t) juce::jlimit (0, juce::jlimit (0, kovra::markerEntries - 1, count), i)].load();
+}
+
+void KovraAudioProcessor::setSliceMarker (int i, double position)
+{
+    const int count = matrixSlices.load();
+
+    if (i < 1 || i >= count || i + 1 >= kovra::markerEntries || ! std::isfinite (position))
+        return;
+
+    auto& table = sliceMarkers[(size_t) sliceCountIndex (count)];
+    const double lower = table[(size_t) i - 1].load() + minMarkerGap;
+    const double upper = table[(size_t) i + 1].load() - minMarkerGap;
+    table[(size_t) i].store (juce::jmax (lower, juce::jmin (position, upper)));
+}
+
+void KovraAudioProcessor::setDecaySettings (DecaySettings settings)
+{
+    for (const float field : { settings.attackMs, settings.releaseMs, settings.sustain, settings.minMs, settings.maxMs })
+        if (! std::isfinite (field))
+            return;
+
+    settings.attackMs = juce::jlimit (0.0f, 2000.0f, settings.attackMs);
+    settings.releaseMs = juce::jlimit (0.0f, 2000.0f, settings.releaseMs);
+    settings.sustain = juce::jlimit (0.0f, 1.0f, settings.sustain);
+    settings.minMs = juce::jlimit (1.0f, 4000.0f, settings.minMs);
+    settings.maxMs = settings.maxMs < settings.minMs ? settings.minMs : juce::jmin (settings.maxMs, 4000.0f);
+
+    const juce::ScopedLock engine (engineLock);
+    decaySettings = settings;
+}
+
+DecaySettings KovraAudioProcessor::getDecaySettings() const
+{
+    const juce::ScopedLock engine (engineLock);
+    return decaySettings;
+}
+
+void KovraAudioProcessor::setDecayPoint (int point, float level)
+{
+    if (point < 0 || point >= kovra::lanePoints || ! std::isfinite (level))
+        return;
+
+    decayPoints[(size_t) point].store (juce::jlimit (0.0f, 1.0f, level));
+}
+
+float KovraAudioProcessor::getDecayPoint (int point) const noexcept
+{
+    return decayPoints[(size_t) juce::jlimit (0, kovra::lanePoints - 1, point)].load();
+}
+
+float KovraAudioProcessor::getDecayValueAt (double beats) const noexcept
+{
+    const int bars = workspaceBars.load();
+    const int points = bars * 64;
+    const double cycles = beats / (bars * 4.0);
+    double x = (cycles - std::floor (cycles)) * points;
+
+    // A tiny negative position can round its fraction up to exactly 1.
+    if (x >= points)
+        x = 0.0;
+
+    const int i = (int) x;
+    const float a = getDecayPoint (i);
+    const float b = getDecayPoint (kovra::wrapIndex (i + 1, points));
+    return a + (b - a) * (float) (x - i);
+}
+
+void KovraAudioProcessor::setWorkspaceBars (int bars)
+{
+    const juce::ScopedLock engine (engineLock);
+
+    const int mapped = (bars == 1 || bars == 4) ? bars : 2;
+
+    if (workspaceBars.exchange (mapped) == mapped)
+        return;
+
+    editLoopBar.store (-1);
+    playingLoopBar.store (-1);
+    clearLoopState (*this);
+    idleCaptureWords (*this);
+    captureStepTick = noTick;
+    voiceCode = -1;
+    currentStep.store (-1);
+    lanePhase.store (-1.0f);
+    currentFileStep.store (-1);
+    fileStepTick = noTick;
+}
+
+void KovraAudioProcessor::setTriplet (bool on)
+{
+    const juce::ScopedLock engine (engineLock);
+
+    if (triplet.load() == on)
+        return;
+
+    auto& stored = inactiveRhythm;
+    kovra::swapLaneWords (cells, stored.cells);
+    kovra::swapLaneWords (reverseSteps, stored.reverseSteps);
+    kovra::swapLaneWords (fileSteps, stored.fileSteps);
+    kovra::swapLaneWords (decayPoints, stored.decayPoints);
+    kovra::swapLaneWords (trailX, stored.trailX);
+    kovra::swapLaneWords (trailY, stored.trailY);
+
+    stored.matrix = matrixSlices.exchange (stored.matrix);
+    stored.quantize = mouseQuantize.exchange (stored.quantize);
+    stored.offset = startOffset.exchange (stored.offset);
+    const int oldCode = portionCode.load();
+    const bool oldTriplet = triplet.load();
+
+    triplet.store (on);
+
+    const bool halfGrid = stored.reference == (on ? 12 : 8);
+    portionCode.store (halfGrid ? (oldCode | 128) : (oldCode & ~128));
+    stored.reference = oldTriplet ? (kovra::portionCodeHalfGrid (oldCode) ? 12 : 24)
+                                  : (kovra::portionCodeHalfGrid (oldCode) ? 8 : 16);
+
+    idleCaptureWords (*this);
+    captureStepTick = noTick;
+    voiceCode = -1;
+    voiceActive = false;
+    portionKey = -1;
+    fileStepTick = noTick;
+    fileLaneKey = -1;
+    clearLoopState (*this);
+    appliedStartOffset = -1;
+    editLoopBar.store (-1);
+    playingLoopBar.store (-1);
+    currentStep.store (-1);
+    currentSlice.store (-1);
+    currentCell.store (-1);
+    currentFileStep.store (-1);
+    portionPhase.store (-1.0f);
+
+    laneGeneration.fetch_add (1);
+}
+
+int KovraAudioProcessor::commitStartOffset()
+{
+    const juce::ScopedLock state (stateLock);
+    const juce::ScopedLock bank (bankLock);
+    const juce::ScopedLock engine (engineLock);
+
+    const bool isTriplet = triplet.load();
+    const int bars = workspaceBars.load();
+    const int steps = bars * stepsPerBar (isTriplet);
+    const int fileStepCount = bars * fileStepsPerBar (isTriplet);
+    const int points = bars * 64;
+    const int offset = kovra::wrapIndex (startOffset.load(), steps);
+
+    if (offset == 0)
+        return 0;
+
+    // File steps span two steps, so only an even rotation keeps them whole.
+    const int rotation = kovra::wrapIndex (offset + (offset & 1), steps);
+    beginEditTransaction();
+
+    kovra::rotateIntLane (cells, steps, rotation);
+    kovra::rotateBoolLane (reverseSteps, steps, rotation);
+    kovra::rotateIntLane (fileSteps, fileStepCount, rotation / 2);
+
+    const double pointShift = rotation * 64.0 / stepsPerBar (isTriplet);
+    kovra::rotateFloatLane (decayPoints, points, pointShift);
+    kovra::rotateFloatLane (trailX, points, pointShift);
+    kovra::rotateFloatLane (trailY, points, pointShift);
+
+    startOffset.store (0);
+    idleCaptureWords (*this);
+    captureStepTick = noTick;
+    fileStepTick = noTick;
+    voiceCode = -1;
+    voiceActive = false;
+    fileLaneKey = -1;
+    clearLoopState (*this);
+    playingLoopBar.store (-1);
+    appliedStartOffset = -1;
+    laneGeneration.fetch_add (1);
+
+    endEditTransaction();
+    return rotation;
+}
+
+void KovraAudioProcessor::resetPattern()
+{
+    pendingLocalPreset.store (-1);
+    editLoopBar.store (-1);
+    playingLoopBar.store (-1);
+    startOffset.store (0);
+
+    const juce::ScopedLock bank (bankLock);
+    const juce::ScopedLock engine (engineLock);
+    clearLoopState (*this);
+    idleCaptureWords (*this);
+
+    initMatrixCells();
+    randomizeReverseLane (false, false);
+
+    reverseLaneEnabled.store (true);
+    sliceOrderEnabled.store (true);
+    repeatEnabled.store (true);
+
+    for (int i = 0; i < workspaceBars.load() * 64; ++i)
+        decayPoints[(size_t) i].store (1.0f);
+    decayValue.store (1.0f);
+
+    clearFileTrajectory();
+    fillFileSequence();
+
+    fileSequenceEnabled.store (false);
+    decayLaneEnabled.store (false);
+
+    const int slot = editedSlot.load();
+    activeSample = (slot >= 0 && (size_t) slot < samples.size()) ? samples[(size_t) slot] : nullptr;
+    activeSlot.store (slot);
+    currentFileStep.store (-1);
+    fileStepPhase.store (0.0f);
+    activeLocalPreset.store (-1);
+    retainSampleSet();
+
+    resetVoice();
+    currentSlice.store (-1);
+    fileStepTick = noTick;
+
+    laneGeneration.fetch_add (1);
+}
+
+void KovraAudioProcessor::randomizeMatrix (bool repeats, bool random, bool slow)
+{
+    auto& rng = laneRandom();
+    const int steps = workspaceBars.load() * stepsPerBar (triplet.load());
+    const int group = (random && slow) ? 2 : 1;
+    const bool halfGrid = kovra::portionCodeHalfGrid (portionCode.load());
+    const int slices = juce::jmax (1, matrixSlices.load());
+
+    for (int s = 0; s < steps; s += group)
+    {
+        const int word = repeats ? kovra::encodeCell (0, random ? rng.nextInt (6) : (halfGrid ? 3 : 2))
+                                 : kovra::encodeCell (random ? rng.nextInt (slices) : (halfGrid ? s / 2 : s) % slices, 0);
+        const int mask = repeats ? kovra::cellRepeatMask : kovra::cellSliceMask;
+
+        for (int k = 0; k < group && s + k < steps; ++k)
+            writeCellField (cells[(size_t) (s + k)], mask, word);
+    }
+}
+
+void KovraAudioProcessor::randomizeReverseLane (bool random, bool slow)
+{
+    auto& rng = laneRandom();
+    const int steps = workspaceBars.load() * stepsPerBar (triplet.load());
+    const int group = (random && slow) ? 2 : 1;
+
+    for (int s = 0; s < steps; s += group)
+    {
+        const bool reversed = random && rng.nextBool();
+
+        for (int k = 0; k < group && s + k < steps; ++k)
+            reverseSteps[(size_t) (s + k)].store (reversed);
+    }
+}
+
+void KovraAudioProcessor::randomizeDecayLane (bool slow)
+{
+    auto& rng = laneRandom();
+    const bool isTriplet = triplet.load();
+    const bool fine = mouseQuantize.load() == 16;
+    int segmentsPerBar = isTriplet ? (fine ? 24 : 12) : (fine ? 16 : 8);
+
+    if (slow)
+        segmentsPerBar /= 2;
+
+    for (int i = 0; i < segmentsPerBar * workspaceBars.load(); ++i)
+    {
+        const float level = rng.nextFloat();
+        const int last = juce::jmin ((i + 1) * 64 / segmentsPerBar, kovra::lanePoints);
+
+        for (int p = i * 64 / segmentsPerBar; p < last; ++p)
+            decayPoints[(size_t) p].store (level);
+    }
+}
+
+void KovraAudioProcessor::randomizeFileSequence (bool slow)
+{
+    auto& rng = laneRandom();
+    const int highest = getHighestFileIndex();
+    const int fileStepCount = workspaceBars.load() * fileStepsPerBar (triplet.load());
+    const int block = slow ? 2 : 1;
+
+    for (int s = 0; s < fileStepCount; s += block)
+    {
+        const int file = rng.nextInt (highest + 1);
+
+        for (int k = 0; k < block && s + k < fileStepCount; ++k)
+            setFileStep (s + k, file);
+    }
+}
+
+void KovraAudioProcessor::fillFileSequence()
+{
+    const int fileStepCount = workspaceBars.load() * fileStepsPerBar (triplet.load());
+    const int file = juce::jlimit (0, 15, editedSlot.load());
+
+    for (int i = 0; i < fileStepCount; ++i)
+        setFileStep (i, file);
 }

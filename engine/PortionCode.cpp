@@ -1,6 +1,7 @@
 #include "engine/PortionCode.h"
 
 #include <cmath>
+#include <limits>
 
 namespace kovra
 {
@@ -25,7 +26,9 @@ int detectLoopBars (double seconds, double bpm) noexcept
     {
         const double distance = std::abs (std::log2 (seconds * bpm / (bars * 240.0)));
 
-        if (distance < bestDistance)
+        // A length midway on the log scale is irrational, so its two distances differ only by
+        // rounding; a margin far below any audible length lets such ties keep the shorter loop.
+        if (distance < bestDistance - 1.0e-12)
         {
             bestDistance = distance;
             best = bars;

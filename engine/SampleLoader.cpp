@@ -16,6 +16,47 @@ bool isRegularFile (const juce::File& file)
     return std::filesystem::is_regular_file (std::filesystem::path (file.getFullPathName().toStdString()), error);
 }
 
+// The WAV reader allocates whatever a metadata chunk declares before reading it, so every
+// chunk inside the RIFF body must fit in the file before the reader sees it.
+bool riffChunksFitFile (const juce::File& file, juce::int64 fileBytes)
+{
+    juce::FileInputStream in (file);
+
+    if (in.failedToOpen())
+        return false;
+
+    const auto fourCC = [] (const char* name) { return (int) juce::ByteOrder::littleEndianInt (name); };
+    const int container = in.readInt();
+    const bool rf64 = container == fourCC ("RF64");
+
+    if (container != fourCC ("RIFF") && ! rf64)
+        return true;
+
+    const auto riffBytes = (juce::int64) (juce::uint32) in.readInt();
+
+    if (in.readInt() != fourCC ("WAVE"))
+        return true;
+
+    const auto end = rf64 ? fileBytes : std::min (fileBytes, 8 + riffBytes);
+
+    while (in.getPosition() + 8 <= end)
+    {
+        const int id = in.readInt();
+        const auto length = (juce::int64) (juce::uint32) in.readInt();
+
+        // An RF64 data chunk keeps its real size in ds64; the reader's length is checked later.
+        if (rf64 && id == fourCC ("data") && length == 0xffffffff)
+            return true;
+
+        if (length > fileBytes - in.getPosition())
+            return false;
+
+        in.setPosition (in.getPosition() + length + (length & 1));
+    }
+
+    return true;
+}
+
 // Readers take rate and length from the header unchecked, so a crafted header could make
 // the loader allocate gigabytes; everything it declares must fit the file and our limits.
 bool isPlausible (const juce::AudioFormatReader& reader, juce::int64 fileBytes)
@@ -69,17 +110,20 @@ SamplePtr KovraAudioProcessor::loadSampleFile (const juce::File& file)
     if (! isRegularFile (file))
         return {};
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-
-    const auto fileBytes = file.getSize();
-
-    if (reader == nullptr || ! isPlausible (*reader, fileBytes))
-        return {};
-
     try
     {
+        const auto fileBytes = file.getSize();
+
+        if (! riffChunksFitFile (file, fileBytes))
+            return {};
+
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+        if (reader == nullptr || ! isPlausible (*reader, fileBytes))
+            return {};
+
         auto sample = std::make_shared<Sample>();
         const int channels = (int) std::min (reader->numChannels, 2u);
         const int frames = (int) reader->lengthInSamples;

@@ -1,0 +1,185 @@
+#include "engine/KovraAudioProcessor.h"
+
+namespace circle = kovra::circle;
+
+int KovraAudioProcessor::getHighestFileIndex() const noexcept
+{
+    int highest = 1;
+    const auto used = usedSlotsMask.load();
+
+    for (int i = 0; i < circle::maxFiles; ++i)
+        if ((used & (1u << i)) != 0)
+            highest = i;
+
+    for (const auto& f : fileSteps)
+        highest = std::max (highest, f.load());
+
+    return highest > 0 ? std::min (highest, circle::maxFiles - 1) : 1;
+}
+
+int KovraAudioProcessor::getDisplayedFileCount() const noexcept
+{
+    return circle::displayedFileCount (ringtracerCount.load(), getHighestFileIndex());
+}
+
+void KovraAudioProcessor::setTrajectoryForStep (int step, int file) noexcept
+{
+    const auto spb = circle::stepsPerBar (triplet.load());
+
+    if ((unsigned) step >= (unsigned) (spb * 4))
+        return;
+
+    const auto n = getDisplayedFileCount();
+    const auto p = circle::stepPoint (file, n, circle::stepRadius (n, ringtracerRadius.load()));
+
+    for (int k = circle::firstPointOfStep (step, spb); k < circle::firstPointOfStep (step + 1, spb); ++k)
+    {
+        trailX[(size_t) k].exchange (p.x);
+        trailY[(size_t) k].exchange (p.y);
+    }
+}
+
+void KovraAudioProcessor::setFileStep (int step, int file) noexcept
+{
+    if ((unsigned) step >= (unsigned) (circle::stepsPerBar (triplet.load()) * 4))
+        return;
+
+    const auto f = juce::jlimit (0, circle::maxFiles - 1, file);
+
+    // An unchanged step keeps its points, which may hold a recorded path.
+    if (fileSteps[(size_t) step].exchange (f) != f)
+        setTrajectoryForStep (step, f);
+}
+
+LaneSnapshot KovraAudioProcessor::takeLaneSnapshot() const noexcept
+{
+    LaneSnapshot s;
+    // Read before the lanes: a replacement racing with this copy then leaves the snapshot stale.
+    s.generation = laneGeneration.load();
+    s.bars = workspaceBars.load();
+    s.fileCount = getDisplayedFileCount();
+    s.stepsPerBar = circle::stepsPerBar (triplet.load());
+
+    for (size_t i = 0; i < fileSteps.size(); ++i)
+    {
+        s.takenSteps[i] = fileSteps[i].load();
+        s.editedSteps[i] = s.takenSteps[i];
+    }
+
+    for (int k = 0; k < kovra::lanePoints; ++k)
+        s.setPoint (k, { trailX[(size_t) k].load(), trailY[(size_t) k].load() });
+
+    return s;
+}
+
+void KovraAudioProcessor::applyLaneSnapshot (const LaneSnapshot& snapshot)
+{
+    const juce::ScopedLock sl (engineLock);
+
+    const auto spb = snapshot.stepsPerBar;
+    const auto bars = snapshot.bars;
+    const auto fileCount = snapshot.fileCount;
+
+    if (snapshot.generation != laneGeneration.load()
+        || bars != workspaceBars.load() || bars < 1 || bars > 4
+        || spb != circle::stepsPerBar (triplet.load())
+        || fileCount < 2 || fileCount > circle::maxFiles)
+        return;
+
+    const int steps = spb * bars;
+    const int count = bars * circle::pointsPerBar;
+    const auto radius = circle::stepRadius (fileCount, ringtracerRadius.load());
+
+    std::array<juce::Point<float>, kovra::lanePoints> p;
+    for (int k = 0; k < count; ++k)
+        p[(size_t) k] = snapshot.getPoint (k);
+
+    std::array<bool, kovra::laneFileSteps> changed {};
+    for (int i = 0; i < steps; ++i)
+    {
+        changed[(size_t) i] = snapshot.editedSteps[(size_t) i] != snapshot.takenSteps[(size_t) i];
+
+        if (changed[(size_t) i])
+        {
+            const auto file = juce::jlimit (0, fileCount - 1, (int) snapshot.editedSteps[(size_t) i]);
+            const auto point = circle::stepPoint (file, fileCount, radius);
+
+            for (int k = circle::firstPointOfStep (i, spb); k < circle::firstPointOfStep (i + 1, spb); ++k)
+                p[(size_t) k] = point;
+        }
+    }
+
+    // Joins read the points as they stood before any join, so neighbouring joins do not compound.
+    const auto q = p;
+
+    for (int j = 0; j < steps; ++j)
+    {
+        if (! changed[(size_t) j] && ! changed[(size_t) circle::wrap (j - 1, steps)])
+            continue;
+
+        const int b = circle::firstPointOfStep (j, spb);
+        const auto a = q[(size_t) circle::wrap (b - 2, count)];
+        const auto d = q[(size_t) circle::wrap (b + 2, count)] - a;
+
+        for (int k = 1; k <= 3; ++k)
+        {
+            const auto t = (float) k * 0.25f;
+            const auto w = (3.0f - 2.0f * t) * t * t;
+            p[(size_t) circle::wrap (b - 2 + k, count)] = a + d * w;
+        }
+    }
+
+    for (int i = 0; i < steps; ++i)
+        fileSteps[(size_t) i].exchange (juce::jlimit (0, circle::maxFiles - 1, (int) snapshot.editedSteps[(size_t) i]));
+
+    for (int k = 0; k < count; ++k)
+    {
+        trailX[(size_t) k].exchange (p[(size_t) k].x);
+        trailY[(size_t) k].exchange (p[(size_t) k].y);
+    }
+}
+
+juce::Point<float> KovraAudioProcessor::getTrajectoryPoint (float phase) const noexcept
+{
+    if (! std::isfinite (phase))
+        return {};
+
+    const int count = juce::jlimit (1, 4, workspaceBars.load()) * circle::pointsPerBar;
+    const auto x = (phase - std::floor (phase)) * (float) count;
+    const auto i = juce::jlimit (0, count - 1, (int) x);
+    const auto j = (i + 1) % count;
+    const auto t = x - (float) i;
+
+    return { (1.0f - t) * trailX[(size_t) i].load() + t * trailX[(size_t) j].load(),
+             (1.0f - t) * trailY[(size_t) i].load() + t * trailY[(size_t) j].load() };
+}
+
+void KovraAudioProcessor::setRingtracerCursor (float x, float y, int file) noexcept
+{
+    if (! std::isfinite (x) || ! std::isfinite (y))
+        return;
+
+    // The file goes last: the audio thread records while it is set and must never pair it
+    // with a stale position.
+    ringtracerCursorX.store (juce::jlimit (-1.0f, 1.0f, x));
+    ringtracerCursorY.store (juce::jlimit (-1.0f, 1.0f, y));
+    ringtracerCursorFile.store (juce::jlimit (0, getDisplayedFileCount() - 1, file));
+}
+
+void KovraAudioProcessor::clearFileTrajectory() noexcept
+{
+    ringtracerCursorFile.store (-1);
+    ringtracerPhase.store (-1.0f);
+
+    const auto bars = juce::jlimit (1, 4, workspaceBars.load());
+    const auto steps = circle::stepsPerBar (triplet.load()) * bars;
+
+    for (int i = 0; i < steps; ++i)
+        fileSteps[(size_t) i].store (0);
+
+    for (int k = 0; k < bars * circle::pointsPerBar; ++k)
+    {
+        trailX[(size_t) k].store (0.0f);
+        trailY[(size_t) k].store (0.0f);
+    }
+}

@@ -1,0 +1,661 @@
+#include "engine/KovraAudioProcessor.h"
+#include "engine/PortionCode.h"
+#include "tests/support/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+
+namespace
+{
+using kovra::test::TempFolder;
+using kovra::test::writeRampWav;
+
+const juce::String invalidSlot = "Invalid slot.";
+const juce::String slotLoadFailed = "WAV missing, unreadable or too long (120 seconds maximum).";
+const juce::String kickLoadFailed = "Kick: WAV missing, unreadable or too long (120 seconds maximum).";
+
+// Small mono files keep the bank tests fast; 1000 Hz makes seconds easy to state.
+juce::File smallWav (const TempFolder& temp, const juce::String& name, int frames = 64)
+{
+    return writeRampWav (temp.file (name), frames, 1000.0, 1);
+}
+
+void expectDefaultSettings (const FileSettings& s, int slot)
+{
+    EXPECT_EQ (s.volume, 1.0f) << slot;
+    EXPECT_EQ (s.loopBars, 1) << slot;
+    EXPECT_EQ (s.selectedPortion, 0.0) << slot;
+    EXPECT_EQ (s.pitch, 0.0f) << slot;
+    EXPECT_EQ (s.colour, 0u) << slot;
+}
+
+void armVoiceAndKick (KovraAudioProcessor& p)
+{
+    p.voiceActive = true;
+    p.voiceCode = 5;
+    p.captureStepTick = 42;
+    p.portionPhase = 0.3f;
+    p.kickPlaying = true;
+    p.kickTriggerTick = 123;
+    p.kickPhase = 0.5f;
+}
+
+void expectVoiceReset (const KovraAudioProcessor& p)
+{
+    EXPECT_FALSE (p.voiceActive);
+    EXPECT_EQ (p.voiceCode, -1);
+    EXPECT_EQ (p.captureStepTick, KovraAudioProcessor::noTick);
+    EXPECT_EQ (p.portionPhase.load(), -1.0f);
+}
+
+bool kickRestarted (const KovraAudioProcessor& p)
+{
+    return ! p.kickPlaying && p.kickTriggerTick == KovraAudioProcessor::noTick && p.kickPhase.load() == -1.0f;
+}
+
+//==============================================================================
+TEST (Bank, LoadSlotRefusesInvalidSlotsAndUnreadableFilesWithoutChange)
+{
+    const TempFolder temp;
+    KovraAudioProcessor p (false);
+    const auto file = smallWav (temp, "a.wav");
+    const struct { int slot; juce::File file; juce::String message; } cases[] = {
+        { -1, file, invalidSlot },
+        { 16, file, invalidSlot },
+        { 0, temp.file ("missing.wav"), slotLoadFailed },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto result = p.loadSlot (c.slot, c.file, true);
+        EXPECT_TRUE (result.failed()) << c.slot;
+        EXPECT_EQ (result.getErrorMessage(), c.message) << c.slot;
+        EXPECT_TRUE (p.samplePaths.isEmpty());
+        EXPECT_TRUE (p.samples.empty());
+        EXPECT_TRUE (p.slotSettings.empty());
+        EXPECT_EQ (p.usedSlotsMask.load(), 0u);
+        EXPECT_EQ (p.loadedSlotsMask.load(), 0u);
+    }
+}
+
+TEST (Bank, LoadSlotGrowsTheBankWithEmptyDefaultSlots)
+{
+    const TempFolder temp;
+    KovraAudioProcessor p (false);
+
+    for (int slot = 0; slot < 3; ++slot)
+        ASSERT_TRUE (p.loadSlot (slot, smallWav (temp, "f" + juce::String (slot) + ".wav"), false).wasOk());
+
+    p.setSlotVolume (1, 0.5f);
+    const auto last = smallWav (temp, "last.wav");
+    ASSERT_TRUE (p.loadSlot (15, last, false).wasOk());
+
+    ASSERT_EQ (p.samplePaths.size(), 16);
+    ASSERT_EQ (p.samples.size(), 16u);
+    ASSERT_EQ (p.slotSettings.size(), 16u);
+
+    for (int slot = 3; slot < 15; ++slot)
+    {
+        EXPECT_TRUE (p.samplePaths[slot].isEmpty()) << slot;
+        EXPECT_EQ (p.samples[(size_t) slot], nullptr) << slot;
+        expectDefaultSettings (p.slotSettings[(size_t) slot], slot);
+    }
+
+    EXPECT_EQ (p.samplePaths[15], last.getFullPathName());
+    EXPECT_EQ (p.samples[15]->path, last.getFullPathName());
+    EXPECT_EQ (p.slotSettings[1].volume, 0.5f);
+    EXPECT_EQ (p.usedSlotsMask.load(), 0x8007u);
+    EXPECT_EQ (p.loadedSlotsMask.load(), 0x8007u);
+}
+
+TEST (Bank, LoadSlotDetectsLoopBarsKeepsSettingsAndReplacesTheActiveSample)
+{
+    const TempFolder temp;
+    KovraAudioProcessor p (false);
+    ASSERT_TRUE (p.loadSlot (0, smallWav (temp, "short.wav"), false).wasOk());
+    ASSERT_TRUE (p.activateSlot (0).wasOk());
+    p.setSlotVolume (0, 0.25f);
+    p.setSlotPitch (0, 3.0f);
+    armVoiceAndKick (p);
+
+    const auto eightSeconds = smallWav (temp, "eight.wav", 8000);
+    ASSERT_TRUE (p.loadSlot (0, eightSeconds, true).wasOk());
+
+    EXPECT_EQ (p.slotSettings[0].loopBars, 4);
+    EXPECT_EQ (p.slotSettings[0].volume, 0.25f);
+    EXPECT_EQ (p.slotSettings[0].pitch, 3.0f);
+    ASSERT_NE (p.activeSample, nullptr);
+    EXPECT_EQ (p.activeSample, p.samples[0]);
+    EXPECT_EQ (p.activeSample->audio.getNumSamples(), 8000);
+    EXPECT_EQ (p.liveRetainedSet.activeSample, p.activeSample);
+    expectVoiceReset (p);
+
+    // Without auto bars the length stays; while synced the host's tempo decides.
+    ASSERT_TRUE (p.loadSlot (0, smallWav (temp, "two.wav", 2000), false).wasOk());
+    EXPECT_EQ (p.slotSettings[0].loopBars, 4);
+
+    p.hostSync = true;
+    p.effectiveTempo = 60.0;
+    ASSERT_TRUE (p.loadSlot (1, eightSeconds, true).wasOk());
+    EXPECT_EQ (p.slotSettings[1].loopBars, 2);
+    EXPECT_EQ (p.activeSample, p.samples[0]);
+}
+
+TEST (Bank, ActivateSlotLoadsMissingFilesAndAcceptsEmptySlots)
+{
+    const TempFolder temp;
+    KovraAudioProcessor p (false);
+    const auto missing = temp.file ("later.wav");
+
+    // Slots: 0 loaded, 1 missing, 2 loaded, 3 empty, 4 loaded.
+    ASSERT_TRUE (p.loadSlot (0, smallWav (temp, "a.wav"), false).wasOk());
+    ASSERT_TRUE (p.loadSlot (2, smallWav (temp, "c.wav"), false).wasOk());
+    p.addBankFile (missing);
+    ASSERT_TRUE (p.loadSlot (4, smallWav (temp, "e.wav"), false).wasOk());
+    ASSERT_EQ (p.samplePaths[1], missing.getFullPathName());
+
+    ASSERT_TRUE (p.activateSlot (0).wasOk());
+    EXPECT_EQ (p.activeSample, p.samples[0]);
+
+    const auto vanished = p.activateSlot (1);
+    EXPECT_EQ (vanished.getErrorMessage(), "File missing or unreadable.");
+    EXPECT_EQ (p.activeSlot.load(), 0);
+    EXPECT_EQ (p.editedSlot.load(), 0);
+    EXPECT_EQ (p.activeSample, p.samples[0]);
+
+    armVoiceAndKick (p);
+    ASSERT_TRUE (p.activateSlot (3).wasOk());
+    EXPECT_EQ (p.activeSample, nullptr);
+    EXPECT_EQ (p.activeSlot.load(), 3);
+    EXPECT_EQ (p.editedSlot.load(), 3);
+    EXPECT_EQ (p.loadedSlotsMask.load() & 8u, 0u);
+    expectVoiceReset (p);
+
+    for (int slot : { -1, 5 })
+    {
+        EXPECT_EQ (p.activateSlot (slot).getErrorMessage(), invalidSlot) << slot;
+        EXPECT_EQ (p.activeSlot.load(), 3);
+    }
+
+    smallWav (temp, "later.wav");
+    ASSERT_TRUE (p.activateSlot (1).wasOk());
+    ASSERT_NE (p.samples[1], nullptr);
+    EXPECT_EQ (p.activeSample, p.samples[1]);
+    EXPECT_EQ (p.liveRetainedSet.activeSample, p.samples[1]);
+    EXPECT_EQ (p.loadedSlotsMask.load(), 0x17u);
+}
+
+TEST (Bank, ClearingTheActiveSlotSilencesItAndKeepsSlotAndSettings)
+{
+    const TempFolder temp;
+    KovraAudioProcessor p (false);
+    ASSERT_TRUE (p.loadSlot (0, smallWav (temp, "a.wav"), false).wasOk());
+    ASSERT_TRUE (p.loadSlot (1, smallWav (temp, "b.wav"), false).wasOk());
+    ASSERT_TRUE (p.activateSlot (0).wasOk());
+    p.setSlotVolume (0, 0.5f);
+    p.setSlotLoopBars (0, 2);
+    const auto playing = p.activeSample;
+    armVoiceAndKick (p);
+
+    p.clearSlot (0);
+
+    EXPECT_EQ (p.activeSample, nullptr);
+    EXPECT_EQ (p.samples[0], nullptr);
+    EXPECT_TRUE (p.samplePaths[0].isEmpty());
+    EXPECT_EQ (p.activeSlot.load(), 0);
+    EXPECT_EQ (p.slotSettings[0].volume, 0.5f);
+    EXPECT_EQ (p.slotSettings[0].loopBars, 2);
+    EXPECT_EQ (p.usedSlotsMask.load(), 2u);
+    EXPECT_EQ (p.loadedSlotsMask.load(), 2u);
+    expectVoiceReset (p);
+    // The audio thread may still hold the old sample; the retained set keeps it alive.
+    EXPECT_EQ (p.liveRetainedSet.activeSample, playing);
+}
+
+TEST (Bank, ClearSlotIgnoresSlotsOutsideTheBank)
+{
+    const TempFolder temp;
+    KovraAudioProcessor p (false);
+    ASSERT_TRUE (p.loadSlot (0, smallWav (temp, "a.wav"), false).wasOk());
+    ASSERT_TRUE (p.activateSlot (0).wasOk());
+    const auto paths = p.samplePaths;
+
+    for (int slot : { -1, 1, std::numeric_limits<int>::min() })
+    {
+        p.clearSlot (slot);
+        EXPECT_EQ (p.samplePaths, paths) << slot;
+        EXPECT_NE (p.activeSample, nullptr) << slot;
+        EXPECT_EQ (p.usedSlotsMask.load(), 1u) << slot;
+        EXPECT_EQ (p.loadedSlotsMask.load(), 1u) << slot;
+    }
+}
+
+TEST (Bank, SelectEditedSlotActivatesOnlyOutsideFileSequenceMode)
+{
+    const TempFolder temp;
+    KovraAudioProcessor p (false);
+    ASSERT_TRUE (p.loadSlot (0, smallWav (temp, "a.wav"), false).wasOk());
+    ASSERT_TRUE (p.loadSlot (1, smallWav (temp, "b.wav"), false).wasOk());
+    ASSERT_TRUE (p.activateSlot (0).wasOk());
+
+    p.fileSequenceEnabled = true;
+    ASSERT_TRUE (p.selectEditedSlot (1).wasOk());
+    EXPECT_EQ (p.editedSlot.load(), 1);
+    EXPECT_EQ (p.activeSlot.load(), 0);
+    EXPECT_EQ (p.activeSample, p.samples[0]);
+
+    p.fileSequenceEnabled = false;
+    ASSERT_TRUE (p.selectEditedSlot (1).wasOk());
+    EXPECT_EQ (p.editedSlot.load(), 1);
+    EXPECT_EQ (p.activeSlot.load(), 1);
+    EXPECT_EQ (p.activeSample, p.samples[1]);
+
+    for (bool fileSequence : { true, false })
+        for (int slot : { -1, 2 })
+        {
+            p.fileSequenceEnabled = fileSequence;
+            EXPECT_EQ (p.selectEditedSlot (slot).getErrorMessage(), invalidSlot) << slot << " " << fileSequence;
+            EXPECT_EQ (p.editedSlot.load(), 1);
+            EXPECT_EQ (p.activeSlot.load(), 1);
+        }
+}
+
+//==============================================================================
+// Six slots, 0..5, all loaded except 4 (emptied); slot 3 has its own colour.
+struct MoveFixture
+{
+    static constexpr juce::uint32 ownColour = 0xff102030;
+    static constexpr int slots = 6;
+
+    TempFolder temp;
+    KovraAudioProcessor p { false };
+    juce::StringArray paths;
+    std::vector<SamplePtr> samples;
+    std::vector<juce::Colour> shownColours;
+
+    MoveFixture()
+    {
+        for (int i = 0; i < slots; ++i)
+        {
+            p.loadSlot (i, smallWav (temp, "f" + juce::String (i) + ".wav"), false);
+            p.setSlotVolume (i, 0.1f * (float) (i + 1));
+        }
+
+        p.clearSlot (4);
+        p.setSlotColour (3, ownColour);
+
+        for (int i = 0; i < kovra::laneFileSteps; ++i)
+        {
+            p.fileSteps[(size_t) i] = i % slots;
+            p.inactiveRhythm.fileSteps[(size_t) i] = (i + 1) % slots;
+        }
+
+        p.activeSlot = 4;
+        p.editedSlot = 2;
+        p.fileCaptureIndex = 5;
+        p.ringtracerCursorFile = 1;
+
+        paths = p.samplePaths;
+        samples = p.samples;
+        for (int i = 0; i < slots; ++i)
+            shownColours.push_back (p.getSlotColour (i));
+    }
+};
+
+TEST (Bank, MoveSlotReordersTheBankAndRemapsEveryIndex)
+{
+    // order[n] is the old slot that ends up at slot n; slots from 6 up are padding.
+    const struct { int from; int to; std::vector<int> order; } cases[] = {
+        { 2, 5, { 0, 1, 3, 4, 5, 2 } },
+        { 5, 1, { 0, 5, 1, 2, 3, 4 } },
+        { 1, 9, { 0, 2, 3, 4, 5, 6, 7, 8, 9, 1 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.from) + " to " + juce::String (c.to));
+        MoveFixture f;
+        auto& p = f.p;
+        const int size = (int) c.order.size();
+        std::vector<int> newIndexOf ((size_t) size);
+        for (int n = 0; n < size; ++n)
+            newIndexOf[(size_t) c.order[(size_t) n]] = n;
+
+        p.moveSlot (c.from, c.to);
+
+        ASSERT_EQ (p.samplePaths.size(), size);
+        ASSERT_EQ (p.samples.size(), (size_t) size);
+        ASSERT_EQ (p.slotSettings.size(), (size_t) size);
+
+        juce::uint32 expectedMask = 0;
+
+        for (int n = 0; n < size; ++n)
+        {
+            const int old = c.order[(size_t) n];
+            const bool existed = old < MoveFixture::slots;
+            EXPECT_EQ (p.samplePaths[n], existed ? f.paths[old] : juce::String()) << n;
+            EXPECT_EQ (p.samples[(size_t) n], existed ? f.samples[(size_t) old] : nullptr) << n;
+            EXPECT_FLOAT_EQ (p.slotSettings[(size_t) n].volume, existed ? 0.1f * (float) (old + 1) : 1.0f) << n;
+
+            if (p.samplePaths[n].isNotEmpty())
+            {
+                EXPECT_EQ (p.getSlotColour (n), f.shownColours[(size_t) old]) << n;
+                expectedMask |= 1u << n;
+            }
+        }
+
+        // Only files that moved freeze their colour; the empty slot and slot 0 keep the marker.
+        EXPECT_EQ (p.slotSettings[0].colour, 0u);
+        EXPECT_EQ (p.slotSettings[(size_t) newIndexOf[4]].colour, 0u);
+        EXPECT_EQ (p.usedSlotsMask.load(), expectedMask);
+        EXPECT_EQ (p.loadedSlotsMask.load(), expectedMask);
+
+        for (int i = 0; i < kovra::laneFileSteps; ++i)
+        {
+            EXPECT_EQ (p.fileSteps[(size_t) i].load(), newIndexOf[(size_t) (i % 6)]) << i;
+            EXPECT_EQ (p.inactiveRhythm.fileSteps[(size_t) i], newIndexOf[(size_t) ((i + 1) % 6)]) << i;
+        }
+
+        EXPECT_EQ (p.activeSlot.load(), newIndexOf[4]);
+        EXPECT_EQ (p.editedSlot.load(), newIndexOf[2]);
+        EXPECT_EQ (p.fileCaptureIndex.load(), newIndexOf[5]);
+        EXPECT_EQ (p.ringtracerCursorFile.load(), newIndexOf[1]);
+    }
+}
+
+TEST (Bank, MoveSlotWithInvalidArgumentsChangesNothing)
+{
+    const struct { int from; int to; } cases[] = {
+        { -1, 2 }, { 2, -1 }, { -3, -3 }, { 6, 1 }, { 1, 16 }, { 3, 3 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.from) + " to " + juce::String (c.to));
+        MoveFixture f;
+        auto& p = f.p;
+
+        p.moveSlot (c.from, c.to);
+
+        EXPECT_EQ (p.samplePaths, f.paths);
+        EXPECT_EQ (p.samples, f.samples);
+        ASSERT_EQ (p.slotSettings.size(), (size_t) MoveFixture::slots);
+        for (int i = 0; i < MoveFixture::slots; ++i)
+        {
+            EXPECT_EQ (p.slotSettings[(size_t) i].colour, i == 3 ? MoveFixture::ownColour : 0u) << i;
+            EXPECT_FLOAT_EQ (p.slotSettings[(size_t) i].volume, 0.1f * (float) (i + 1)) << i;
+        }
+        for (int i = 0; i < kovra::laneFileSteps; ++i)
+            EXPECT_EQ (p.fileSteps[(size_t) i].load(), i % 6) << i;
+        EXPECT_EQ (p.activeSlot.load(), 4);
+        EXPECT_EQ (p.editedSlot.load(), 2);
+        EXPECT_EQ (p.usedSlotsMask.load(), 0x2fu);
+    }
+}
+
+//==============================================================================
+TEST (Bank, AddBankFileReusesItsSlotOrTheFirstEmptyOne)
+{
+    const TempFolder temp;
+    KovraAudioProcessor p (false);
+    const auto a = smallWav (temp, "a.wav");
+    ASSERT_TRUE (p.loadSlot (0, a, false).wasOk());
+    ASSERT_TRUE (p.loadSlot (2, smallWav (temp, "c.wav"), false).wasOk());
+    p.setSlotLoopBars (0, 2);
+    const auto loaded = p.samples[0];
+
+    p.addBankFile (a);
+    EXPECT_EQ (p.samplePaths.size(), 3);
+    EXPECT_EQ (p.samples[0], loaded);
+    EXPECT_EQ (p.slotSettings[0].loopBars, 2);
+
+    const auto fourSeconds = smallWav (temp, "d.wav", 4000);
+    p.addBankFile (fourSeconds);
+    ASSERT_EQ (p.samplePaths.size(), 3);
+    EXPECT_EQ (p.samplePaths[1], fourSeconds.getFullPathName());
+    ASSERT_NE (p.samples[1], nullptr);
+    EXPECT_EQ (p.slotSettings[1].loopBars, 2);
+    EXPECT_EQ (p.loadedSlotsMask.load(), 7u);
+
+    // A missing file keeps its path without a sample, and is decoded again once it exists.
+    const auto later = temp.file ("later.wav");
+    p.addBankFile (later);
+    ASSERT_EQ (p.samplePaths.size(), 4);
+    EXPECT_EQ (p.samplePaths[3], later.getFullPathName());
+    ASSERT_EQ (p.samples.size(), 4u);
+    ASSERT_EQ (p.slotSettings.size(), 4u);
+    EXPECT_EQ (p.samples[3], nullptr);
+    EXPECT_EQ (p.usedSlotsMask.load(), 15u);
+    EXPECT_EQ (p.loadedSlotsMask.load(), 7u);
+
+    smallWav (temp, "later.wav");
+    p.addBankFile (later);
+    EXPECT_EQ (p.samplePaths.size(), 4);
+    EXPECT_NE (p.samples[3], nullptr);
+    EXPECT_EQ (p.loadedSlotsMask.load(), 15u);
+    EXPECT_EQ (p.liveRetainedSet.samples, p.samples);
+}
+
+TEST (Bank, AddBankFileLeavesAFullBankAlone)
+{
+    const TempFolder temp;
+    KovraAudioProcessor p (false);
+
+    for (int i = 0; i < KovraAudioProcessor::maxSlots; ++i)
+        p.addBankFile (smallWav (temp, "f" + juce::String (i) + ".wav"));
+
+    ASSERT_EQ (p.samplePaths.size(), 16);
+    ASSERT_EQ (p.loadedSlotsMask.load(), 0xffffu);
+    const auto paths = p.samplePaths;
+    const auto samples = p.samples;
+
+    p.addBankFile (smallWav (temp, "seventeenth.wav"));
+
+    EXPECT_EQ (p.samplePaths, paths);
+    EXPECT_EQ (p.samples, samples);
+    EXPECT_EQ (p.slotSettings.size(), 16u);
+}
+
+//==============================================================================
+TEST (Bank, KickSettingsAreClamped)
+{
+    const struct { const char* name; std::function<void (KickSettings&)> in, expected; } cases[] = {
+        { "in near the end", [] (auto& k) { k.in = 99.95f; k.out = 50.0f; }, [] (auto& k) { k.in = 99.9f; k.out = 100.0f; } },
+        { "below and above range", [] (auto& k) { k.in = -5.0f; k.out = 150.0f; }, [] (auto& k) { k.in = 0.0f; k.out = 100.0f; } },
+        { "out at in", [] (auto& k) { k.in = 30.0f; k.out = 30.0f; }, [] (auto& k) { k.in = 30.0f; k.out = 30.1f; } },
+        { "loud, low, 3 beats", [] (auto& k) { k.volume = 5.0f; k.pitch = -30.0f; k.triggerBeats = 3; },
+          [] (auto& k) { k.volume = 4.0f; k.pitch = -24.0f; k.triggerBeats = 1; } },
+        { "negative, high, 2 beats", [] (auto& k) { k.volume = -1.0f; k.pitch = 30.0f; k.triggerBeats = 2; },
+          [] (auto& k) { k.volume = 0.0f; k.pitch = 24.0f; k.triggerBeats = 2; } },
+        { "4 beats", [] (auto& k) { k.triggerBeats = 4; }, [] (auto& k) { k.triggerBeats = 4; } },
+        { "0 beats", [] (auto& k) { k.triggerBeats = 0; }, [] (auto& k) { k.triggerBeats = 1; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        KovraAudioProcessor p (false);
+        KickSettings input, expected;
+        c.in (input);
+        c.expected (expected);
+
+        p.setKickSettings (input);
+        const auto stored = p.getKickInfo().settings;
+
+        EXPECT_FLOAT_EQ (stored.volume, expected.volume) << c.name;
+        EXPECT_FLOAT_EQ (stored.in, expected.in) << c.name;
+        EXPECT_FLOAT_EQ (stored.out, expected.out) << c.name;
+        EXPECT_FLOAT_EQ (stored.pitch, expected.pitch) << c.name;
+        EXPECT_EQ (stored.triggerBeats, expected.triggerBeats) << c.name;
+    }
+}
+
+TEST (Bank, KickSettingsWithANonFiniteValueAreIgnored)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::function<void (KickSettings&)> cases[] = {
+        [nan] (auto& k) { k.volume = nan; },
+        [inf] (auto& k) { k.in = inf; },
+        [nan] (auto& k) { k.out = nan; },
+        [inf] (auto& k) { k.pitch = -inf; },
+    };
+
+    for (const auto& spoil : cases)
+    {
+        KovraAudioProcessor p (false);
+        KickSettings stored;
+        stored.volume = 2.0f;
+        stored.in = 10.0f;
+        stored.pitch = 5.0f;
+        p.setKickSettings (stored);
+
+        auto k = stored;
+        k.enabled = true;
+        k.triggerBeats = 4;
+        spoil (k);
+        p.setKickSettings (k);
+
+        const auto now = p.getKickInfo().settings;
+        EXPECT_FALSE (now.enabled);
+        EXPECT_EQ (now.triggerBeats, 1);
+        EXPECT_EQ (now.volume, 2.0f);
+        EXPECT_EQ (now.in, 10.0f);
+        EXPECT_EQ (now.out, 100.0f);
+        EXPECT_EQ (now.pitch, 5.0f);
+    }
+}
+
+TEST (Bank, KickRestartsOnlyWhenItsTimingChanges)
+{
+    const struct { const char* name; std::function<void (KickSettings&)> change; bool restarts; } cases[] = {
+        { "enabled", [] (auto& k) { k.enabled = false; }, true },
+        { "in", [] (auto& k) { k.in = 20.0f; }, true },
+        { "out", [] (auto& k) { k.out = 80.0f; }, true },
+        { "trigger beats", [] (auto& k) { k.triggerBeats = 2; }, true },
+        { "volume", [] (auto& k) { k.volume = 0.5f; }, false },
+        { "pitch", [] (auto& k) { k.pitch = -7.0f; }, false },
+        { "nothing", [] (auto&) {}, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        KovraAudioProcessor p (false);
+        KickSettings k;
+        k.enabled = true;
+        k.in = 10.0f;
+        k.out = 90.0f;
+        p.setKickSettings (k);
+        armVoiceAndKick (p);
+
+        c.change (k);
+        p.setKickSettings (k);
+
+        EXPECT_EQ (kickRestarted (p), c.restarts) << c.name;
+        if (! c.restarts)
+        {
+            EXPECT_TRUE (p.kickPlaying) << c.name;
+            EXPECT_EQ (p.kickTriggerTick, 123) << c.name;
+            EXPECT_EQ (p.kickPhase.load(), 0.5f) << c.name;
+        }
+    }
+}
+
+TEST (Bank, LoadKickWantsAWavFileAndKeepsTheSettings)
+{
+    const TempFolder temp;
+    KovraAudioProcessor p (false);
+    KickSettings k;
+    k.enabled = true;
+    k.volume = 3.0f;
+    p.setKickSettings (k);
+
+    const auto wavData = writeRampWav (temp.file ("kick.aiff"), 64);
+    EXPECT_EQ (p.loadKick (wavData).getErrorMessage(), kickLoadFailed);
+    EXPECT_EQ (p.loadKick (temp.file ("missing.wav")).getErrorMessage(), kickLoadFailed);
+    EXPECT_EQ (p.kick, nullptr);
+    EXPECT_TRUE (p.kickPath.isEmpty());
+
+    const auto upper = writeRampWav (temp.file ("KICK.WAV"), 64);
+    armVoiceAndKick (p);
+    ASSERT_TRUE (p.loadKick (upper).wasOk());
+
+    const auto info = p.getKickInfo();
+    ASSERT_NE (info.kick, nullptr);
+    EXPECT_EQ (info.path, upper.getFullPathName());
+    EXPECT_TRUE (info.settings.enabled);
+    EXPECT_EQ (info.settings.volume, 3.0f);
+    EXPECT_TRUE (kickRestarted (p));
+    EXPECT_EQ (p.liveRetainedSet.kick, info.kick);
+    EXPECT_EQ (p.liveRetainedSet.kickPath, upper.getFullPathName());
+
+    EXPECT_EQ (p.loadKick (wavData).getErrorMessage(), kickLoadFailed);
+    EXPECT_EQ (p.kick, info.kick);
+}
+
+//==============================================================================
+TEST (Bank, SlotColoursAreOpaqueOrTheDefaultOfTheIndex)
+{
+    const TempFolder temp;
+    KovraAudioProcessor p (false);
+    ASSERT_TRUE (p.loadSlot (1, smallWav (temp, "b.wav"), false).wasOk());
+
+    EXPECT_EQ (p.getSlotColour (0).getARGB(), 0xffeb6363u);
+
+    p.setSlotColour (1, 0x00123456u);
+    EXPECT_EQ (p.slotSettings[1].colour, 0xff123456u);
+    EXPECT_EQ (p.getSlotColour (1).getARGB(), 0xff123456u);
+
+    p.setSlotColour (1, 0u);
+    EXPECT_EQ (p.slotSettings[1].colour, 0u);
+    EXPECT_EQ (p.getSlotColour (1), kovra::defaultColourForIndex (1));
+
+    p.setSlotColour (-1, 0xff000000u);
+    p.setSlotColour (2, 0xff000000u);
+    EXPECT_EQ (p.slotSettings.size(), 2u);
+    EXPECT_EQ (p.getSlotColour (9), kovra::defaultColourForIndex (1));
+    EXPECT_EQ (p.getSlotColour (-1), kovra::defaultColourForIndex (7));
+}
+
+TEST (Bank, SampleMemoryCountsEachSampleOnce)
+{
+    const TempFolder temp;
+    KovraAudioProcessor p (false);
+    ASSERT_TRUE (p.loadSlot (0, writeRampWav (temp.file ("stereo.wav"), 1000, 1000.0, 2), false).wasOk());
+    ASSERT_TRUE (p.activateSlot (0).wasOk());
+    const auto shared = p.samples[0];
+    p.kick = shared;
+    p.retainSampleSet();
+
+    auto& preset = p.localPresetInstances[5];
+    preset = std::make_unique<KovraAudioProcessor> (false);
+    preset->samples = { shared };
+    preset->activeSample = shared;
+    preset->liveRetainedSet.samples = { shared };
+
+    EXPECT_EQ (p.getSampleMemoryBytes(), 2 * 1000 * 4);
+
+    preset->kick = KovraAudioProcessor::loadSampleFile (writeRampWav (temp.file ("mono.wav"), 500, 1000.0, 1));
+    ASSERT_NE (preset->kick, nullptr);
+    EXPECT_EQ (p.getSampleMemoryBytes(), 2 * 1000 * 4 + 500 * 4);
+}
+
+TEST (Bank, RetainedSetReservesRoomForAFullBank)
+{
+    const TempFolder temp;
+    KovraAudioProcessor p (false);
+    ASSERT_TRUE (p.loadSlot (0, smallWav (temp, "a.wav"), false).wasOk());
+
+    EXPECT_GE (p.samples.capacity(), 16u);
+    EXPECT_GE (p.slotSettings.capacity(), 16u);
+    EXPECT_EQ (p.liveRetainedSet.paths, p.samplePaths);
+    EXPECT_EQ (p.liveRetainedSet.samples, p.samples);
+
+    // The path storage has room for 32 entries: filling it up never moves it.
+    const auto* storage = p.samplePaths.strings.begin();
+    while (p.samplePaths.size() < 32)
+        p.samplePaths.add ("x");
+    EXPECT_EQ (p.samplePaths.strings.begin(), storage);
+}
+} // namespace

@@ -1,0 +1,336 @@
+#include "engine/StepCell.h"
+#include "tests/support/PlayRig.h"
+
+#include <random>
+#include <thread>
+
+using namespace kovra::test;
+
+namespace
+{
+/** Constructs processors as the VST3 wrapper would, for the lifetime of the scope. */
+struct AsVst3
+{
+    AsVst3() { juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3); }
+    ~AsVst3() { juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined); }
+};
+
+std::vector<int> triggersOfSlice1 (const std::vector<float>& out)
+{
+    std::vector<int> hits;
+    for (size_t i = 0; i < out.size(); ++i)
+        if (std::abs (out[i] - 0.0625f) < 1e-7f)
+            hits.push_back ((int) i);
+    return hits;
+}
+
+TEST (SequencerHost, ExactConsecutiveBlocksNeverReset)
+{
+    const AsVst3 vst3;
+    PlayRig rig;
+    ASSERT_EQ (rig.processor.wrapperType, juce::AudioProcessor::wrapperType_VST3);
+    rig.fillCells (1, 5); // one trigger every 2 beats, so a reset would show as an extra trigger
+    rig.hostPlayHead();
+
+    const auto out = rig.render (4 * 48000, 480);
+    EXPECT_EQ (triggersOfSlice1 (out), (std::vector<int> { 0, 48000, 96000, 144000 }));
+    EXPECT_TRUE (rig.processor.hostSync.load());
+    EXPECT_TRUE (rig.processor.playing.load());
+}
+
+TEST (SequencerHost, AJumpBackRetriggersAtOnce)
+{
+    const AsVst3 vst3;
+    PlayRig rig;
+    rig.fillCells (1, 5);
+    auto& head = rig.hostPlayHead();
+
+    rig.render (30000);
+    head.ppq -= 4.0; // back one bar, mid-way between triggers of the 2-beat grid
+    const auto out = rig.render (1000);
+
+    EXPECT_NEAR (out[0], 0.0625f, 1e-7f);
+}
+
+TEST (SequencerHost, TransportFollowsTheHostsStartAndStopEdges)
+{
+    const AsVst3 vst3;
+    PlayRig rig;
+    rig.processor.playing.store (false);
+    auto& head = rig.hostPlayHead();
+    head.isPlaying = false;
+
+    rig.render (512);
+    EXPECT_FALSE (rig.processor.playing.load());
+
+    head.isPlaying = true;
+    rig.render (512);
+    EXPECT_TRUE (rig.processor.playing.load()) << "a start edge starts the transport";
+
+    rig.processor.playing.store (false); // the user stops it between edges
+    rig.render (512);
+    EXPECT_FALSE (rig.processor.playing.load());
+    EXPECT_EQ (rig.processor.currentStep.load(), -1);
+
+    head.isPlaying = false;
+    rig.render (512);
+    head.isPlaying = true;
+    rig.render (512);
+    EXPECT_TRUE (rig.processor.playing.load());
+}
+
+TEST (SequencerHost, HostTempoDrivesPositionsAndRates)
+{
+    for (double bpm : { 90.0, 320.0 })
+    {
+        const AsVst3 vst3;
+        PlayRig rig;
+        rig.fillCells (1, 2);
+        auto& head = rig.hostPlayHead();
+        head.bpm = bpm;
+
+        const auto out = rig.render (48000 * 2, 512);
+        const double samplesPerStep = 48000.0 * 60.0 / bpm / 4.0;
+        const auto triggers = triggersOfSlice1 (out);
+
+        ASSERT_GE (triggers.size(), 4u) << bpm;
+        for (size_t k = 0; k < 4; ++k)
+            EXPECT_EQ (triggers[k], (int) std::ceil (k * samplesPerStep - 0.00000001 * 48000.0 * 60.0 / bpm)) << bpm;
+
+        EXPECT_DOUBLE_EQ (rig.processor.effectiveTempo.load(), bpm);
+        // The read rate follows the host too: one loop bar per bar of the host's tempo.
+        EXPECT_NEAR (out[100] - out[99], (float) (bpm / 120.0 / 96000.0), 1e-7f) << bpm;
+    }
+}
+
+TEST (SequencerHost, PreRollWrapsIntoTheWorkspace)
+{
+    const AsVst3 vst3;
+    PlayRig rig;
+    auto& head = rig.hostPlayHead();
+    head.ppq = -1.0; // one beat before the host's beat 0
+
+    rig.render (6000);
+    EXPECT_EQ (rig.processor.currentStep.load(), 28);
+    rig.render (24000);
+    EXPECT_EQ (rig.processor.currentStep.load(), 0);
+}
+
+TEST (SequencerHost, ABlockSilencedByABusyLockIsNotAJump)
+{
+    const AsVst3 vst3;
+    PlayRig rig;
+    rig.fillCells (1, 5);
+    auto& head = rig.hostPlayHead();
+
+    rig.render (10000, 500);
+
+    std::thread holder;
+    {
+        std::atomic<bool> held { false }, release { false };
+        holder = std::thread ([&]
+        {
+            const juce::ScopedLock lock (rig.processor.engineLock);
+            held.store (true);
+            while (! release.load())
+                std::this_thread::yield();
+        });
+        while (! held.load())
+            std::this_thread::yield();
+
+        const auto silent = rig.render (500, 500);
+        EXPECT_EQ (*std::max_element (silent.begin(), silent.end()), 0.0f);
+        release.store (true);
+        holder.join();
+    }
+
+    const auto after = rig.render (50000 - 10500, 500);
+    EXPECT_EQ (triggersOfSlice1 (after), std::vector<int> { 48000 - 10500 }) << "no reset: the next trigger is the grid's";
+    (void) head;
+}
+
+//==============================================================================
+/** Renders the same session in the given block sizes, splitting them further with note-ons for
+    presets that are not stored, and returns channel 0. */
+std::vector<float> renderSession (const std::vector<int>& blockSizes, bool host, int total)
+{
+    const AsVst3 vst3;
+    PlayRig rig;
+    rig.processor.decayLaneEnabled.store (true);
+    rig.processor.reverseSteps[3].store (true);
+    rig.processor.setMatrixCell (5, 9, 0);
+    rig.processor.setMatrixCell (6, 2, 4);
+    rig.processor.startOffset.store (3);
+    rig.processor.metronomeEnabled.store (true);
+    rig.processor.setSlotPitch (0, 3.0f);
+    if (host)
+        rig.hostPlayHead();
+
+    std::vector<float> out;
+    size_t next = 0;
+    for (int done = 0; done < total;)
+    {
+        const int n = std::min (blockSizes[next++ % blockSizes.size()], total - done);
+        juce::AudioBuffer<float> buffer (2, n);
+        juce::MidiBuffer midi;
+        if (n > 3)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 100, (juce::uint8) 90), n / 3);
+        EXPECT_EQ (processUnderGuard (rig.processor, buffer, midi), AllocationCounts {});
+        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
+        if (rig.playHead != nullptr)
+            rig.playHead->ppq += n * 120.0 / (48000.0 * 60.0);
+        done += n;
+    }
+    return out;
+}
+
+TEST (SequencerBlocks, OutputDoesNotDependOnBlockSizes)
+{
+    std::mt19937 random (7);
+    std::vector<int> randomSizes;
+    for (int i = 0; i < 200; ++i)
+        randomSizes.push_back (1 + (int) (random() % 700));
+
+    const std::vector<std::vector<int>> partitions { { 7 }, { 64 }, { 512 }, randomSizes };
+    const int total = 60000;
+
+    for (bool host : { false, true })
+    {
+        const auto reference = renderSession ({ 1 }, host, total);
+        for (const auto& sizes : partitions)
+        {
+            const auto out = renderSession (sizes, host, total);
+            for (int n = 0; n < total; ++n)
+                ASSERT_NEAR (out[(size_t) n], reference[(size_t) n], 1e-6f) << "host " << host << " sample " << n << " blocks " << sizes[0];
+        }
+    }
+}
+
+//==============================================================================
+TEST (SequencerLocks, EachBusyLockSilencesTheBlock)
+{
+    PlayRig reference;
+    const auto expected = reference.render (512);
+    ASSERT_NE (expected.back(), 0.0f);
+
+    for (int which = 0; which < 3; ++which)
+    {
+        PlayRig rig;
+        juce::CriticalSection* locks[] = { &rig.processor.stateLock, &rig.processor.bankLock, &rig.processor.engineLock };
+        std::atomic<bool> held { false }, release { false };
+        std::thread holder ([&]
+        {
+            const juce::ScopedLock lock (*locks[which]);
+            held.store (true);
+            while (! release.load())
+                std::this_thread::yield();
+        });
+        while (! held.load())
+            std::this_thread::yield();
+
+        juce::AudioBuffer<float> buffer (2, 512);
+        buffer.setSample (0, 10, 0.7f);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 5, (juce::uint8) 100), 10);
+        EXPECT_EQ (processUnderGuard (rig.processor, buffer, midi), AllocationCounts {});
+        EXPECT_EQ (buffer.getMagnitude (0, 512), 0.0f) << which;
+        EXPECT_TRUE (midi.isEmpty());
+
+        release.store (true);
+        holder.join();
+
+        EXPECT_EQ (rig.render (512), expected) << "the block was skipped, not rendered late " << which;
+    }
+}
+
+//==============================================================================
+class MidiSwitchRig : public PlayRig
+{
+public:
+    MidiSwitchRig()
+    {
+        for (int preset : { 5, 6 })
+        {
+            auto instance = std::make_unique<KovraAudioProcessor> (false);
+            instance->tempo.store (130.0 + preset);
+            processor.localPresetInstances[(size_t) preset] = std::move (instance);
+        }
+    }
+
+    void block (int n, std::initializer_list<std::pair<int, int>> notes = {}, int velocity = 100)
+    {
+        juce::AudioBuffer<float> buffer (2, n);
+        juce::MidiBuffer midi;
+        for (auto [note, at] : notes)
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity), at);
+        EXPECT_EQ (processUnderGuard (processor, buffer, midi), AllocationCounts {});
+    }
+
+    /** Moves the standalone transport to just before `beats` of the next block's first sample. */
+    void runTo (double beats)
+    {
+        const int samples = (int) std::llround (beats * 24000.0);
+        for (int done = 0; done < samples; done += 1000)
+            block (std::min (1000, samples - done));
+    }
+};
+
+TEST (SequencerMidiSwitch, NoteAtBeat7Point9SwitchesOnBeat8InALaterBlock)
+{
+    MidiSwitchRig rig;
+    rig.runTo (7.9 - 300.0 / 24000.0);
+
+    rig.block (512, { { 5, 300 } });
+    EXPECT_EQ (rig.processor.pendingLocalPreset.load(), 5);
+    EXPECT_EQ (rig.processor.presetSwitchCounter.load(), 0u);
+
+    rig.block (2700 - 512, { { 5, 10 } }); // the same note again changes nothing
+    EXPECT_EQ (rig.processor.pendingLocalPreset.load(), 5);
+    EXPECT_EQ (rig.processor.switchTargetBeat, 8.0);
+
+    const double before = rig.processor.transportBeats;
+    rig.block (512);
+    EXPECT_EQ (rig.processor.presetSwitchCounter.load(), 1u);
+    EXPECT_EQ (rig.processor.activeLocalPreset.load(), 5);
+    EXPECT_EQ (rig.processor.pendingLocalPreset.load(), -1);
+    EXPECT_EQ (rig.processor.tempo.load(), 135.0);
+    EXPECT_NEAR (before, 8.0, 1e-9);
+}
+
+TEST (SequencerMidiSwitch, IgnoredEventsAndImmediateSwitches)
+{
+    {
+        MidiSwitchRig rig;
+        rig.runTo (1.5);
+        rig.block (256, { { 5, 10 } }, 0);      // velocity 0
+        rig.block (256, { { 7, 10 } });         // not stored
+        {
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
+            const juce::uint8 twoBytes[] = { 0x90, 5 };
+            midi.addEvent (twoBytes, 2, 10);
+            rig.processor.processBlock (buffer, midi);
+        }
+        EXPECT_EQ (rig.processor.pendingLocalPreset.load(), -1);
+
+        rig.block (256, { { 5, 10 }, { 6, 20 } });
+        EXPECT_EQ (rig.processor.pendingLocalPreset.load(), 6) << "a later stored note replaces the request";
+    }
+    {
+        MidiSwitchRig rig;
+        rig.processor.launchMode.store (0);
+        rig.runTo (1.3);
+        rig.block (256, { { 6, 100 } });
+        EXPECT_EQ (rig.processor.activeLocalPreset.load(), 6) << "at the start of the view that begins at the note";
+        EXPECT_EQ (rig.processor.presetSwitchCounter.load(), 1u);
+        EXPECT_EQ (rig.processor.pendingLocalPreset.load(), -1);
+    }
+    {
+        MidiSwitchRig rig;
+        rig.processor.playing.store (false);
+        rig.block (256, { { 5, 100 } });
+        EXPECT_EQ (rig.processor.presetSwitchCounter.load(), 1u);
+        EXPECT_EQ (rig.processor.activeLocalPreset.load(), 5);
+    }
+}
+} // namespace

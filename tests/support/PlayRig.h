@@ -1,0 +1,103 @@
+#pragma once
+
+#include "engine/KovraAudioProcessor.h"
+#include "tests/support/AllocationGuard.h"
+#include "tests/support/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace kovra::test
+{
+/** A play head with an exactly known position, as a host supplies it. */
+struct TestPlayHead : juce::AudioPlayHead
+{
+    double ppq = 0.0;
+    double bpm = 120.0;
+    bool isPlaying = true;
+    bool hasPpq = true;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        if (hasPpq)
+            info.setPpqPosition (ppq);
+        info.setBpm (bpm);
+        info.setIsPlaying (isPlaying);
+        return info;
+    }
+};
+
+/** A secondary processor playing one loop in slot 0 at a known geometry: by default a ramp
+    of one bar at 120 BPM, 16 slices per bar and no envelope, so that the output equals the
+    voice's read position divided by the file length. */
+class PlayRig
+{
+public:
+    explicit PlayRig (double sampleRate = 48000.0, int frames = 96000, bool ramp = true, int channels = 2)
+        : rate (sampleRate), length (frames)
+    {
+        const auto file = ramp ? writeRampWav (folder.file ("loop.wav"), frames, sampleRate, channels)
+                               : writeDcWav (folder.file ("loop.wav"), frames, sampleRate, channels);
+        processor.prepareToPlay (sampleRate, 512);
+        EXPECT_TRUE (processor.loadSlot (0, file, false).wasOk());
+        EXPECT_TRUE (processor.activateSlot (0).wasOk());
+        processor.portionCode.store (1);
+        processor.initMatrixCells();
+        processor.decayLaneEnabled.store (false);
+        processor.playing.store (true);
+    }
+
+    /** Every cell plays this slice with this repeat code. */
+    void fillCells (int slice, int repeat)
+    {
+        for (int i = 0; i < 96; ++i)
+            processor.setMatrixCell (i, slice, repeat);
+    }
+
+    /** Renders `total` samples in blocks of `block`, under the allocation guard, and returns channel 0. */
+    std::vector<float> render (int total, int block = 512)
+    {
+        std::vector<float> out;
+        out.reserve ((size_t) total);
+
+        for (int done = 0; done < total; done += block)
+        {
+            const int n = std::min (block, total - done);
+            juce::AudioBuffer<float> buffer (2, n);
+            juce::MidiBuffer midi;
+            EXPECT_EQ (processUnderGuard (processor, buffer, midi), AllocationCounts {});
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
+            if (playHead != nullptr)
+                playHead->ppq += n * playHead->bpm / (rate * 60.0);
+        }
+
+        return out;
+    }
+
+    /** Installs a host play head; blocks rendered through render() advance it exactly. */
+    TestPlayHead& hostPlayHead()
+    {
+        playHead = std::make_unique<TestPlayHead>();
+        processor.setPlayHead (playHead.get());
+        return *playHead;
+    }
+
+    TempFolder folder;
+    KovraAudioProcessor processor { false };
+    std::unique_ptr<TestPlayHead> playHead;
+    double rate;
+    int length;
+};
+
+/** Samples where the read position jumps back: the triggers of a forward voice on a ramp. */
+inline std::vector<int> triggerSamples (const std::vector<float>& out)
+{
+    std::vector<int> triggers;
+    for (size_t i = 1; i < out.size(); ++i)
+        if (out[i] < out[i - 1])
+            triggers.push_back ((int) i);
+    return triggers;
+}
+} // namespace kovra::test
