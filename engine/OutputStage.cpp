@@ -64,7 +64,7 @@ void KovraAudioProcessor::renderOutputStage (juce::AudioBuffer<float>& view, dou
     double pos = startBeats;
     double lastPos = startBeats;
 
-    for (int i = 0; i < view.getNumSamples(); ++i, pos += bps)
+    for (int i = 0; i < view.getNumSamples(); ++i, pos = startBeats + i * bps)
     {
         lastPos = pos;
         const auto interval = (juce::int64) std::floor ((pos + beatEpsilon) / triggerBeats);
