@@ -49,3 +49,21 @@ target_link_libraries(Kovra
         juce::juce_gui_extra
     PUBLIC
         juce::juce_recommended_config_flags)
+
+#==============================================================================
+# Demo samples. The WAVs under resources/DemoSamples are committed; the generator that
+# made them is built only on request (it is not part of "all") and run by hand.
+add_executable(kovra_demo_generator EXCLUDE_FROM_ALL
+    ${CMAKE_CURRENT_SOURCE_DIR}/resources/generator/DrumLoopGenerator.cpp)
+target_compile_options(kovra_demo_generator PRIVATE ${KOVRA_WARNING_FLAGS})
+
+# The processor looks for "DemoSamples" beside its own module file: the standalone
+# executable, or the .so inside the VST3 bundle.
+set(KOVRA_DEMO_SAMPLES_SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/resources/DemoSamples)
+foreach(kovra_demo_target Kovra_Standalone Kovra_VST3)
+    add_custom_command(TARGET ${kovra_demo_target} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -E copy_directory
+            ${KOVRA_DEMO_SAMPLES_SOURCE}
+            $<TARGET_FILE_DIR:${kovra_demo_target}>/DemoSamples
+        VERBATIM)
+endforeach()
