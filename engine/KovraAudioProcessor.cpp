@@ -144,9 +144,12 @@ void KovraAudioProcessor::resetVoice() noexcept
 //==============================================================================
 void KovraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    juce::XmlElement root ("Kovra");
-    root.setAttribute ("version", 28);
-    copyXmlToBinary (root, destData);
+    std::unique_ptr<juce::XmlElement> xml;
+    {
+        const juce::ScopedLock state (stateLock);
+        xml = createStateXml (true);
+    }
+    copyXmlToBinary (*xml, destData);
 }
 
 void KovraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -154,14 +157,28 @@ void KovraAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    // The parser expands an internal DTD without limit, so a block that declares one is refused
+    // before it is parsed.
+    const auto* bytes = static_cast<const char*> (data);
+    const auto declares = [bytes, sizeInBytes] (juce::StringRef lowerCaseToken)
+    {
+        const auto* token = lowerCaseToken.text.getAddress();
+        const auto matches = [] (char c, char t) { return (c >= 'A' && c <= 'Z' ? (char) (c - 'A' + 'a') : c) == t; };
+        return std::search (bytes, bytes + sizeInBytes, token, token + lowerCaseToken.length(), matches) != bytes + sizeInBytes;
+    };
 
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("Kovra"))
+    const auto xml = (declares ("<!doctype") || declares ("<!entity")) ? nullptr : getXmlFromBinary (data, sizeInBytes);
+
+    // Only a session may replace the session: a foreign root would otherwise read as an empty one.
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("Kovra") || checkPresetCompatibility (*xml).failed())
     {
         stateLoadRefused.store (true);
         return;
     }
 
+    const juce::ScopedLock state (stateLock);
+    clearEditHistory();
+    applyStateXml (*xml, true, nullptr);
     stateLoadCounter.fetch_add (1);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/CaseInsensitive.h"
 #include "engine/Lanes.h"
 #include "engine/Sample.h"
 #include "engine/ScopeBuffer.h"
@@ -320,11 +321,38 @@ public:
     std::atomic<juce::uint64> presetSwitchCounter { 0 };
 
     //==============================================================================
+    // Session document
+    /** The session as a Kovra document; full adds aliases, metronome, global name and local presets. */
+    std::unique_ptr<juce::XmlElement> createStateXml (bool full);
+    /** Replaces the session with a document's content; restoreFrom reuses a snapshot's samples. */
+    void applyStateXml (const juce::XmlElement& xml, bool full, const HistorySnapshot* restoreFrom);
+    /** Ok when a document from outside may be read, else the reason. */
+    static juce::Result checkPresetCompatibility (const juce::XmlElement& xml);
+    /** Adds size and length of a referenced file to a File or Kick element. */
+    void writeFileMetadata (juce::XmlElement& element, const SamplePtr& sample);
+    /** Records the size and length of every file a document describes, nested presets included. */
+    void readFileMetadata (const juce::XmlElement& element);
+
+    //==============================================================================
     // Edit history
     /** Opens an edit transaction; transactions nest and only the outermost end records a step. */
     void beginEditTransaction();
     /** Closes an edit transaction opened by beginEditTransaction. */
     void endEditTransaction();
+    /** Applies the undo (or redo) step; false when there is none or a transaction is open. */
+    bool restoreSnapshot (bool redo);
+    /** Applies the undo step; false when there is none or a transaction is open. */
+    bool undoLastEdit();
+    /** Applies the redo step; false when there is none or a transaction is open. */
+    bool redoLastEdit();
+    /** True when an undo step exists and no transaction is open. */
+    bool hasUndoStep() const;
+    /** True when a redo step exists and no transaction is open. */
+    bool hasRedoStep() const;
+    /** Drops every step and closes any open transaction. */
+    void clearEditHistory();
+    /** The current session with its aliases and the samples it needs. */
+    std::unique_ptr<HistorySnapshot> takeSnapshot();
 
     std::unique_ptr<HistorySnapshot> beginSnapshot;
     std::unique_ptr<HistorySnapshot> undoSnapshot;
@@ -335,7 +363,18 @@ public:
 
     //==============================================================================
     // File references
-    std::map<juce::String, juce::String> fileAliases; // under aliasesLock
+    /** Sets the display name of a file; an empty alias removes it. */
+    void setFileAlias (const juce::String& path, const juce::String& alias);
+    /** The alias of a file, or empty; a relative path is taken from the working directory. */
+    juce::String findFileAlias (const juce::String& path) const;
+    /** The alias, else the file name without extension; empty for an empty path. */
+    juce::String getDisplayName (const juce::String& path) const;
+    /** Replaces the alias map from a document's FileAliases child. */
+    void readFileAliases (const juce::XmlElement& root);
+    /** Adds a FileAliases child holding the alias map. */
+    void writeFileAliases (juce::XmlElement& root) const;
+
+    std::map<juce::String, juce::String, kovra::CaseInsensitiveLess> fileAliases; // under aliasesLock
     std::map<juce::String, FileMetadata> fileMetadata;
 
     //==============================================================================

@@ -1,0 +1,713 @@
+#include "engine/KovraAudioProcessor.h"
+#include "engine/PortionCode.h"
+#include "engine/StepCell.h"
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace
+{
+constexpr int documentVersion = 28;
+constexpr int oldestReadableVersion = 27;
+const char* const pluginVersionText = "1.0.01";
+constexpr int pluginVersionCode = 65537;
+constexpr int decayResolution = 64;
+constexpr int sliceCounts[kovra::markerTables] = { 8, 16, 32, 64, 12, 24, 48 };
+
+// setSliceMarker stores exactly neighbour + 0.0001, and in doubles that gap often comes out
+// a hair below 0.0001; an edited table must not fall back to even spacing on the next read.
+constexpr double minMarkerGap = 0.0001 - 1.0e-9;
+
+// Our own visitors stop descending here; real documents nest a handful of levels.
+constexpr int maxVisitDepth = 64;
+
+const char* const newerVersionMessage = "This preset requires a newer version of Kovra.";
+const char* const legacyPresetMessage = "Legacy preset: use the archived normalizer, then load the normalized preset.";
+const char* const legacyDataMessage = "This preset still contains legacy data. Use the archived normalizer first.";
+
+//==============================================================================
+void setBool (juce::XmlElement& element, const juce::Identifier& name, bool value)
+{
+    element.setAttribute (name, value ? 1 : 0);
+}
+
+void setReal (juce::XmlElement& element, const juce::Identifier& name, float value)
+{
+    element.setAttribute (name, (double) value);
+}
+
+int quantizeSetting (int value) noexcept { return (value == 4 || value == 8) ? value : 16; }
+int loopBarsSetting (int value) noexcept { return (value == 4 || value == 2) ? value : 1; }
+int stepsPerBar (bool triplet) noexcept { return triplet ? 24 : 16; }
+int fileStepsPerBar (bool triplet) noexcept { return triplet ? 12 : 8; }
+
+/** A real read from the document: a value that is not finite becomes fallback, then it is clamped. */
+float clampedReal (const juce::XmlElement& element, const juce::Identifier& name, double fallback, double low, double high)
+{
+    const double value = element.getDoubleAttribute (name, fallback);
+    return (float) juce::jlimit (low, high, std::isfinite (value) ? value : fallback);
+}
+
+/** A cell word from the document with its repeat field limited to 5. */
+int limitCellRepeat (int value) noexcept
+{
+    return (juce::jmin ((value >> 4) & 7, 5) << 4) | (value & kovra::cellSliceMask);
+}
+
+/** Calls visit for the first limit children of element whose tag is name in any case, with their index. */
+template <typename Visit>
+void forChildren (const juce::XmlElement& element, juce::StringRef name, int limit, Visit&& visit)
+{
+    int index = 0;
+    for (const auto* child : element.getChildIterator())
+    {
+        if (index >= limit)
+            return;
+        if (kovra::hasTagIgnoringCase (*child, name))
+            visit (*child, index++);
+    }
+}
+
+//==============================================================================
+void writeInactiveRhythm (const KovraAudioProcessor& p, juce::XmlElement& root)
+{
+    const juce::ScopedLock engine (p.engineLock);
+    const auto& r = p.inactiveRhythm;
+    auto* e = root.createNewChildElement ("InactiveRhythm");
+    e->setAttribute ("matrix", r.matrix);
+    e->setAttribute ("reference", r.reference);
+    e->setAttribute ("quantize", r.quantize);
+    e->setAttribute ("offset", r.offset);
+
+    for (const int cell : r.cells)
+        e->createNewChildElement ("Step")->setAttribute ("cell", cell);
+    for (const bool on : r.reverseSteps)
+        setBool (*e->createNewChildElement ("ReverseStep"), "on", on);
+    for (const int index : r.fileSteps)
+        e->createNewChildElement ("FileStep")->setAttribute ("index", index);
+
+    for (size_t k = 0; k < (size_t) kovra::lanePoints; ++k)
+    {
+        auto* point = e->createNewChildElement ("Point");
+        setReal (*point, "value", r.decayPoints[k]);
+        setReal (*point, "x", r.trailX[k]);
+        setReal (*point, "y", r.trailY[k]);
+    }
+}
+
+void readInactiveRhythm (KovraAudioProcessor& p, const juce::XmlElement* e)
+{
+    p.initInactiveRhythm();
+
+    if (e == nullptr)
+        return;
+
+    const bool triplet = p.triplet.load();
+    auto& r = p.inactiveRhythm;
+
+    // The stored rhythm is the other mode: straight counts while triplet is live, and back.
+    const int matrix = e->getIntAttribute ("matrix", r.matrix);
+    const bool otherModeCount = triplet ? (matrix == 8 || matrix == 16 || matrix == 32 || matrix == 64)
+                                        : (matrix == 12 || matrix == 24 || matrix == 48);
+    if (otherModeCount)
+        r.matrix = matrix;
+
+    const int reference = triplet ? 8 : 12;
+    r.reference = e->getIntAttribute ("reference", reference) == reference ? reference : 2 * reference;
+    r.quantize = quantizeSetting (e->getIntAttribute ("quantize", 16));
+    r.offset = juce::jlimit (0, triplet ? 63 : 95, e->getIntAttribute ("offset", 0));
+
+    forChildren (*e, "Step", kovra::laneSteps, [&] (const juce::XmlElement& c, int i)
+                 { r.cells[(size_t) i] = limitCellRepeat (c.getIntAttribute ("cell", 0)); });
+    forChildren (*e, "ReverseStep", kovra::laneSteps, [&] (const juce::XmlElement& c, int i)
+                 { r.reverseSteps[(size_t) i] = c.getBoolAttribute ("on", false); });
+    forChildren (*e, "FileStep", kovra::laneFileSteps, [&] (const juce::XmlElement& c, int i)
+                 { r.fileSteps[(size_t) i] = juce::jlimit (0, 15, c.getIntAttribute ("index", 0)); });
+    forChildren (*e, "Point", kovra::lanePoints, [&] (const juce::XmlElement& c, int i)
+                 {
+                     r.decayPoints[(size_t) i] = clampedReal (c, "value", 0.5, 0.0, 1.0);
+                     r.trailX[(size_t) i] = clampedReal (c, "x", 0.0, -1.0, 1.0);
+                     r.trailY[(size_t) i] = clampedReal (c, "y", 0.0, -1.0, 1.0);
+                 });
+}
+
+void readReverseLane (KovraAudioProcessor& p, const juce::XmlElement* e)
+{
+    for (auto& step : p.reverseSteps)
+        step.store (false);
+    p.reverseLaneEnabled.store (true);
+
+    if (e == nullptr)
+        return;
+
+    p.reverseLaneEnabled.store (e->getBoolAttribute ("enabled", true));
+    forChildren (*e, "Step", kovra::laneSteps, [&] (const juce::XmlElement& c, int i)
+                 { p.reverseSteps[(size_t) i].store (c.getBoolAttribute ("on", false)); });
+}
+
+void readDecayLane (KovraAudioProcessor& p, const juce::XmlElement* e)
+{
+    for (auto& point : p.decayPoints)
+        point.store (0.5f);
+
+    if (e == nullptr)
+        return;
+
+    p.decayLaneEnabled.store (e->getBoolAttribute ("enabled", true));
+    p.setDecaySettings ({ (float) e->getDoubleAttribute ("attackMs", 0.0), (float) e->getDoubleAttribute ("releaseMs", 3.0),
+                          (float) e->getDoubleAttribute ("sustain", 0.0), (float) e->getDoubleAttribute ("minMs", 40.0),
+                          (float) e->getDoubleAttribute ("maxMs", 500.0) });
+
+    int points = 0;
+    forChildren (*e, "Point", std::numeric_limits<int>::max(), [&] (const juce::XmlElement&, int) { ++points; });
+
+    // A lane of another resolution cannot be mapped point for point, so it is dropped whole.
+    if (e->getIntAttribute ("resolution", -1) != decayResolution || points != kovra::lanePoints)
+        return;
+
+    forChildren (*e, "Point", kovra::lanePoints, [&] (const juce::XmlElement& c, int i)
+                 { p.setDecayPoint (i, (float) c.getDoubleAttribute ("value", 0.5)); });
+}
+
+void readRingtracer (KovraAudioProcessor& p, const juce::XmlElement* e)
+{
+    if (e == nullptr)
+        return;
+
+    p.ringtracerCount.store (juce::jlimit (2, 16, e->getIntAttribute ("count", 8)));
+    p.ringtracerRadius.store (clampedReal (*e, "radius", 0.18, 0.04, 0.4));
+    p.ringtracerTrail.store (clampedReal (*e, "trail", 0.65, 0.1, 2.0));
+    forChildren (*e, "Point", kovra::lanePoints, [&] (const juce::XmlElement& c, int i)
+                 {
+                     p.trailX[(size_t) i].store (clampedReal (c, "x", 0.0, -1.0, 1.0));
+                     p.trailY[(size_t) i].store (clampedReal (c, "y", 0.0, -1.0, 1.0));
+                 });
+}
+
+void readFileSequence (KovraAudioProcessor& p, const juce::XmlElement* e)
+{
+    for (auto& step : p.fileSteps)
+        step.store (0);
+
+    if (e == nullptr)
+        return;
+
+    p.fileSequenceEnabled.store (e->getBoolAttribute ("enabled", false));
+
+    // Stored directly: setFileStep would overwrite the trajectory points just read.
+    forChildren (*e, "FileStep", 4 * fileStepsPerBar (p.triplet.load()), [&] (const juce::XmlElement& c, int i)
+                 { p.fileSteps[(size_t) i].store (juce::jlimit (0, 15, c.getIntAttribute ("index", 0))); });
+}
+
+void readCells (KovraAudioProcessor& p, const juce::XmlElement& root)
+{
+    const bool halfGrid = kovra::portionCodeHalfGrid (p.portionCode.load());
+    const int slices = juce::jmax (1, p.matrixSlices.load());
+
+    for (int j = 0; j < kovra::laneSteps; ++j)
+        p.cells[(size_t) j].store (kovra::encodeCell (juce::jmin ((halfGrid ? j / 2 : j) % slices, 63), halfGrid ? 3 : 2));
+
+    forChildren (root, "Step", kovra::laneSteps, [&] (const juce::XmlElement& c, int i)
+                 {
+                     const int value = juce::jlimit (0, kovra::maxCellWord, c.getIntAttribute ("cell", 32));
+                     p.cells[(size_t) i].store (limitCellRepeat (value));
+                 });
+}
+
+void readSliceMarkers (KovraAudioProcessor& p, const juce::XmlElement& root)
+{
+    for (const int n : sliceCounts)
+    {
+        const juce::XmlElement* source = nullptr;
+        for (const auto* child : root.getChildIterator())
+            if (kovra::hasTagIgnoringCase (*child, "MatrixMarkers") && child->getIntAttribute ("slices", 0) == n)
+                source = child;
+
+        std::array<double, kovra::markerEntries> t {};
+        t[(size_t) n] = 1.0;
+        for (int k = 1; k < n; ++k)
+        {
+            const auto name = "marker" + juce::String (k);
+            t[(size_t) k] = (source != nullptr && source->hasAttribute (name))
+                                ? source->getStringAttribute (name).getDoubleValue()
+                                : (double) k / n;
+        }
+
+        bool usable = true;
+        for (int k = 1; k <= n && usable; ++k)
+            usable = std::isfinite (t[(size_t) k]) && t[(size_t) k] - t[(size_t) k - 1] >= minMarkerGap;
+
+        auto& row = p.sliceMarkers[(size_t) KovraAudioProcessor::sliceCountIndex (n)];
+        for (int k = 0; k <= n; ++k)
+            row[(size_t) k].store (usable ? t[(size_t) k] : (double) k / n);
+    }
+}
+
+void writeLocalPresets (KovraAudioProcessor& p, juce::XmlElement& root)
+{
+    const juce::ScopedLock presets (p.localPresetsLock);
+    auto* e = root.createNewChildElement ("LocalPresets");
+    e->setAttribute ("selected", p.activeLocalPreset.load());
+    e->setAttribute ("viewBank", p.viewBank.load());
+
+    for (const auto& [index, preset] : p.localPresets)
+    {
+        auto* slot = e->createNewChildElement ("Slot");
+        slot->setAttribute ("index", index);
+        if (preset.name.isNotEmpty())
+            slot->setAttribute ("name", preset.name);
+        if (preset.colour.isNotEmpty())
+            slot->setAttribute ("colour", preset.colour);
+        if (preset.state != nullptr)
+            slot->addChildElement (new juce::XmlElement (*preset.state));
+    }
+}
+
+/** Replaces the preset map from the document; the caller holds the reader's locks. */
+void readLocalPresets (KovraAudioProcessor& p, const juce::XmlElement& root)
+{
+    const juce::ScopedLock presets (p.localPresetsLock);
+    p.localPresets.clear();
+    p.activeLocalPreset.store (-1);
+    p.viewBank.store (0);
+
+    const auto* e = kovra::firstChildIgnoringCase (root, "LocalPresets");
+
+    if (e != nullptr)
+    {
+        for (const auto* slot : e->getChildIterator())
+        {
+            if (! kovra::hasTagIgnoringCase (*slot, "Slot"))
+                continue;
+
+            const int index = slot->getIntAttribute ("index", -1);
+            if (index < 0 || index >= KovraAudioProcessor::numLocalPresets)
+                continue;
+
+            LocalPreset preset;
+            preset.name = slot->getStringAttribute ("name");
+            preset.colour = slot->getStringAttribute ("colour");
+
+            if (const auto* state = kovra::firstChildIgnoringCase (*slot, "Kovra"))
+            {
+                preset.state = std::make_unique<juce::XmlElement> (*state);
+                for (auto* child = preset.state->getFirstChildElement(); child != nullptr;)
+                {
+                    auto* next = child->getNextElement();
+                    if (kovra::hasTagIgnoringCase (*child, "LocalPresets"))
+                        preset.state->removeChildElement (child, true);
+                    child = next;
+                }
+            }
+
+            if (preset.state == nullptr && preset.name.isEmpty() && preset.colour.isEmpty())
+                continue;
+
+            p.localPresets.insert_or_assign (index, std::move (preset));
+        }
+
+        const int selected = e->getIntAttribute ("selected", -1);
+        const auto found = p.localPresets.find (selected);
+        if (found != p.localPresets.end() && found->second.state != nullptr)
+            p.activeLocalPreset.store (selected);
+
+        const int bank = e->getIntAttribute ("viewBank", selected >= 0 ? selected / 16 : 0);
+        p.viewBank.store (juce::jlimit (0, 7, bank));
+    }
+
+    p.retainSampleSet();
+    for (auto& instance : p.localPresetInstances)
+        instance.reset();
+}
+} // namespace
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> KovraAudioProcessor::createStateXml (bool full)
+{
+    auto root = std::make_unique<juce::XmlElement> ("Kovra");
+    root->setAttribute ("version", documentVersion);
+
+    if (full)
+        writeFileAliases (*root);
+
+    const bool isTriplet = triplet.load();
+    setBool (*root, "triplet", isTriplet);
+    writeInactiveRhythm (*this, *root);
+    root->setAttribute ("pluginVersion", pluginVersionText);
+    root->setAttribute ("pluginVersionCode", pluginVersionCode);
+
+    if (full)
+    {
+        const juce::ScopedLock state (stateLock);
+        root->setAttribute ("globalPresetName", globalPresetName);
+    }
+
+    root->setAttribute ("launchMode", launchMode.load());
+    setBool (*root, "sliceOrderEnabled", sliceOrderEnabled.load());
+    setBool (*root, "repeatEnabled", repeatEnabled.load());
+
+    auto* reverse = root->createNewChildElement ("ReverseLane");
+    setBool (*reverse, "enabled", reverseLaneEnabled.load());
+    for (const auto& on : reverseSteps)
+        setBool (*reverse->createNewChildElement ("Step"), "on", on.load());
+
+    const int bars = workspaceBars.load();
+    root->setAttribute ("startOffset", kovra::wrapIndex (startOffset.load(), bars * stepsPerBar (isTriplet)));
+    setBool (*root, "kickLocked", kickLocked.load());
+
+    const auto kickInfo = getKickInfo();
+    auto* kickElement = root->createNewChildElement ("Kick");
+    kickElement->setAttribute ("path", kickInfo.path);
+    writeFileMetadata (*kickElement, kickInfo.kick);
+    setBool (*kickElement, "enabled", kickInfo.settings.enabled);
+    setReal (*kickElement, "volume", kickInfo.settings.volume);
+    setReal (*kickElement, "in", kickInfo.settings.in);
+    setReal (*kickElement, "out", kickInfo.settings.out);
+    setReal (*kickElement, "pitch", kickInfo.settings.pitch);
+    kickElement->setAttribute ("triggerBeats", kickInfo.settings.triggerBeats);
+
+    root->setAttribute ("matrixSlices", matrixSlices.load());
+    root->setAttribute ("workspaceBars", bars);
+    setReal (*root, "masterVolume", masterVolume.load());
+
+    if (full)
+    {
+        setBool (*root, "metronomeEnabled", metronomeEnabled.load());
+        setReal (*root, "metronomeVolume", metronomeVolume.load());
+    }
+
+    const auto decay = getDecaySettings();
+    auto* decayElement = root->createNewChildElement ("DecayLane");
+    setBool (*decayElement, "enabled", decayLaneEnabled.load());
+    decayElement->setAttribute ("resolution", decayResolution);
+    setReal (*decayElement, "attackMs", decay.attackMs);
+    setReal (*decayElement, "releaseMs", decay.releaseMs);
+    setReal (*decayElement, "sustain", decay.sustain);
+    setReal (*decayElement, "minMs", decay.minMs);
+    setReal (*decayElement, "maxMs", decay.maxMs);
+    for (const auto& value : decayPoints)
+        setReal (*decayElement->createNewChildElement ("Point"), "value", value.load());
+
+    const int edited = editedSlot.load();
+    root->setAttribute ("activeSlot", activeSlot.load());
+    root->setAttribute ("editedSlot", edited);
+
+    auto* sequence = root->createNewChildElement ("FileSequence");
+    setBool (*sequence, "enabled", fileSequenceEnabled.load());
+    sequence->setAttribute ("stepsPerBar", fileStepsPerBar (isTriplet));
+    for (int i = 0; i < 4 * fileStepsPerBar (isTriplet); ++i)
+        sequence->createNewChildElement ("FileStep")->setAttribute ("index", fileSteps[(size_t) i].load());
+
+    auto* ring = root->createNewChildElement ("Ringtracer");
+    ring->setAttribute ("count", ringtracerCount.load());
+    setReal (*ring, "radius", ringtracerRadius.load());
+    setReal (*ring, "trail", ringtracerTrail.load());
+    for (size_t k = 0; k < (size_t) kovra::lanePoints; ++k)
+    {
+        auto* point = ring->createNewChildElement ("Point");
+        setReal (*point, "x", trailX[k].load());
+        setReal (*point, "y", trailY[k].load());
+    }
+
+    const auto editedSettings = getSlotSettings (edited);
+    const bool halfGrid = kovra::portionCodeHalfGrid (portionCode.load());
+    setBool (*root, "quantizeCursor", quantizeCursor.load());
+    setBool (*root, "dualSlices", dualSlices.load());
+    root->setAttribute ("mouseQuantize", mouseQuantize.load());
+    root->setAttribute ("tempo", tempo.load());
+    root->setAttribute ("bars", editedSettings.loopBars);
+    root->setAttribute ("selectedBar", editedSettings.selectedPortion);
+    root->setAttribute ("slicesPerBar", (halfGrid ? 8 : 16) * (isTriplet ? 3 : 2) / 2);
+
+    if (const auto active = getActiveSample())
+        root->setAttribute ("sample", active->path);
+
+    const auto paths = getSamplePaths();
+    for (int i = 0; i < paths.size(); ++i)
+    {
+        auto* file = root->createNewChildElement ("File");
+        file->setAttribute ("path", paths[i]);
+
+        SamplePtr sample;
+        {
+            const juce::ScopedLock engine (engineLock);
+            if ((size_t) i < samples.size())
+                sample = samples[(size_t) i];
+        }
+        writeFileMetadata (*file, sample);
+
+        const auto settings = getSlotSettings (i);
+        setReal (*file, "volume", settings.volume);
+        file->setAttribute ("loopBars", settings.loopBars);
+        file->setAttribute ("selectedPortion", settings.selectedPortion);
+        setReal (*file, "pitch", settings.pitch);
+        if (settings.colour != 0)
+            file->setAttribute ("colour", juce::String::toHexString (settings.colour));
+    }
+
+    for (const int n : sliceCounts)
+    {
+        auto* markers = root->createNewChildElement ("MatrixMarkers");
+        markers->setAttribute ("slices", n);
+        const auto& row = sliceMarkers[(size_t) sliceCountIndex (n)];
+        for (int k = 1; k < n; ++k)
+            markers->setAttribute ("marker" + juce::String (k), row[(size_t) k].load());
+    }
+
+    for (const auto& cell : cells)
+        root->createNewChildElement ("Step")->setAttribute ("cell", cell.load());
+
+    if (full)
+        writeLocalPresets (*this, *root);
+
+    return root;
+}
+
+//==============================================================================
+void KovraAudioProcessor::applyStateXml (const juce::XmlElement& xml, bool full, const HistorySnapshot* restoreFrom)
+{
+    const juce::ScopedLock state (stateLock);
+    const juce::ScopedLock bank (bankLock);
+    const juce::ScopedLock engine (engineLock);
+    switchFromPreset = false;
+
+    readFileMetadata (xml);
+
+    const bool wasRunning = playing.load();
+    if (full)
+    {
+        metronomeEnabled.store (xml.getBoolAttribute ("metronomeEnabled", false));
+        setMetronomeVolume ((float) xml.getDoubleAttribute ("metronomeVolume", 1.0));
+    }
+    pendingLocalPreset.store (-1);
+    switchScheduled = false;
+
+    const bool plain = ! full && restoreFrom == nullptr;
+    if (! plain)
+    {
+        launchMode.store (juce::jlimit (0, 2, xml.getIntAttribute ("launchMode", 1)));
+        kickLocked.store (xml.getBoolAttribute ("kickLocked", false));
+    }
+
+    if (! (plain && kickLocked.load()))
+    {
+        // The live kick is known by the session's own path; a snapshot's only by its file's.
+        const SamplePtr candidate = restoreFrom != nullptr ? restoreFrom->kick : kick;
+        const juce::String candidatePath = restoreFrom != nullptr ? (candidate != nullptr ? candidate->path : juce::String())
+                                                                  : kickPath;
+        kick.reset();
+        kickPath.clear();
+        kickSettings = KickSettings {};
+
+        if (const auto* k = kovra::firstChildIgnoringCase (xml, "Kick"))
+        {
+            kickPath = k->getStringAttribute ("path");
+            if (kickPath.isNotEmpty())
+            {
+                const bool reusable = candidate != nullptr && (candidatePath == kickPath || candidate->path == kickPath);
+                kick = reusable ? candidate : loadSampleFile (juce::File::getCurrentWorkingDirectory().getChildFile (kickPath));
+            }
+
+            KickSettings settings;
+            settings.enabled = k->getBoolAttribute ("enabled", false);
+            settings.volume = (float) k->getDoubleAttribute ("volume", 1.0);
+            settings.in = (float) k->getDoubleAttribute ("in", 0.0);
+            settings.out = (float) k->getDoubleAttribute ("out", 100.0);
+            settings.pitch = (float) k->getDoubleAttribute ("pitch", 0.0);
+            settings.triggerBeats = k->getIntAttribute ("triggerBeats", 1);
+            setKickSettings (settings);
+        }
+
+        resetKickState();
+    }
+
+    const auto candidatePaths = restoreFrom != nullptr ? restoreFrom->samplePaths : samplePaths;
+    const auto candidateSamples = restoreFrom != nullptr ? restoreFrom->samples : samples;
+
+    triplet.store (xml.getBoolAttribute ("triplet", false));
+    const bool isTriplet = triplet.load();
+    readInactiveRhythm (*this, kovra::firstChildIgnoringCase (xml, "InactiveRhythm"));
+
+    setWorkspaceBars (xml.getIntAttribute ("workspaceBars", 2));
+    startOffset.store (kovra::wrapIndex (xml.getIntAttribute ("startOffset", 0), workspaceBars.load() * stepsPerBar (isTriplet)));
+
+    captureCommand.store (-1);
+    captureActive.store (false);
+    decayCaptureValue.store (-1.0f);
+    fileCaptureIndex.store (-1);
+    lanePhase.store (-1.0f);
+
+    setDecaySettings (DecaySettings {});
+    decayLaneEnabled.store (true);
+
+    sliceOrderEnabled.store (xml.getBoolAttribute ("sliceOrderEnabled", true));
+    repeatEnabled.store (xml.getBoolAttribute ("repeatEnabled", true));
+
+    readReverseLane (*this, kovra::firstChildIgnoringCase (xml, "ReverseLane"));
+    readDecayLane (*this, kovra::firstChildIgnoringCase (xml, "DecayLane"));
+
+    setMasterVolume ((float) xml.getDoubleAttribute ("masterVolume", 1.0));
+
+    const double newTempo = xml.getDoubleAttribute ("tempo", 120.0);
+    tempo.store (std::isnan (newTempo) ? 120.0 : juce::jlimit (20.0, 300.0, newTempo));
+    dualSlices.store (xml.getBoolAttribute ("dualSlices", false));
+    mouseQuantize.store (quantizeSetting (xml.getIntAttribute ("mouseQuantize", 16)));
+    quantizeCursor.store (xml.getBoolAttribute ("quantizeCursor", false));
+
+    const int loopBars = loopBarsSetting (xml.getIntAttribute ("bars", 1));
+    const bool halfGrid = xml.getIntAttribute ("slicesPerBar", 16) == fileStepsPerBar (isTriplet);
+    setMatrixSlices (xml.getIntAttribute ("matrixSlices", isTriplet ? 24 : 16));
+    portionCode.store (kovra::encodePortionCode (loopBars, xml.getDoubleAttribute ("selectedBar", 0.0), halfGrid,
+                                                 matrixSlices.load(), isTriplet));
+
+    samplePaths.clearQuick();
+    samples.clear();
+    slotSettings.clear();
+    loadedSlotsMask.store (0);
+    usedSlotsMask.store (0);
+    activeSample.reset();
+    activeSlot.store (-1);
+    editedSlot.store (-1);
+    voiceActive = false;
+    voiceCode = -1;
+    captureStepTick = noTick;
+    fileStepTick = noTick;
+
+    forChildren (xml, "File", maxSlots, [&] (const juce::XmlElement& f, int)
+                 {
+                     FileSettings settings;
+                     settings.volume = clampedReal (f, "volume", 1.0, 0.0, 2.0);
+                     settings.loopBars = loopBarsSetting (f.getIntAttribute ("loopBars", 1));
+                     settings.selectedPortion = kovra::portionCodeStart (kovra::encodePortionCode (
+                         settings.loopBars, f.getDoubleAttribute ("selectedPortion", 0.0), halfGrid, matrixSlices.load(), isTriplet));
+                     settings.pitch = clampedReal (f, "pitch", 0.0, -12.0, 12.0);
+                     settings.colour = (juce::uint32) f.getStringAttribute ("colour").getHexValue32();
+                     samplePaths.add (f.getStringAttribute ("path"));
+                     slotSettings.push_back (settings);
+                 });
+
+    samples.resize ((size_t) samplePaths.size());
+    for (int i = 0; i < samplePaths.size(); ++i)
+    {
+        const auto& path = samplePaths[i];
+        if (path.isEmpty())
+            continue;
+
+        const auto bit = 1u << (juce::uint32) i;
+        usedSlotsMask.fetch_or (bit);
+
+        // The path stays as the document wrote it, so later exact matches and metadata keys agree.
+        const int match = findSamplePath (candidatePaths, path);
+        auto sample = (match >= 0 && (size_t) match < candidateSamples.size()) ? candidateSamples[(size_t) match] : nullptr;
+        if (sample == nullptr)
+            sample = loadSampleFile (juce::File::getCurrentWorkingDirectory().getChildFile (path));
+
+        samples[(size_t) i] = sample;
+        if (sample != nullptr)
+            loadedSlotsMask.fetch_or (bit);
+    }
+
+    fileSequenceEnabled.store (false);
+    for (size_t k = 0; k < (size_t) kovra::lanePoints; ++k)
+    {
+        trailX[k].store (0.0f);
+        trailY[k].store (0.0f);
+    }
+    clearFileTrajectory();
+    ringtracerCount.store (8);
+    ringtracerRadius.store (0.18f);
+    ringtracerTrail.store (0.65f);
+    readRingtracer (*this, kovra::firstChildIgnoringCase (xml, "Ringtracer"));
+    readFileSequence (*this, kovra::firstChildIgnoringCase (xml, "FileSequence"));
+
+    readCells (*this, xml);
+
+    activateSlot (xml.getIntAttribute ("activeSlot", -1));
+    int edited = xml.hasAttribute ("editedSlot") ? xml.getIntAttribute ("editedSlot") : activeSlot.load();
+    if (edited < 0 || (size_t) edited >= slotSettings.size())
+        edited = samplePaths.isEmpty() ? -1 : 0;
+    editedSlot.store (edited);
+
+    readSliceMarkers (*this, xml);
+
+    playing.store (full ? false : wasRunning);
+
+    if (full)
+    {
+        readFileAliases (xml);
+        globalPresetName = xml.getStringAttribute ("globalPresetName");
+        readLocalPresets (*this, xml);
+    }
+
+    retainSampleSet();
+    laneGeneration.fetch_add (1);
+}
+
+//==============================================================================
+juce::Result KovraAudioProcessor::checkPresetCompatibility (const juce::XmlElement& xml)
+{
+    std::function<juce::Result (const juce::XmlElement&, int)> check = [&] (const juce::XmlElement& element, int depth)
+    {
+        if (kovra::hasTagIgnoringCase (element, "Kovra"))
+        {
+            const int version = element.hasAttribute ("version") ? element.getStringAttribute ("version").getIntValue() : -1;
+            if (version > documentVersion)
+                return juce::Result::fail (newerVersionMessage);
+            if (version < oldestReadableVersion)
+                return juce::Result::fail (legacyPresetMessage);
+        }
+
+        if (kovra::hasTagIgnoringCase (element, "LegacyFileSequencers") || element.hasAttribute ("legacyStateVersion")
+            || element.hasAttribute ("rebuildFileTrajectory"))
+            return juce::Result::fail (legacyDataMessage);
+
+        if (depth < maxVisitDepth)
+            for (const auto* child : element.getChildIterator())
+                if (const auto result = check (*child, depth + 1); result.failed())
+                    return result;
+
+        return juce::Result::ok();
+    };
+
+    return check (xml, 0);
+}
+
+void KovraAudioProcessor::writeFileMetadata (juce::XmlElement& element, const SamplePtr& sample)
+{
+    const juce::ScopedLock engine (engineLock);
+    const auto path = element.getStringAttribute ("path");
+
+    if (sample != nullptr)
+    {
+        element.setAttribute ("fileBytes", juce::String (sample->fileBytes));
+        element.setAttribute ("durationSeconds", sample->sampleRate > 0.0 ? sample->audio.getNumSamples() / sample->sampleRate : 0.0);
+        return;
+    }
+
+    // A missing file keeps the size and length last known for it, so relinking can still find it.
+    if (const auto known = fileMetadata.find (path); known != fileMetadata.end())
+    {
+        element.setAttribute ("fileBytes", juce::String (known->second.fileBytes));
+        element.setAttribute ("durationSeconds", known->second.durationSeconds);
+    }
+}
+
+void KovraAudioProcessor::readFileMetadata (const juce::XmlElement& element)
+{
+    std::function<void (const juce::XmlElement&, int)> visit = [&] (const juce::XmlElement& e, int depth)
+    {
+        const auto path = e.getStringAttribute ("path");
+
+        if ((kovra::hasTagIgnoringCase (e, "File") || kovra::hasTagIgnoringCase (e, "Kick"))
+            && e.hasAttribute ("fileBytes") && path.isNotEmpty())
+            fileMetadata[path] = { path, e.getStringAttribute ("fileBytes").getLargeIntValue(),
+                                   e.getDoubleAttribute ("durationSeconds", 0.0) };
+
+        if (depth < maxVisitDepth)
+            for (const auto* child : e.getChildIterator())
+                visit (*child, depth + 1);
+    };
+
+    visit (element, 0);
+}

@@ -1,0 +1,389 @@
+#include "engine/KovraAudioProcessor.h"
+#include "engine/StepCell.h"
+#include "tests/support/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace
+{
+using kovra::test::TempFolder;
+using kovra::test::writeRampWav;
+
+using Edit = std::function<void (KovraAudioProcessor&)>;
+
+juce::String documentText (KovraAudioProcessor& p)
+{
+    return p.createStateXml (true)->toString();
+}
+
+std::vector<double> markersOf (const KovraAudioProcessor& p)
+{
+    std::vector<double> markers;
+    for (int i = 0; i <= p.matrixSlices.load(); ++i)
+        markers.push_back (p.getSliceMarker (i));
+    return markers;
+}
+
+// The document keeps 16 significant digits, so a marker read back may differ in its last bit;
+// a table reset to even spacing differs by far more.
+void expectMarkers (const KovraAudioProcessor& p, const std::vector<double>& expected)
+{
+    const auto markers = markersOf (p);
+    ASSERT_EQ (markers.size(), expected.size());
+    for (size_t k = 0; k < markers.size(); ++k)
+        EXPECT_NEAR (markers[k], expected[k], 1.0e-12) << k;
+}
+
+/** A secondary processor with two small files in the bank, slot 0 active, and a kick. */
+class History : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        first = writeRampWav (temp.file ("first.wav"), 64, 1000.0, 1);
+        second = writeRampWav (temp.file ("second.wav"), 96, 1000.0, 1);
+        kickFile = writeRampWav (temp.file ("kick.wav"), 32, 1000.0, 1);
+
+        fillBank (p);
+        ASSERT_TRUE (p.loadKick (kickFile).wasOk());
+    }
+
+    void fillBank (KovraAudioProcessor& q) const
+    {
+        ASSERT_TRUE (q.loadSlot (0, first, false).wasOk());
+        ASSERT_TRUE (q.loadSlot (1, second, false).wasOk());
+        // Slot 1 differs in every edited-slot attribute, so selecting it changes all of them.
+        q.setSlotLoopBars (1, 4);
+        q.setSlotPortion (1, 2.0);
+        ASSERT_TRUE (q.activateSlot (0).wasOk());
+    }
+
+    void edit (const Edit& change)
+    {
+        p.beginEditTransaction();
+        change (p);
+        p.endEditTransaction();
+    }
+
+    TempFolder temp;
+    juce::File first, second, kickFile;
+    KovraAudioProcessor p { false };
+};
+
+//==============================================================================
+TEST_F (History, OnlyTransactionsThatChangeTheSessionRecordAStep)
+{
+    struct Case
+    {
+        const char* name;
+        Edit change;
+        bool recordsStep;
+    };
+
+    const std::vector<Case> cases {
+        { "select another slot", [] (KovraAudioProcessor& q) { ASSERT_TRUE (q.selectEditedSlot (1).wasOk()); }, false },
+        { "nothing", [] (KovraAudioProcessor&) {}, false },
+        { "change and change back", [] (KovraAudioProcessor& q) { q.tempo.store (99.0); q.tempo.store (120.0); }, false },
+        { "start offset", [] (KovraAudioProcessor& q) { q.startOffset.store (3); }, true },
+        { "volume of a slot that is not edited", [] (KovraAudioProcessor& q) { q.setSlotVolume (1, 0.5f); }, true },
+        { "one cell", [] (KovraAudioProcessor& q) { q.setMatrixCell (7, 3, 4); }, true },
+        { "an alias", [this] (KovraAudioProcessor& q) { q.setFileAlias (second.getFullPathName(), "Snare"); }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        KovraAudioProcessor q { false };
+        fillBank (q);
+
+        q.beginEditTransaction();
+        c.change (q);
+        q.endEditTransaction();
+
+        EXPECT_EQ (q.hasUndoStep(), c.recordsStep);
+        EXPECT_FALSE (q.hasRedoStep());
+        EXPECT_EQ (q.transactionDepth, 0);
+        EXPECT_EQ (q.beginSnapshot, nullptr);
+    }
+}
+
+TEST_F (History, SelectingASlotChangesOnlyTheIgnoredRootAttributes)
+{
+    // Guards the case above: the selection really moves all five attributes it ignores.
+    const auto before = p.createStateXml (false);
+    ASSERT_TRUE (p.selectEditedSlot (1).wasOk());
+    const auto after = p.createStateXml (false);
+
+    for (const char* name : { "activeSlot", "editedSlot", "sample", "bars", "selectedBar" })
+        EXPECT_NE (before->getStringAttribute (name), after->getStringAttribute (name)) << name;
+}
+
+TEST_F (History, NestedTransactionsRecordOneStepAtTheOuterEnd)
+{
+    edit ([] (KovraAudioProcessor& q) { q.tempo.store (100.0); });
+    const auto* olderStep = p.undoSnapshot.get();
+    const auto beforeOuter = documentText (p);
+
+    p.beginEditTransaction();
+    p.startOffset.store (5);
+    p.beginEditTransaction();
+    p.setSlotVolume (0, 0.25f);
+
+    EXPECT_FALSE (p.hasUndoStep());
+    EXPECT_FALSE (p.undoLastEdit());
+    EXPECT_FALSE (p.redoLastEdit());
+
+    p.endEditTransaction();
+    EXPECT_EQ (p.undoSnapshot.get(), olderStep);
+    EXPECT_FALSE (p.hasUndoStep());
+
+    p.endEditTransaction();
+    ASSERT_TRUE (p.hasUndoStep());
+    EXPECT_NE (p.undoSnapshot.get(), olderStep);
+
+    ASSERT_TRUE (p.undoLastEdit());
+    EXPECT_EQ (documentText (p), beforeOuter);
+    EXPECT_EQ (p.tempo.load(), 100.0);
+}
+
+TEST_F (History, NoOpTransactionKeepsTheUndoAndTheRedoStep)
+{
+    edit ([] (KovraAudioProcessor& q) { q.tempo.store (100.0); });
+    const auto* undoStep = p.undoSnapshot.get();
+
+    edit ([] (KovraAudioProcessor& q) { ASSERT_TRUE (q.selectEditedSlot (1).wasOk()); });
+    EXPECT_EQ (p.undoSnapshot.get(), undoStep);
+
+    ASSERT_TRUE (p.undoLastEdit());
+    const auto* redoStep = p.redoSnapshot.get();
+    ASSERT_NE (redoStep, nullptr);
+
+    edit ([] (KovraAudioProcessor&) {});
+    EXPECT_EQ (p.redoSnapshot.get(), redoStep);
+    EXPECT_TRUE (p.hasRedoStep());
+
+    edit ([] (KovraAudioProcessor& q) { q.startOffset.store (2); });
+    EXPECT_FALSE (p.hasRedoStep());
+}
+
+TEST_F (History, UndoThenRedoRestoreTheExactDocument)
+{
+    const auto before = documentText (p);
+
+    edit ([this] (KovraAudioProcessor& q)
+    {
+        q.startOffset.store (7);
+        q.tempo.store (133.5);
+        q.setSlotVolume (1, 0.19f);
+        q.setSlotColour (1, 0xff204080);
+        q.setMatrixCell (3, 9, 5);
+        q.setDecayPoint (10, 0.125f);
+        q.reverseSteps[4].store (true);
+        q.setSliceMarker (5, 0.3);
+        q.setKickSettings ({ true, 2, 0.5f, 10.0f, 80.0f, 3.0f });
+        q.setFileAlias (first.getFullPathName(), "Loop A");
+    });
+    const auto after = documentText (p);
+    ASSERT_NE (before, after);
+
+    p.playing.store (true);
+    const auto generation = p.laneGeneration.load();
+
+    ASSERT_TRUE (p.undoLastEdit());
+    EXPECT_EQ (documentText (p), before);
+    EXPECT_FALSE (p.hasUndoStep());
+    EXPECT_TRUE (p.hasRedoStep());
+    EXPECT_TRUE (p.playing.load());
+    EXPECT_NE (p.laneGeneration.load(), generation);
+
+    const auto undoneGeneration = p.laneGeneration.load();
+    ASSERT_TRUE (p.redoLastEdit());
+    EXPECT_EQ (documentText (p), after);
+    EXPECT_TRUE (p.hasUndoStep());
+    EXPECT_FALSE (p.hasRedoStep());
+    EXPECT_NE (p.laneGeneration.load(), undoneGeneration);
+
+    EXPECT_FALSE (p.redoLastEdit());
+}
+
+TEST_F (History, AnAliasChangeIsUndoneAndRedone)
+{
+    const auto path = second.getFullPathName();
+
+    edit ([&path] (KovraAudioProcessor& q) { q.setFileAlias (path, "Snare"); });
+    EXPECT_TRUE (p.undoSnapshot->aliasesChanged);
+
+    ASSERT_TRUE (p.undoLastEdit());
+    EXPECT_EQ (p.findFileAlias (path), juce::String());
+
+    ASSERT_TRUE (p.redoLastEdit());
+    EXPECT_EQ (p.findFileAlias (path), "Snare");
+}
+
+TEST_F (History, UndoingAStepThatKeptTheAliasesLeavesTheAliasMapAlone)
+{
+    const auto path = second.getFullPathName();
+
+    edit ([] (KovraAudioProcessor& q) { q.setSlotVolume (0, 0.5f); });
+    EXPECT_FALSE (p.undoSnapshot->aliasesChanged);
+
+    // A rename made outside the history must not be reverted by an unrelated undo.
+    p.setFileAlias (path, "Snare");
+    ASSERT_TRUE (p.undoLastEdit());
+    EXPECT_EQ (p.findFileAlias (path), "Snare");
+    EXPECT_EQ (p.getSlotVolume (0), 1.0f);
+}
+
+TEST_F (History, UndoBringsBackTheSamplesOfFilesDeletedFromDisk)
+{
+    const auto slotSample = p.samples[1];
+    const auto kickSample = p.kick;
+    ASSERT_NE (slotSample, nullptr);
+    ASSERT_NE (kickSample, nullptr);
+
+    edit ([this] (KovraAudioProcessor& q)
+    {
+        q.clearSlot (1);
+        ASSERT_TRUE (q.loadKick (first).wasOk());
+    });
+    ASSERT_TRUE (second.deleteFile());
+    ASSERT_TRUE (kickFile.deleteFile());
+
+    ASSERT_TRUE (p.undoLastEdit());
+    EXPECT_EQ (p.getSamplePaths()[1], second.getFullPathName());
+    EXPECT_EQ (p.samples[1], slotSample);
+    EXPECT_NE (p.loadedSlotsMask.load() & 2u, 0u);
+    EXPECT_EQ (p.kickPath, kickFile.getFullPathName());
+    EXPECT_EQ (p.kick, kickSample);
+}
+
+TEST_F (History, MarkersEditedToTheMinimumGapSurviveAnUndo)
+{
+    edit ([] (KovraAudioProcessor& q)
+    {
+        for (int i = 1; i <= 3; ++i)
+            q.setSliceMarker (i, 0.0);
+        for (int i = 15; i >= 13; --i)
+            q.setSliceMarker (i, 1.0);
+    });
+    const auto edited = markersOf (p);
+
+    // The fixture only shows something when a stored gap fell just short of the minimum.
+    bool shortGap = false;
+    for (size_t k = 1; k < edited.size(); ++k)
+        shortGap = shortGap || edited[k] - edited[k - 1] < 0.0001;
+    ASSERT_TRUE (shortGap);
+
+    edit ([] (KovraAudioProcessor& q) { q.tempo.store (90.0); });
+
+    ASSERT_TRUE (p.undoLastEdit());
+    EXPECT_EQ (p.tempo.load(), 120.0);
+    expectMarkers (p, edited);
+
+    ASSERT_TRUE (p.redoLastEdit());
+    expectMarkers (p, edited);
+}
+
+TEST_F (History, UndoRestoresTheActiveLocalPresetOnlyWhileItIsStored)
+{
+    for (const bool keepPreset : { true, false })
+    {
+        SCOPED_TRACE (keepPreset ? "preset kept" : "preset cleared");
+        KovraAudioProcessor q { false };
+        q.localPresets[3].state = std::make_unique<juce::XmlElement> ("Kovra");
+        q.activeLocalPreset.store (3);
+
+        q.beginEditTransaction();
+        q.tempo.store (90.0);
+        q.activeLocalPreset.store (-1);
+        q.endEditTransaction();
+
+        if (! keepPreset)
+            q.localPresets.erase (3);
+
+        ASSERT_TRUE (q.undoLastEdit());
+        EXPECT_EQ (q.activeLocalPreset.load(), keepPreset ? 3 : -1);
+    }
+}
+
+TEST_F (History, ClearEditHistoryDropsEveryStepAndClosesAnOpenTransaction)
+{
+    edit ([] (KovraAudioProcessor& q) { q.tempo.store (100.0); });
+    ASSERT_TRUE (p.undoLastEdit());
+    edit ([] (KovraAudioProcessor& q) { q.tempo.store (110.0); });
+    ASSERT_TRUE (p.hasUndoStep());
+
+    p.beginEditTransaction();
+    p.beginEditTransaction();
+    p.startOffset.store (4);
+    p.clearEditHistory();
+
+    EXPECT_EQ (p.transactionDepth, 0);
+    EXPECT_EQ (p.beginSnapshot, nullptr);
+    EXPECT_FALSE (p.hasUndoStep());
+    EXPECT_FALSE (p.hasRedoStep());
+    EXPECT_FALSE (p.undoLastEdit());
+
+    // The gesture that was open ends unbalanced; that records nothing.
+    p.endEditTransaction();
+    p.endEditTransaction();
+    EXPECT_FALSE (p.hasUndoStep());
+    EXPECT_EQ (p.transactionDepth, 0);
+
+    edit ([] (KovraAudioProcessor& q) { q.startOffset.store (6); });
+    ASSERT_TRUE (p.undoLastEdit());
+    EXPECT_EQ (p.startOffset.load(), 4);
+}
+
+TEST_F (History, ClearEditHistoryDropsARedoStep)
+{
+    edit ([] (KovraAudioProcessor& q) { q.tempo.store (100.0); });
+    ASSERT_TRUE (p.undoLastEdit());
+    ASSERT_TRUE (p.hasRedoStep());
+
+    p.clearEditHistory();
+    EXPECT_FALSE (p.hasRedoStep());
+    EXPECT_FALSE (p.redoLastEdit());
+    EXPECT_EQ (p.tempo.load(), 120.0);
+}
+
+TEST_F (History, BankAndLaneOperationsRecordOneStepEach)
+{
+    struct Case
+    {
+        const char* name;
+        Edit operation;
+    };
+
+    const std::vector<Case> cases {
+        { "moveSlot", [] (KovraAudioProcessor& q) { q.moveSlot (0, 1); } },
+        { "commitStartOffset", [] (KovraAudioProcessor& q) { EXPECT_EQ (q.commitStartOffset(), 6); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        KovraAudioProcessor q { false };
+        fillBank (q);
+        for (int step = 0; step < 32; ++step)
+            q.setMatrixCell (step, step % 16, step % 6);
+        q.startOffset.store (5);
+
+        const auto before = documentText (q);
+        c.operation (q);
+        const auto after = documentText (q);
+        ASSERT_NE (before, after);
+        ASSERT_TRUE (q.hasUndoStep());
+
+        ASSERT_TRUE (q.undoLastEdit());
+        EXPECT_EQ (documentText (q), before);
+        EXPECT_FALSE (q.hasUndoStep());
+
+        ASSERT_TRUE (q.redoLastEdit());
+        EXPECT_EQ (documentText (q), after);
+    }
+}
+} // namespace
