@@ -138,7 +138,7 @@ TEST (AllocationGuard, NestedGuardsBothSeeTheInnerWork)
     EXPECT_EQ (outer.counts(), inner);
 }
 
-// Every block size a host may send, including one sample and a block longer than the prepared maximum's share.
+// Hosts send any block size up to the prepared maximum, odd ones and a single sample included.
 TEST (AudioThread, ProcessBlockNeitherAllocatesNorFrees)
 {
     KovraAudioProcessor processor (false);

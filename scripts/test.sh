@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: first the release build (engine, allocation
+# and VST3 host tests, on a virtual display when there is none), then the engine tests
+# again under AddressSanitizer and UndefinedBehaviorSanitizer. Stops at the first failure.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+"$KOVRA_ROOT/scripts/install-deps.sh"
+
+release="$KOVRA_ROOT/build/release"
+kovra_build "$release" -DCMAKE_BUILD_TYPE=Release
+"$KOVRA_ROOT/scripts/with-display.sh" \
+    ctest --test-dir "$release" --output-on-failure --parallel "$KOVRA_JOBS"
+
+# -O1 and line tables only: the sanitizers' advice, and the fastest build that still
+# gives readable stack traces.
+sanitized="$KOVRA_ROOT/build/asan"
+kovra_build "$sanitized" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVRA_SANITIZE=ON \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
+    -- kovra_engine_tests
+UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir "$sanitized" --output-on-failure --parallel "$KOVRA_JOBS"
