@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cmath>
 #include <memory>
 
 namespace
@@ -10,6 +12,20 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 128;
 constexpr int framesPerSecond = 48000;
+constexpr int loopFrames = 4 * framesPerSecond; // two bars at 120 BPM
+
+// Nanoseconds per output frame of the floor case, so every later case can state its ratio.
+double floorNanosPerFrame = 0.0;
+
+void reportPerFrame (benchmark::State& state, double seconds)
+{
+    const double frames = (double) state.iterations() * framesPerSecond;
+    const double nanosPerFrame = seconds * 1.0e9 / frames;
+    state.SetItemsProcessed (state.iterations());
+    state.counters["ns_per_frame"] = nanosPerFrame;
+    if (floorNanosPerFrame > 0.0)
+        state.counters["x_floor"] = nanosPerFrame / floorNanosPerFrame;
+}
 
 // Each iteration renders one second of audio the way a host asks for it, so items per
 // second reads as seconds of audio rendered per second of wall time.
@@ -30,12 +46,13 @@ public:
     }
 
 protected:
-    /** Writes a two-bar loop at 120 BPM into the temp folder and makes it the playing slot. */
-    bool loadLoop (benchmark::State& state)
+    /** Writes a two-bar loop into a slot; the first one written becomes the playing slot. */
+    bool loadLoop (benchmark::State& state, int slot)
     {
-        const auto file = kovra::test::writeRampWav (folder->file ("loop.wav"), 4 * framesPerSecond);
+        const auto file = kovra::test::writeRampWav (folder->file ("loop" + juce::String (slot) + ".wav"), loopFrames);
 
-        for (const auto& result : { processor->loadSlot (0, file, false), processor->activateSlot (0) })
+        for (const auto& result : { processor->loadSlot (slot, file, true),
+                                    slot == 0 ? processor->activateSlot (0) : juce::Result::ok() })
         {
             if (result.failed())
             {
@@ -47,40 +64,117 @@ protected:
         return true;
     }
 
+    /** One loop playing in sixteen slices with repeat 2 and the decay lane on, plus kick and metronome. */
+    bool setUpPlayingLoop (benchmark::State& state)
+    {
+        if (! loadLoop (state, 0))
+            return false;
+
+        const auto kickFile = kovra::test::writeDcWav (folder->file ("kick.wav"), 12000);
+        if (processor->loadKick (kickFile).failed())
+        {
+            state.SkipWithError ("kick did not load");
+            return false;
+        }
+
+        KickSettings kick;
+        kick.enabled = true;
+        processor->setKickSettings (kick);
+        processor->portionCode.store (2);
+        processor->initMatrixCells();
+        processor->decayLaneEnabled.store (true);
+        processor->metronomeEnabled.store (true);
+        processor->playing.store (true);
+        return true;
+    }
+
     void renderSeconds (benchmark::State& state)
     {
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
+        double seconds = 0.0;
 
         for (auto _ : state)
         {
+            const auto start = std::chrono::steady_clock::now();
             for (int done = 0; done < framesPerSecond; done += blockSize)
             {
                 processor->processBlock (buffer, midi);
                 benchmark::DoNotOptimize (buffer.getReadPointer (0));
             }
+            seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
         }
 
-        state.SetItemsProcessed (state.iterations());
-        state.counters["time_per_frame"] = benchmark::Counter ((double) state.iterations() * framesPerSecond,
-                                                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        reportPerFrame (state, seconds);
     }
 
     std::unique_ptr<kovra::test::TempFolder> folder;
     std::unique_ptr<KovraAudioProcessor> processor;
 };
 
-BENCHMARK_F (ProcessBlock, StoppedEmpty) (benchmark::State& state)
+// The floor: the same file read with linear interpolation into a stereo buffer and nothing else.
+void BareLoopFloor (benchmark::State& state)
 {
-    renderSeconds (state);
+    juce::AudioBuffer<float> loop (2, loopFrames);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < loopFrames; ++i)
+            loop.setSample (ch, i, (float) i / loopFrames);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    const double rate = 1.0 + 1.0 / 3.0;
+    double position = 0.0;
+    double seconds = 0.0;
+
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        for (int done = 0; done < framesPerSecond; done += blockSize)
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto i0 = (int) position;
+                const auto i1 = i0 + 1 < loopFrames ? i0 + 1 : 0;
+                const auto f = (float) (position - i0);
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    const float* source = loop.getReadPointer (ch);
+                    buffer.getWritePointer (ch)[i] = source[i0] + (source[i1] - source[i0]) * f;
+                }
+                position += rate;
+                if (position >= loopFrames)
+                    position -= loopFrames;
+            }
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+        seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    }
+
+    const double frames = (double) state.iterations() * framesPerSecond;
+    floorNanosPerFrame = seconds * 1.0e9 / frames;
+    reportPerFrame (state, seconds);
+}
+BENCHMARK (BareLoopFloor);
+
+BENCHMARK_F (ProcessBlock, Stopped) (benchmark::State& state)
+{
+    if (loadLoop (state, 0))
+        renderSeconds (state);
 }
 
-BENCHMARK_F (ProcessBlock, PlayingLoadedLoop) (benchmark::State& state)
+BENCHMARK_F (ProcessBlock, PlayingLoopWithKickAndMetronome) (benchmark::State& state)
 {
-    if (! loadLoop (state))
+    if (setUpPlayingLoop (state))
+        renderSeconds (state);
+}
+
+BENCHMARK_F (ProcessBlock, FileSequenceSwitchingEveryFileStep) (benchmark::State& state)
+{
+    if (! setUpPlayingLoop (state) || ! loadLoop (state, 1))
         return;
 
-    processor->playing.store (true);
+    for (int k = 0; k < 48; ++k)
+        processor->fileSteps[(size_t) k].store (k % 2);
+    processor->fileSequenceEnabled.store (true);
     renderSeconds (state);
 }
 } // namespace

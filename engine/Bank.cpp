@@ -1,4 +1,5 @@
 #include "engine/KovraAudioProcessor.h"
+#include "engine/MoveIndex.h"
 #include "engine/PortionCode.h"
 
 #include <cmath>
@@ -15,21 +16,9 @@ constexpr juce::uint32 slotBit (int slot) noexcept { return 1u << (juce::uint32)
 
 int normaliseLoopBars (int bars) noexcept { return (bars == 4 || bars == 2) ? bars : 1; }
 
-// Where a slot entry moves when the bank is reordered from `from` to `to`.
-int remapMovedIndex (int from, int to, int v) noexcept
-{
-    if (v == from)
-        return to;
-    if (from < to && v > from && v <= to)
-        return v - 1;
-    if (to < from && v >= to && v < from)
-        return v + 1;
-    return v;
-}
-
 void remapAtomic (std::atomic<int>& value, int from, int to) noexcept
 {
-    value.store (remapMovedIndex (from, to, value.load()));
+    value.store (kovra::remapMovedIndex (from, to, value.load()));
 }
 } // namespace
 
@@ -233,7 +222,7 @@ void KovraAudioProcessor::moveSlot (int from, int to)
     for (auto& step : fileSteps)
         remapAtomic (step, from, to);
     for (auto& step : inactiveRhythm.fileSteps)
-        step = remapMovedIndex (from, to, step);
+        step = kovra::remapMovedIndex (from, to, step);
 
     remapAtomic (activeSlot, from, to);
     remapAtomic (editedSlot, from, to);

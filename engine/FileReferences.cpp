@@ -1,11 +1,38 @@
 #include "engine/KovraAudioProcessor.h"
+#include "engine/RegularFile.h"
+
+#include <functional>
 
 namespace
 {
+const char* const relinkFailedMessage = "WAV missing or unreadable: ";
+
+// Our visitors stop descending here; real documents nest a handful of levels.
+constexpr int maxVisitDepth = 64;
+
 // A relative path is taken from the working directory; the File constructor would assert on it.
 juce::String fullPathOf (const juce::String& path)
 {
     return juce::File::getCurrentWorkingDirectory().getChildFile (path).getFullPathName();
+}
+
+bool describesFile (const juce::XmlElement& e)
+{
+    return kovra::hasTagIgnoringCase (e, "File") || kovra::hasTagIgnoringCase (e, "Kick");
+}
+
+/** Calls visit for element and every element below it, depth first in document order. */
+void visitElements (juce::XmlElement& element, const std::function<void (juce::XmlElement&)>& visit)
+{
+    std::function<void (juce::XmlElement&, int)> walk = [&] (juce::XmlElement& e, int depth)
+    {
+        visit (e);
+        if (depth < maxVisitDepth)
+            for (auto* child : e.getChildIterator())
+                walk (*child, depth + 1);
+    };
+
+    walk (element, 0);
 }
 } // namespace
 
@@ -82,4 +109,92 @@ void KovraAudioProcessor::writeFileAliases (juce::XmlElement& root) const
         entry->setAttribute ("path", path);
         entry->setAttribute ("name", name);
     }
+}
+
+std::vector<FileMetadata> KovraAudioProcessor::getMissingFiles()
+{
+    const auto document = createStateXml (true);
+    std::map<juce::String, FileMetadata> missing;
+
+    const std::function<void (juce::XmlElement&)> collectMissingFile = [&missing] (juce::XmlElement& e)
+    {
+        const auto path = e.getStringAttribute ("path");
+        if (! describesFile (e) || path.isEmpty())
+            return;
+
+        // Only a regular file can be decoded, so a folder, FIFO or device of that name is missing too.
+        if (juce::File::isAbsolutePath (path) && kovra::isRegularFile (juce::File (path)))
+            return;
+
+        missing[path] = { path, e.getStringAttribute ("fileBytes").getLargeIntValue(), e.getDoubleAttribute ("durationSeconds", 0.0) };
+    };
+
+    visitElements (*document, collectMissingFile);
+
+    std::vector<FileMetadata> list;
+    list.reserve (missing.size());
+    for (auto& entry : missing)
+        list.push_back (std::move (entry.second));
+    return list;
+}
+
+juce::Result KovraAudioProcessor::relinkFiles (const std::map<juce::String, juce::File>& oldToNew)
+{
+    std::map<juce::String, SamplePtr> decoded;
+
+    for (const auto& [oldPath, newFile] : oldToNew)
+    {
+        auto sample = newFile.hasFileExtension ("wav") ? loadSampleFile (newFile) : nullptr;
+        if (sample == nullptr)
+            return juce::Result::fail (relinkFailedMessage + newFile.getFullPathName());
+        decoded[oldPath] = std::move (sample);
+    }
+
+    const juce::ScopedLock state (stateLock);
+    const auto document = createStateXml (true);
+
+    const std::function<void (juce::XmlElement&)> replaceFilePaths = [&] (juce::XmlElement& e)
+    {
+        for (const auto& [oldPath, newFile] : oldToNew)
+        {
+            const auto newPath = newFile.getFullPathName();
+
+            // Aliases are keyed without regard to case, so any spelling of the old file moves.
+            if (kovra::hasTagIgnoringCase (e, "Alias") && e.hasAttribute ("path")
+                && fullPathOf (e.getStringAttribute ("path")).equalsIgnoreCase (fullPathOf (oldPath)))
+                e.setAttribute ("path", newPath);
+
+            if (describesFile (e) && e.getStringAttribute ("path") == oldPath)
+            {
+                e.setAttribute ("path", newPath);
+                e.removeAttribute ("fileBytes");
+                e.removeAttribute ("durationSeconds");
+                writeFileMetadata (e, decoded[oldPath]);
+            }
+
+            if (kovra::hasTagIgnoringCase (e, "Kovra") && e.hasAttribute ("sample") && e.getStringAttribute ("sample") == oldPath)
+                e.setAttribute ("sample", newPath);
+        }
+    };
+
+    visitElements (*document, replaceFilePaths);
+
+    const bool wasRunning = playing.load();
+    clearEditHistory();
+    applyStateXml (*document, true, nullptr);
+
+    const int edited = editedSlot.load();
+    if (! fileSequenceEnabled.load() && getActiveSample() == nullptr && edited >= 0 && edited < maxSlots
+        && (loadedSlotsMask.load() & (1u << (juce::uint32) edited)) != 0)
+        activateSlot (edited);
+
+    playing.store (wasRunning);
+
+    // The session is no longer the demo, whose missing files the main window would otherwise
+    // still offer to find, replacing this session.
+    demoFilesMissing.store (false);
+    demoStatus.clear();
+
+    stateLoadCounter.fetch_add (1);
+    return juce::Result::ok();
 }

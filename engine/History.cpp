@@ -35,13 +35,6 @@ bool sameAliases (const juce::XmlElement& a, const juce::XmlElement& b)
 
     return aliasesA->isEquivalentTo (aliasesB, false);
 }
-
-bool hasStoredPreset (KovraAudioProcessor& p, int index)
-{
-    const juce::ScopedLock presets (p.localPresetsLock);
-    const auto entry = p.localPresets.find (index);
-    return entry != p.localPresets.end() && entry->second.state != nullptr;
-}
 } // namespace
 
 std::unique_ptr<HistorySnapshot> KovraAudioProcessor::takeSnapshot()
@@ -108,7 +101,7 @@ bool KovraAudioProcessor::restoreSnapshot (bool redo)
         readFileAliases (*step->state);
 
     current->aliasesChanged = step->aliasesChanged;
-    activeLocalPreset.store (hasStoredPreset (*this, step->activeLocalPreset) ? step->activeLocalPreset : -1);
+    activeLocalPreset.store (hasLocalPreset (step->activeLocalPreset) ? step->activeLocalPreset : -1);
 
     opposite = std::move (current);
     step.reset();

@@ -29,6 +29,10 @@ KovraAudioProcessor::KovraAudioProcessor (bool primary)
             sliceMarkers[(size_t) t][(size_t) i].store ((double) i / markerCounts[t]);
 
     initInactiveRhythm();
+
+    // A host or wrapper restores its own state after construction and replaces this session.
+    if (isPrimary)
+        startDemoSession (DemoEnvironment::current());
 }
 
 KovraAudioProcessor::~KovraAudioProcessor()
@@ -57,7 +61,7 @@ KovraAudioProcessor::~KovraAudioProcessor()
     globalPresetName = {};
     scope.reset();
     demoStatus = {};
-    demoSamplesFolder = {};
+    demoSamplesFolder = juce::File();
 }
 
 //==============================================================================
@@ -179,6 +183,12 @@ void KovraAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     const juce::ScopedLock state (stateLock);
     clearEditHistory();
     applyStateXml (*xml, true, nullptr);
+
+    // The restored session is the user's, not the demo: the main window must not offer the demo
+    // folder chooser over it, since choosing a folder would replace it.
+    demoFilesMissing.store (false);
+    demoStatus.clear();
+
     stateLoadCounter.fetch_add (1);
 }
 

@@ -309,6 +309,33 @@ public:
     //==============================================================================
     // Local presets
     static constexpr int numLocalPresets = 128;
+    static constexpr int localPresetBanks = 8;
+    static constexpr int localPresetsPerBank = 16;
+
+    /** Stores the current session as preset n and makes it the active preset. */
+    void storeLocalPreset (int n);
+    /** Removes preset n with its name, colour and instance. */
+    void clearLocalPreset (int n);
+    /** Reads preset n into the live engine now; false when it has no stored state. */
+    bool loadLocalPresetNow (int n);
+    /** The click on a preset: cancels a pending switch to it, loads it now, or arms a quantised swap. */
+    bool launchLocalPreset (int n);
+    /** Rebuilds instance n from its stored state, sharing every sample already decoded by path. */
+    void buildLocalPresetInstance (int n);
+    /** Sets the launch mode (0 immediate, 1 next beat, 2 next 4-beat bar) and re-times a pending switch. */
+    void setLaunchMode (int mode);
+    /** Moves preset a to b, shifting those between; colours stay as shown and indexes follow. */
+    void moveLocalPreset (int a, int b);
+    /** Sets the name and colour of preset n; an entry left with nothing is removed. */
+    void setLocalPresetInfo (int n, const juce::String& name, const juce::String& colour);
+    /** The name and colour of preset n, or two empty strings. */
+    std::pair<juce::String, juce::String> getLocalPresetInfo (int n) const;
+    /** True when preset n has a stored state. */
+    bool hasLocalPreset (int n) const;
+    /** True when any preset of bank 0..7 has a stored state. */
+    bool bankHasLocalPresets (int bank) const;
+    /** A copy of the global preset name. */
+    juce::String getGlobalPresetName() const;
 
     std::map<int, LocalPreset> localPresets; // under localPresetsLock
     std::array<std::unique_ptr<KovraAudioProcessor>, numLocalPresets> localPresetInstances;
@@ -373,13 +400,40 @@ public:
     void readFileAliases (const juce::XmlElement& root);
     /** Adds a FileAliases child holding the alias map. */
     void writeFileAliases (juce::XmlElement& root) const;
+    /** The session's missing WAV files, nested presets included, once each, sorted by path. */
+    std::vector<FileMetadata> getMissingFiles();
+    /** Points every reference of each old path at its new file and reloads the session;
+        decodes every new file first and changes nothing when one fails. */
+    juce::Result relinkFiles (const std::map<juce::String, juce::File>& oldToNew);
 
     std::map<juce::String, juce::String, kovra::CaseInsensitiveLess> fileAliases; // under aliasesLock
     std::map<juce::String, FileMetadata> fileMetadata;
 
     //==============================================================================
     // Demo session
-    juce::String demoSamplesFolder;
+    /** Where the demo start-up looks: the home folder that holds the preference file, and the
+        folder of the running module (the standalone executable or the plug-in's .so). */
+    struct DemoEnvironment
+    {
+        juce::File home;
+        juce::File moduleFolder;
+
+        /** The real home folder and the folder of this module. */
+        static DemoEnvironment current();
+    };
+
+    /** Loads the embedded demo against folder; empty on success, else why nothing changed. */
+    juce::String loadEmbeddedDemo (const juce::File& folder, bool strict);
+    /** Loads a demo document given as text, as loadEmbeddedDemo does with the embedded one. */
+    juce::String loadDemoDocument (const juce::String& text, const juce::File& folder, bool strict);
+    /** Strict load from a chosen folder, which is then remembered; empty on success. */
+    juce::String setDemoSamplesFolder (const juce::File& folder, const DemoEnvironment& where = DemoEnvironment::current());
+    /** The start-up of a primary instance: DemoSamples beside the module, else the remembered folder. */
+    void startDemoSession (const DemoEnvironment& where);
+    /** Options of the demo preference file under a home folder. */
+    static juce::PropertiesFile::Options demoPreferenceOptions (const juce::File& home);
+
+    juce::File demoSamplesFolder;
     std::atomic<bool> demoFilesMissing { false };
     juce::String demoStatus;
 

@@ -1,7 +1,13 @@
 #include "engine/KovraAudioProcessor.h"
+#include "engine/MoveIndex.h"
+#include "engine/PortionCode.h"
+
+#include <algorithm>
 
 namespace
 {
+bool isPresetIndex (int n) noexcept { return n >= 0 && n < KovraAudioProcessor::numLocalPresets; }
+
 // The live engine takes the other's value; with swap the other keeps the live engine's old one.
 template <typename T>
 void take (std::atomic<T>& mine, std::atomic<T>& theirs, bool swap) noexcept
@@ -155,4 +161,306 @@ void KovraAudioProcessor::copyPatternFrom (KovraAudioProcessor& other, bool swap
     crossfadeSamples = juce::jmax (1, (int) (outputSampleRate * 0.003));
 
     laneGeneration.fetch_add (1);
+}
+
+//==============================================================================
+void KovraAudioProcessor::storeLocalPreset (int n)
+{
+    if (! isPresetIndex (n))
+        return;
+
+    const juce::ScopedLock state (stateLock);
+    const juce::ScopedLock bank (bankLock);
+    const juce::ScopedLock engine (engineLock);
+
+    if (pendingLocalPreset.load() == n)
+        pendingLocalPreset.store (-1);
+
+    auto xml = createStateXml (false);
+
+    const juce::ScopedLock presets (localPresetsLock);
+    localPresets[n].state = std::move (xml);
+    activeLocalPreset.store (n);
+    buildLocalPresetInstance (n);
+}
+
+void KovraAudioProcessor::clearLocalPreset (int n)
+{
+    if (! isPresetIndex (n))
+        return;
+
+    const juce::ScopedLock state (stateLock);
+    const juce::ScopedLock bank (bankLock);
+    const juce::ScopedLock engine (engineLock);
+
+    if (pendingLocalPreset.load() == n)
+        pendingLocalPreset.store (-1);
+
+    const juce::ScopedLock presets (localPresetsLock);
+    // The live bank may hold the instance's samples and paths since a MIDI switch.
+    retainSampleSet();
+    localPresetInstances[(size_t) n].reset();
+    localPresets.erase (n);
+
+    if (activeLocalPreset.load() == n)
+        activeLocalPreset.store (-1);
+}
+
+bool KovraAudioProcessor::loadLocalPresetNow (int n)
+{
+    std::unique_ptr<juce::XmlElement> copy;
+    {
+        const juce::ScopedLock presets (localPresetsLock);
+        const auto entry = localPresets.find (n);
+        if (entry == localPresets.end() || entry->second.state == nullptr)
+            return false;
+        copy = std::make_unique<juce::XmlElement> (*entry->second.state);
+    }
+
+    applyStateXml (*copy, false, nullptr);
+    activeLocalPreset.store (n);
+    presetSwitchCounter.fetch_add (1);
+    return true;
+}
+
+bool KovraAudioProcessor::launchLocalPreset (int n)
+{
+    if (! hasLocalPreset (n))
+        return false;
+
+    bool immediate = false;
+    {
+        const juce::ScopedLock engine (engineLock);
+
+        if (pendingLocalPreset.exchange (-1) == n)
+        {
+            switchScheduled = false;
+            return true;
+        }
+
+        // A synced host that has not rendered a playing block yet has no beat to wait for.
+        immediate = launchMode.load() == 0 || ! playing.load() || (hostSync.load() && ! wasPlaying);
+    }
+
+    if (immediate)
+    {
+        beginEditTransaction();
+        const bool loaded = loadLocalPresetNow (n);
+        endEditTransaction();
+        return loaded;
+    }
+
+    std::unique_ptr<juce::XmlElement> copy;
+    {
+        const juce::ScopedLock presets (localPresetsLock);
+        const auto entry = localPresets.find (n);
+        if (entry == localPresets.end() || entry->second.state == nullptr)
+            return false;
+        copy = std::make_unique<juce::XmlElement> (*entry->second.state);
+    }
+
+    // Decoding happens here, while the audio thread keeps playing from the live engine.
+    auto snapshot = takeSnapshot();
+    auto partner = std::make_unique<KovraAudioProcessor> (false);
+    partner->applyStateXml (*copy, false, snapshot.get());
+
+    const juce::ScopedLock state (stateLock);
+    const juce::ScopedLock bank (bankLock);
+    const juce::ScopedLock engine (engineLock);
+
+    switchFromPreset = false;
+    partnerRetainedSet.paths = partner->samplePaths;
+    partnerRetainedSet.samples = partner->samples;
+    partnerRetainedSet.activeSample = partner->activeSample;
+    partnerRetainedSet.kick = partner->kick;
+    partnerRetainedSet.kickPath = partner->kickPath;
+    retainSampleSet();
+    partnerInstance = std::move (partner);
+    partnerUndoSnapshot = std::move (snapshot);
+    partnerRedoSnapshot.reset();
+    switchScheduled = false;
+    pendingLocalPreset.store (n);
+    return true;
+}
+
+void KovraAudioProcessor::buildLocalPresetInstance (int n)
+{
+    const juce::ScopedLock state (stateLock);
+    const juce::ScopedLock bank (bankLock);
+    const juce::ScopedLock engine (engineLock);
+    const juce::ScopedLock presets (localPresetsLock);
+
+    const auto entry = localPresets.find (n);
+    if (! isPresetIndex (n) || entry == localPresets.end() || entry->second.state == nullptr)
+        return;
+
+    const auto& document = *entry->second.state;
+    auto snapshot = takeSnapshot();
+
+    for (const auto& instance : localPresetInstances)
+    {
+        if (instance == nullptr)
+            continue;
+
+        for (int slot = 0; slot < instance->samplePaths.size() && (size_t) slot < instance->samples.size(); ++slot)
+        {
+            const auto& sample = instance->samples[(size_t) slot];
+            if (sample == nullptr)
+                continue;
+
+            const auto& path = instance->samplePaths[slot];
+            const int known = findSamplePath (snapshot->samplePaths, path);
+
+            if (known < 0)
+            {
+                snapshot->samplePaths.add (path);
+                snapshot->samples.resize ((size_t) snapshot->samplePaths.size());
+                snapshot->samples.back() = sample;
+            }
+            else if ((size_t) known < snapshot->samples.size() && snapshot->samples[(size_t) known] == nullptr)
+            {
+                snapshot->samples[(size_t) known] = sample;
+            }
+        }
+    }
+
+    juce::String kickPathOfPreset;
+    if (const auto* kickElement = kovra::firstChildIgnoringCase (document, "Kick"))
+        kickPathOfPreset = kickElement->getStringAttribute ("path");
+
+    for (const auto& instance : localPresetInstances)
+    {
+        if (instance != nullptr && instance->kick != nullptr && instance->kickPath == kickPathOfPreset)
+        {
+            snapshot->kick = instance->kick;
+            break;
+        }
+    }
+
+    auto built = std::make_unique<KovraAudioProcessor> (false);
+    built->applyStateXml (document, false, snapshot.get());
+
+    // The live engine may be playing the old instance's samples; they must outlive it.
+    retainSampleSet();
+    localPresetInstances[(size_t) n] = std::move (built);
+}
+
+void KovraAudioProcessor::setLaunchMode (int mode)
+{
+    const juce::ScopedLock engine (engineLock);
+    launchMode.store (juce::jlimit (0, 2, mode));
+    switchScheduled = false;
+}
+
+void KovraAudioProcessor::moveLocalPreset (int a, int b)
+{
+    if (! isPresetIndex (a) || ! isPresetIndex (b) || a == b)
+        return;
+
+    const juce::ScopedLock state (stateLock);
+    const juce::ScopedLock bank (bankLock);
+    const juce::ScopedLock engine (engineLock);
+    const juce::ScopedLock presets (localPresetsLock);
+
+    const int low = std::min (a, b);
+    const int high = std::max (a, b);
+
+    // Every preset in the range keeps the colour it showed at its old index.
+    std::vector<LocalPreset> range ((size_t) (high - low + 1));
+    for (int i = low; i <= high; ++i)
+    {
+        const auto entry = localPresets.find (i);
+        if (entry == localPresets.end())
+            continue;
+
+        auto& preset = range[(size_t) (i - low)];
+        preset = std::move (entry->second);
+        localPresets.erase (entry);
+
+        if (preset.state != nullptr && preset.colour.isEmpty())
+            preset.colour = juce::String::toHexString (kovra::defaultColourForIndex (i).getARGB());
+    }
+
+    const auto rotateRange = [&] (auto begin)
+    {
+        if (a < b)
+            std::rotate (begin + (a - low), begin + (a - low) + 1, begin + (b - low) + 1);
+        else
+            std::rotate (begin + (b - low), begin + (a - low), begin + (a - low) + 1);
+    };
+    rotateRange (range.begin());
+    rotateRange (localPresetInstances.begin() + low);
+
+    for (int i = low; i <= high; ++i)
+    {
+        auto& preset = range[(size_t) (i - low)];
+        if (preset.state != nullptr || preset.name.isNotEmpty() || preset.colour.isNotEmpty())
+            localPresets[i] = std::move (preset);
+    }
+
+    const auto remap = [a, b] (int v) { return kovra::remapMovedIndex (a, b, v); };
+    activeLocalPreset.store (remap (activeLocalPreset.load()));
+    pendingLocalPreset.store (remap (pendingLocalPreset.load()));
+
+    for (auto* snapshot : { beginSnapshot.get(), undoSnapshot.get(), redoSnapshot.get(),
+                            partnerUndoSnapshot.get(), partnerRedoSnapshot.get() })
+        if (snapshot != nullptr)
+            snapshot->activeLocalPreset = remap (snapshot->activeLocalPreset);
+}
+
+void KovraAudioProcessor::setLocalPresetInfo (int n, const juce::String& name, const juce::String& colour)
+{
+    if (! isPresetIndex (n))
+        return;
+
+    const juce::ScopedLock presets (localPresetsLock);
+    const auto entry = localPresets.find (n);
+    const bool stored = entry != localPresets.end() && entry->second.state != nullptr;
+
+    if (name.isEmpty() && colour.isEmpty() && ! stored)
+    {
+        if (entry != localPresets.end())
+            localPresets.erase (entry);
+        return;
+    }
+
+    auto& preset = localPresets[n];
+    preset.name = name;
+    preset.colour = colour;
+}
+
+std::pair<juce::String, juce::String> KovraAudioProcessor::getLocalPresetInfo (int n) const
+{
+    const juce::ScopedLock presets (localPresetsLock);
+    const auto entry = localPresets.find (n);
+    if (entry == localPresets.end())
+        return {};
+    return { entry->second.name, entry->second.colour };
+}
+
+bool KovraAudioProcessor::hasLocalPreset (int n) const
+{
+    const juce::ScopedLock presets (localPresetsLock);
+    const auto entry = localPresets.find (n);
+    return entry != localPresets.end() && entry->second.state != nullptr;
+}
+
+bool KovraAudioProcessor::bankHasLocalPresets (int bank) const
+{
+    if (bank < 0 || bank >= localPresetBanks)
+        return false;
+
+    const juce::ScopedLock presets (localPresetsLock);
+    for (auto entry = localPresets.lower_bound (bank * localPresetsPerBank);
+         entry != localPresets.end() && entry->first < (bank + 1) * localPresetsPerBank; ++entry)
+        if (entry->second.state != nullptr)
+            return true;
+
+    return false;
+}
+
+juce::String KovraAudioProcessor::getGlobalPresetName() const
+{
+    const juce::ScopedLock state (stateLock);
+    return globalPresetName;
 }

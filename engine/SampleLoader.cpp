@@ -1,21 +1,14 @@
 #include "engine/KovraAudioProcessor.h"
+#include "engine/RegularFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <climits>
 #include <cmath>
-#include <filesystem>
 #include <new>
 
 namespace
 {
-// A FIFO or device node passes existsAsFile() but blocks the open forever.
-bool isRegularFile (const juce::File& file)
-{
-    std::error_code error;
-    return std::filesystem::is_regular_file (std::filesystem::path (file.getFullPathName().toStdString()), error);
-}
-
 // The WAV reader allocates whatever a metadata chunk declares before reading it, so every
 // chunk inside the RIFF body must fit in the file before the reader sees it.
 bool riffChunksFitFile (const juce::File& file, juce::int64 fileBytes)
@@ -107,7 +100,7 @@ void computeOverview (Sample& sample)
 
 SamplePtr KovraAudioProcessor::loadSampleFile (const juce::File& file)
 {
-    if (! isRegularFile (file))
+    if (! kovra::isRegularFile (file))
         return {};
 
     try

@@ -319,6 +319,11 @@ void readLocalPresets (KovraAudioProcessor& p, const juce::XmlElement& root)
     p.retainSampleSet();
     for (auto& instance : p.localPresetInstances)
         instance.reset();
+
+    // In index order, so each instance shares the files that the ones before it decoded.
+    for (const auto& entry : p.localPresets)
+        if (entry.second.state != nullptr)
+            p.buildLocalPresetInstance (entry.first);
 }
 } // namespace
 

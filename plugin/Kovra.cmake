@@ -51,6 +51,32 @@ target_link_libraries(Kovra
         juce::juce_recommended_config_flags)
 
 #==============================================================================
+# The demo session document, compiled in. Authored through the processor by
+# resources/generator/DemoSessionAuthor.cpp (built on request, run by hand) and committed.
+set(KOVRA_DEMO_SESSION ${CMAKE_CURRENT_SOURCE_DIR}/resources/demo_preset.kovra)
+juce_add_binary_data(KovraDemoSession
+    HEADER_NAME KovraDemoSession.h
+    NAMESPACE KovraDemoData
+    SOURCES ${KOVRA_DEMO_SESSION})
+set_target_properties(KovraDemoSession PROPERTIES POSITION_INDEPENDENT_CODE TRUE)
+# The framework regenerates the data only when its file list changes; an edited document
+# must be embedded again too.
+add_custom_command(
+    OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_KovraDemoSession/JuceLibraryCode/BinaryData1.cpp
+    APPEND DEPENDS ${KOVRA_DEMO_SESSION})
+target_link_libraries(Kovra PRIVATE KovraDemoSession)
+
+add_executable(kovra_demo_session_author EXCLUDE_FROM_ALL
+    ${CMAKE_CURRENT_SOURCE_DIR}/resources/generator/DemoSessionAuthor.cpp)
+target_link_libraries(kovra_demo_session_author PRIVATE Kovra)
+target_include_directories(kovra_demo_session_author PRIVATE
+    ${CMAKE_CURRENT_SOURCE_DIR}
+    $<TARGET_PROPERTY:Kovra,INCLUDE_DIRECTORIES>)
+target_compile_definitions(kovra_demo_session_author PRIVATE
+    $<TARGET_PROPERTY:Kovra,COMPILE_DEFINITIONS>)
+target_compile_options(kovra_demo_session_author PRIVATE ${KOVRA_WARNING_FLAGS})
+
+#==============================================================================
 # Demo samples. The WAVs under resources/DemoSamples are committed; the generator that
 # made them is built only on request (it is not part of "all") and run by hand.
 add_executable(kovra_demo_generator EXCLUDE_FROM_ALL

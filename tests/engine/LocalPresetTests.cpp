@@ -1,0 +1,602 @@
+#include "engine/PortionCode.h"
+#include "engine/StepCell.h"
+#include "tests/support/PlayRig.h"
+
+using namespace kovra::test;
+
+namespace
+{
+/** Constructs processors as the VST3 wrapper would, for the lifetime of the scope. */
+struct AsVst3
+{
+    AsVst3() { juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3); }
+    ~AsVst3() { juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined); }
+};
+
+constexpr double samplesPerBeat = 24000.0; // 48 kHz at 120 BPM
+
+juce::String colourText (int index)
+{
+    return juce::String::toHexString (kovra::defaultColourForIndex (index).getARGB());
+}
+
+/** Puts a document into preset n and builds its instance, as a full read does. */
+void installPreset (KovraAudioProcessor& p, int n, std::unique_ptr<juce::XmlElement> state)
+{
+    const juce::ScopedLock stateLock (p.stateLock);
+    const juce::ScopedLock bankLock (p.bankLock);
+    const juce::ScopedLock engineLock (p.engineLock);
+    const juce::ScopedLock presetsLock (p.localPresetsLock);
+    p.localPresets[n].state = std::move (state);
+    p.buildLocalPresetInstance (n);
+}
+
+/** The PlayRig with preset 5 (every cell slice 8, tempo 140) and preset 6 (slice 4) stored,
+    the live pattern back at its defaults, and blocks rendered under the allocation guard. */
+class PresetRig : public PlayRig
+{
+public:
+    PresetRig()
+    {
+        processor.launchMode.store (1);
+        for (const auto& [preset, slice] : { std::pair { 5, 8 }, std::pair { 6, 4 } })
+        {
+            fillCells (slice, 2);
+            processor.tempo.store (130.0 + preset * 2);
+            processor.storeLocalPreset (preset);
+        }
+        processor.initMatrixCells();
+        processor.tempo.store (120.0);
+        processor.activeLocalPreset.store (-1);
+    }
+
+    /** One host block with optional note-ons (note, sample); appends channel 0 to `out`. */
+    void block (int n, std::initializer_list<std::pair<int, int>> notes = {}, int velocity = 100)
+    {
+        juce::AudioBuffer<float> buffer (2, n);
+        juce::MidiBuffer midi;
+        for (auto [note, at] : notes)
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity), at);
+        EXPECT_EQ (processUnderGuard (processor, buffer, midi), AllocationCounts {});
+        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
+        if (playHead != nullptr)
+            playHead->ppq += n / samplesPerBeat;
+    }
+
+    /** Plays from `beats` for `samples` samples in blocks of 1000, then stops at the block boundary. */
+    void playFrom (double beats, int samples)
+    {
+        if (playHead == nullptr)
+            hostPlayHead();
+        playHead->ppq = beats;
+        for (int done = 0; done < samples; done += 1000)
+            block (std::min (1000, samples - done));
+        playHead->ppq = beats + samples / samplesPerBeat;
+    }
+
+    std::vector<float> out;
+};
+
+/** Index of the first sample where two renders differ, or -1. */
+int firstDifference (const std::vector<float>& a, const std::vector<float>& b)
+{
+    for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
+        if (a[i] != b[i])
+            return (int) i;
+    return -1;
+}
+
+//==============================================================================
+TEST (LocalPresetTiming, MidiNoteAtBeat7Point9SwitchesOnTheFirstSampleOfBeat8)
+{
+    const AsVst3 vst3;
+    PresetRig reference, rig;
+
+    for (auto* r : { &reference, &rig })
+        r->playFrom (7.9 - 300.0 / samplesPerBeat - 1.0, (int) samplesPerBeat);
+
+    reference.block (2700);
+    reference.block (1000);
+
+    rig.block (2700, { { 5, 300 } });
+    EXPECT_EQ (rig.processor.pendingLocalPreset.load(), 5);
+    EXPECT_EQ (rig.processor.presetSwitchCounter.load(), 0u);
+
+    rig.block (1000);
+    EXPECT_EQ (rig.processor.pendingLocalPreset.load(), -1);
+    EXPECT_EQ (rig.processor.activeLocalPreset.load(), 5);
+    EXPECT_EQ (rig.processor.presetSwitchCounter.load(), 1u);
+    EXPECT_EQ (rig.processor.tempo.load(), 140.0);
+    EXPECT_EQ (firstDifference (reference.out, rig.out), (int) samplesPerBeat + 2700);
+}
+
+TEST (LocalPresetTiming, QuantisedClicks)
+{
+    struct Case
+    {
+        const char* what;
+        int mode;
+        double clickBeat;
+        int expectedSwitch; // samples after the click
+    };
+
+    const Case cases[] {
+        { "next beat from 7.9", 1, 7.9, 2400 },
+        { "next bar from 8.1", 2, 8.1, 93600 },
+        { "exactly on a running beat", 1, 8.0, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const AsVst3 vst3;
+        PresetRig reference, rig;
+
+        for (auto* r : { &reference, &rig })
+        {
+            r->processor.setLaunchMode (c.mode);
+            r->playFrom (c.clickBeat - 1.0, (int) samplesPerBeat);
+        }
+
+        const auto counted = rig.out.size();
+        ASSERT_TRUE (rig.processor.launchLocalPreset (5)) << c.what;
+        EXPECT_EQ (rig.processor.pendingLocalPreset.load(), 5) << c.what;
+
+        for (int done = 0; done < c.expectedSwitch + 2048; done += 4096)
+        {
+            reference.block (4096);
+            rig.block (4096);
+        }
+
+        EXPECT_EQ (rig.processor.activeLocalPreset.load(), 5) << c.what;
+        EXPECT_EQ (rig.processor.presetSwitchCounter.load(), 1u) << c.what;
+        EXPECT_EQ (firstDifference (reference.out, rig.out), (int) counted + c.expectedSwitch) << c.what;
+    }
+}
+
+TEST (LocalPresetTiming, ASecondClickCancelsAndAnotherClickReplaces)
+{
+    const AsVst3 vst3;
+    PresetRig rig;
+    rig.processor.setLaunchMode (2);
+    rig.playFrom (8.5, 2000);
+
+    EXPECT_TRUE (rig.processor.launchLocalPreset (5));
+    EXPECT_TRUE (rig.processor.launchLocalPreset (5));
+    EXPECT_EQ (rig.processor.pendingLocalPreset.load(), -1);
+
+    EXPECT_TRUE (rig.processor.launchLocalPreset (5));
+    EXPECT_TRUE (rig.processor.launchLocalPreset (6));
+    EXPECT_EQ (rig.processor.pendingLocalPreset.load(), 6);
+
+    EXPECT_FALSE (rig.processor.launchLocalPreset (7)) << "nothing stored there";
+    EXPECT_EQ (rig.processor.pendingLocalPreset.load(), 6);
+
+    for (int i = 0; i < 100; ++i)
+        rig.block (1000);
+    EXPECT_EQ (rig.processor.activeLocalPreset.load(), 6);
+    EXPECT_EQ (rig.processor.presetSwitchCounter.load(), 1u);
+    EXPECT_EQ (kovra::cellSlice (rig.processor.cells[0].load()), 4);
+}
+
+TEST (LocalPresetTiming, ImmediateClicksLoadAtOnceAsOneUndoStep)
+{
+    struct Case
+    {
+        const char* what;
+        int mode;
+        bool play;
+        bool hostPlaying;
+    };
+
+    for (const auto& c : { Case { "launch mode 0", 0, true, true }, Case { "stopped", 1, false, true },
+                           Case { "PLAY pressed while the host is stopped", 1, true, false } })
+    {
+        const AsVst3 vst3;
+        PresetRig rig;
+        rig.processor.setLaunchMode (c.mode);
+        rig.hostPlayHead().isPlaying = c.hostPlaying;
+        rig.playFrom (3.0, 2000);
+        rig.processor.playing.store (c.play);
+
+        ASSERT_TRUE (rig.processor.launchLocalPreset (6)) << c.what;
+        EXPECT_EQ (rig.processor.pendingLocalPreset.load(), -1) << c.what;
+        EXPECT_EQ (rig.processor.activeLocalPreset.load(), 6) << c.what;
+        EXPECT_EQ (rig.processor.presetSwitchCounter.load(), 1u) << c.what;
+        EXPECT_EQ (kovra::cellSlice (rig.processor.cells[0].load()), 4) << c.what;
+        EXPECT_EQ (rig.processor.launchMode.load(), c.mode) << c.what << ": a plain read keeps the launch mode";
+
+        EXPECT_TRUE (rig.processor.undoLastEdit()) << c.what;
+        EXPECT_EQ (kovra::cellSlice (rig.processor.cells[0].load()), 0) << c.what;
+        EXPECT_EQ (rig.processor.activeLocalPreset.load(), -1) << c.what;
+    }
+}
+
+//==============================================================================
+TEST (LocalPresetHistory, UndoAfterAQuantisedSwitchReturnsToThePatternBeforeTheClick)
+{
+    PresetRig rig;
+    rig.block (1000);
+
+    rig.processor.beginEditTransaction();
+    rig.processor.setMatrixCell (0, 3, 2);
+    rig.processor.endEditTransaction();
+    rig.processor.beginEditTransaction();
+    rig.processor.setMatrixCell (0, 2, 2);
+    rig.processor.endEditTransaction();
+    ASSERT_TRUE (rig.processor.undoLastEdit());
+    ASSERT_TRUE (rig.processor.hasRedoStep());
+
+    ASSERT_TRUE (rig.processor.launchLocalPreset (5));
+    EXPECT_EQ (rig.processor.pendingLocalPreset.load(), 5);
+
+    while (rig.processor.presetSwitchCounter.load() == 0 && rig.out.size() < 48000)
+        rig.block (512);
+    ASSERT_EQ (rig.processor.activeLocalPreset.load(), 5);
+    EXPECT_EQ (kovra::cellSlice (rig.processor.cells[1].load()), 8);
+    EXPECT_TRUE (rig.processor.hasUndoStep());
+    EXPECT_FALSE (rig.processor.hasRedoStep());
+
+    ASSERT_TRUE (rig.processor.undoLastEdit());
+    EXPECT_EQ (kovra::cellSlice (rig.processor.cells[0].load()), 3);
+    EXPECT_EQ (kovra::cellSlice (rig.processor.cells[1].load()), 1);
+    EXPECT_EQ (rig.processor.activeLocalPreset.load(), -1);
+}
+
+TEST (LocalPresetHistory, AMidiSwitchLeavesTheUndoStepAlone)
+{
+    PresetRig rig;
+    rig.processor.beginEditTransaction();
+    rig.processor.setMatrixCell (0, 3, 2);
+    rig.processor.endEditTransaction();
+    const auto* step = rig.processor.undoSnapshot.get();
+    ASSERT_NE (step, nullptr);
+
+    rig.processor.playing.store (false);
+    rig.block (256, { { 5, 0 } });
+    ASSERT_EQ (rig.processor.activeLocalPreset.load(), 5);
+    EXPECT_EQ (rig.processor.undoSnapshot.get(), step);
+    EXPECT_FALSE (rig.processor.hasRedoStep());
+}
+
+//==============================================================================
+/** The rig's live session and preset 3 differ in everything a switch may touch. */
+class SwitchContentRig : public PresetRig
+{
+public:
+    SwitchContentRig()
+    {
+        const auto kickA = writeDcWav (folder.file ("kickA.wav"), 4800);
+        const auto other = writeDcWav (folder.file ("other.wav"), 4800);
+        const auto kickB = writeDcWav (folder.file ("kickB.wav"), 2400);
+
+        // The preset
+        EXPECT_TRUE (processor.loadKick (kickA).wasOk());
+        EXPECT_TRUE (processor.loadSlot (1, other, false).wasOk());
+        processor.tempo.store (150.0);
+        fillCells (7, 2);
+        processor.setSliceMarker (1, 0.1);
+        processor.fileSequenceEnabled.store (true);
+        processor.setFileStep (2, 1);
+        processor.launchMode.store (2);
+        processor.storeLocalPreset (3);
+
+        // The live session
+        processor.clearSlot (1);
+        EXPECT_TRUE (processor.loadKick (kickB).wasOk());
+        processor.tempo.store (100.0);
+        processor.initMatrixCells();
+        processor.setSliceMarker (1, 0.05);
+        processor.fileSequenceEnabled.store (false);
+        processor.setFileStep (2, 0);
+        processor.launchMode.store (1);
+        processor.metronomeEnabled.store (true);
+        processor.metronomeVolume.store (0.5f);
+        processor.globalPresetName = "Live";
+        processor.viewBank.store (3);
+        processor.setFileAlias (other.getFullPathName(), "Other");
+        processor.activeLocalPreset.store (-1);
+    }
+
+    enum class Kind { midi, quantised, immediate };
+
+    /** Switches to preset 3 the given way on the running standalone transport. */
+    void switchTo (Kind kind)
+    {
+        processor.playing.store (true);
+        block (1000);
+
+        if (kind == Kind::midi)
+            block (512, { { 3, 0 } });
+        else
+            EXPECT_TRUE (processor.launchLocalPreset (3));
+
+        if (kind == Kind::immediate)
+            return;
+
+        for (int i = 0; i < 100 && processor.presetSwitchCounter.load() == 0; ++i)
+            block (512);
+        EXPECT_EQ (processor.presetSwitchCounter.load(), 1u);
+    }
+
+    juce::String kickFile() const { return processor.getKickInfo().path.fromLastOccurrenceOf ("/", false, false); }
+};
+
+TEST (LocalPresetSwitch, CopiesThePatternAndBankButNotTheSessionSettings)
+{
+    for (const auto kind : { SwitchContentRig::Kind::midi, SwitchContentRig::Kind::quantised })
+    {
+        SwitchContentRig rig;
+        const auto generation = rig.processor.laneGeneration.load();
+        rig.switchTo (kind);
+        const auto& p = rig.processor;
+
+        EXPECT_EQ (p.tempo.load(), 150.0);
+        EXPECT_EQ (kovra::cellSlice (p.cells[5].load()), 7);
+        EXPECT_EQ (p.getSliceMarker (1), 0.1);
+        EXPECT_TRUE (p.fileSequenceEnabled.load());
+        EXPECT_EQ (p.fileSteps[2].load(), 1);
+        EXPECT_EQ (p.loadedSlotsMask.load(), 3u);
+        EXPECT_EQ (rig.kickFile(), "kickA.wav");
+        EXPECT_GT (p.laneGeneration.load(), generation);
+
+        EXPECT_EQ (p.launchMode.load(), 1);
+        EXPECT_FALSE (p.kickLocked.load());
+        EXPECT_TRUE (p.metronomeEnabled.load());
+        EXPECT_EQ (p.metronomeVolume.load(), 0.5f);
+        EXPECT_EQ (p.getGlobalPresetName(), "Live");
+        EXPECT_EQ (p.viewBank.load(), 3);
+        EXPECT_EQ (p.findFileAlias (rig.folder.file ("other.wav").getFullPathName()), "Other");
+        EXPECT_TRUE (p.playing.load());
+    }
+}
+
+TEST (LocalPresetSwitch, ALockedKickSurvivesEveryKindOfSwitch)
+{
+    for (const auto kind : { SwitchContentRig::Kind::midi, SwitchContentRig::Kind::quantised, SwitchContentRig::Kind::immediate })
+    {
+        SwitchContentRig rig;
+        if (kind == SwitchContentRig::Kind::immediate)
+            rig.processor.setLaunchMode (0);
+        rig.processor.kickLocked.store (true);
+
+        rig.switchTo (kind);
+        EXPECT_EQ (rig.processor.activeLocalPreset.load(), 3);
+        EXPECT_EQ (rig.processor.tempo.load(), 150.0);
+        EXPECT_EQ (rig.kickFile(), "kickB.wav");
+        EXPECT_TRUE (rig.processor.kickLocked.load());
+    }
+}
+
+//==============================================================================
+TEST (LocalPresetStore, StoreKeepsNameAndColourAndCancelsItsPendingSwitch)
+{
+    PresetRig rig;
+    auto& p = rig.processor;
+    p.setLocalPresetInfo (9, "Fill", "ff112233");
+    EXPECT_FALSE (p.hasLocalPreset (9));
+
+    rig.block (1000);
+    rig.block (256, { { 6, 0 } });
+    ASSERT_EQ (p.pendingLocalPreset.load(), 6);
+    p.storeLocalPreset (6);
+    EXPECT_EQ (p.pendingLocalPreset.load(), -1);
+
+    p.storeLocalPreset (9);
+    p.storeLocalPreset (128);
+    p.storeLocalPreset (-1);
+    EXPECT_TRUE (p.hasLocalPreset (9));
+    EXPECT_NE (p.localPresetInstances[9], nullptr);
+    EXPECT_EQ (p.activeLocalPreset.load(), 9);
+    EXPECT_EQ (p.getLocalPresetInfo (9), std::make_pair (juce::String ("Fill"), juce::String ("ff112233")));
+    EXPECT_EQ (p.localPresets.size(), 3u);
+}
+
+TEST (LocalPresetStore, ClearRemovesTheEntryAndEverythingThatPointsAtIt)
+{
+    PresetRig rig;
+    auto& p = rig.processor;
+    p.setLocalPresetInfo (5, "Five", "ff445566");
+    rig.block (1000);
+    rig.block (256, { { 5, 0 } });
+    p.activeLocalPreset.store (5);
+    ASSERT_EQ (p.pendingLocalPreset.load(), 5);
+
+    p.clearLocalPreset (6);
+    EXPECT_EQ (p.pendingLocalPreset.load(), 5) << "clearing another preset leaves the switch pending";
+    EXPECT_EQ (p.activeLocalPreset.load(), 5);
+
+    p.clearLocalPreset (5);
+    EXPECT_FALSE (p.hasLocalPreset (5));
+    EXPECT_EQ (p.localPresetInstances[5], nullptr);
+    EXPECT_EQ (p.getLocalPresetInfo (5), std::make_pair (juce::String(), juce::String()));
+    EXPECT_TRUE (p.localPresets.empty());
+    EXPECT_EQ (p.pendingLocalPreset.load(), -1);
+    EXPECT_EQ (p.activeLocalPreset.load(), -1);
+}
+
+TEST (LocalPresetStore, MoveShiftsPresetsAndFreezesTheColoursTheyShowed)
+{
+    KovraAudioProcessor p (false);
+    for (int n : { 3, 4, 5, 7, 20 })
+        p.storeLocalPreset (n);
+    p.setLocalPresetInfo (4, "", "ff000004");
+    p.setLocalPresetInfo (5, "Five", "");
+    p.setLocalPresetInfo (6, "Named", "");
+
+    std::array<const KovraAudioProcessor*, 8> instances {};
+    for (size_t i = 0; i < instances.size(); ++i)
+        instances[i] = p.localPresetInstances[i].get();
+
+    p.activeLocalPreset.store (5);
+    p.pendingLocalPreset.store (3);
+    const std::array snapshots { &p.beginSnapshot, &p.undoSnapshot, &p.redoSnapshot, &p.partnerUndoSnapshot, &p.partnerRedoSnapshot };
+    const int before[] { 3, 4, 7, 8, -1 };
+    const int after[] { 7, 3, 6, 8, -1 };
+    for (size_t i = 0; i < snapshots.size(); ++i)
+    {
+        *snapshots[i] = std::make_unique<HistorySnapshot>();
+        (*snapshots[i])->activeLocalPreset = before[i];
+    }
+
+    p.moveLocalPreset (3, 7);
+
+    struct Expected
+    {
+        int index;
+        const KovraAudioProcessor* instance;
+        const char* name;
+        juce::String colour;
+    };
+
+    for (const auto& e : { Expected { 3, instances[4], "", "ff000004" }, Expected { 4, instances[5], "Five", colourText (5) },
+                           Expected { 5, nullptr, "Named", "" }, Expected { 6, instances[7], "", colourText (7) },
+                           Expected { 7, instances[3], "", colourText (3) } })
+    {
+        EXPECT_EQ (p.hasLocalPreset (e.index), e.instance != nullptr) << e.index;
+        EXPECT_EQ (p.localPresetInstances[(size_t) e.index].get(), e.instance) << e.index;
+        EXPECT_EQ (p.getLocalPresetInfo (e.index), std::make_pair (juce::String (e.name), e.colour)) << e.index;
+    }
+
+    EXPECT_EQ (p.getLocalPresetInfo (20), std::make_pair (juce::String(), juce::String())) << "outside the range nothing is frozen";
+    EXPECT_EQ (p.localPresets.size(), 6u);
+    EXPECT_EQ (p.activeLocalPreset.load(), 4);
+    EXPECT_EQ (p.pendingLocalPreset.load(), 7);
+    for (size_t i = 0; i < snapshots.size(); ++i)
+        EXPECT_EQ ((*snapshots[i])->activeLocalPreset, after[i]) << i;
+
+    p.moveLocalPreset (7, 3);
+    EXPECT_EQ (p.localPresetInstances[3].get(), instances[3]);
+    EXPECT_EQ (p.localPresetInstances[4].get(), instances[4]);
+    EXPECT_EQ (p.getLocalPresetInfo (3), std::make_pair (juce::String(), colourText (3)));
+    EXPECT_EQ (p.activeLocalPreset.load(), 5);
+
+    for (const auto& [a, b] : { std::pair { 3, 3 }, std::pair { -1, 3 }, std::pair { 3, 128 } })
+    {
+        p.moveLocalPreset (a, b);
+        EXPECT_EQ (p.localPresetInstances[3].get(), instances[3]);
+        EXPECT_EQ (p.activeLocalPreset.load(), 5);
+    }
+}
+
+TEST (LocalPresetStore, InfoEntriesAndBanks)
+{
+    KovraAudioProcessor p (false);
+    p.storeLocalPreset (17);
+
+    p.setLocalPresetInfo (33, "Named", "");
+    EXPECT_EQ (p.getLocalPresetInfo (33), std::make_pair (juce::String ("Named"), juce::String()));
+    EXPECT_FALSE (p.hasLocalPreset (33));
+    p.setLocalPresetInfo (33, "", "");
+    EXPECT_EQ (p.localPresets.count (33), 0u) << "an entry with nothing left is removed";
+
+    p.setLocalPresetInfo (17, "", "");
+    EXPECT_TRUE (p.hasLocalPreset (17)) << "a stored preset keeps its entry";
+    p.setLocalPresetInfo (128, "Out", "");
+    p.setLocalPresetInfo (40, "", "ff010203");
+    EXPECT_EQ (p.localPresets.size(), 2u);
+
+    for (const auto& [bank, has] : { std::pair { 0, false }, std::pair { 1, true }, std::pair { 2, false },
+                                     std::pair { -1, false }, std::pair { 8, false } })
+        EXPECT_EQ (p.bankHasLocalPresets (bank), has) << bank;
+}
+
+//==============================================================================
+TEST (LocalPresetRead, AFullReadDecodesEachSharedFileOnce)
+{
+    TempFolder folder;
+    std::map<juce::String, juce::File> files;
+    int frames = 1000;
+    for (const auto* name : { "a", "b", "c", "kick", "liveKick" })
+        files[name] = writeDcWav (folder.file (juce::String (name) + ".wav"), frames += 100);
+
+    KovraAudioProcessor source (false);
+    const auto bankOf = [&] (const char* first, const char* second)
+    {
+        EXPECT_TRUE (source.loadSlot (0, files[first], false).wasOk());
+        EXPECT_TRUE (source.loadSlot (1, files[second], false).wasOk());
+    };
+    bankOf ("a", "b");
+    source.storeLocalPreset (2);
+    bankOf ("b", "c");
+    source.storeLocalPreset (9);
+    bankOf ("c", "c");
+    EXPECT_TRUE (source.loadKick (files["kick"]).wasOk());
+    source.storeLocalPreset (20);
+    bankOf ("a", "b");
+    source.storeLocalPreset (21);
+    bankOf ("a", "c");
+    EXPECT_TRUE (source.loadKick (files["liveKick"]).wasOk());
+    const auto document = source.createStateXml (true);
+
+    KovraAudioProcessor p (false);
+    p.applyStateXml (*document, true, nullptr);
+    const auto& instances = p.localPresetInstances;
+    for (int n : { 2, 9, 20, 21 })
+        ASSERT_NE (instances[(size_t) n], nullptr) << n;
+
+    EXPECT_EQ (instances[2]->samples[0].get(), p.samples[0].get());
+    EXPECT_EQ (instances[2]->samples[1].get(), instances[9]->samples[0].get());
+    EXPECT_EQ (instances[9]->samples[1].get(), instances[20]->samples[0].get());
+    EXPECT_EQ (instances[21]->samples[0].get(), p.samples[0].get());
+    EXPECT_EQ (instances[21]->samples[1].get(), instances[2]->samples[1].get());
+    ASSERT_NE (instances[20]->kick, nullptr);
+    EXPECT_EQ (instances[21]->kick.get(), instances[20]->kick.get());
+    EXPECT_NE (p.kick.get(), instances[20]->kick.get());
+
+    EXPECT_EQ (p.getSampleMemoryBytes(), (1100 + 1200 + 1300 + 1400 + 1500) * 2 * (juce::int64) sizeof (float));
+}
+
+//==============================================================================
+TEST (LocalPresetAudioThread, SwitchesNeitherAllocateNorFree)
+{
+    PresetRig rig;
+    auto& p = rig.processor;
+
+    KovraAudioProcessor maker (false);
+    for (int slot = 0; slot < 12; ++slot)
+        EXPECT_TRUE (maker.loadSlot (slot, writeDcWav (rig.folder.file ("twelve" + juce::String (slot) + ".wav"), 480 + slot), false).wasOk());
+    installPreset (p, 1, maker.createStateXml (false));
+
+    KovraAudioProcessor three (false);
+    for (int slot = 0; slot < 3; ++slot)
+        EXPECT_TRUE (three.loadSlot (slot, writeDcWav (rig.folder.file ("three" + juce::String (slot) + ".wav"), 960 + slot), false).wasOk());
+    installPreset (p, 2, three.createStateXml (false));
+
+    const auto switchBackAndForth = [&]
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            rig.block (512, { { 1, 100 }, { 2, 300 } });
+            EXPECT_EQ (p.activeLocalPreset.load(), 2);
+            rig.block (512, { { 1, 200 } });
+            EXPECT_EQ (p.activeLocalPreset.load(), 1);
+            EXPECT_EQ (p.getSamplePaths().size(), 12);
+        }
+    };
+
+    p.setLaunchMode (0);
+    rig.block (512);
+    switchBackAndForth();
+
+    // The swap hands the small partner's containers (no active slot) to the live engine;
+    // the 12-slot copies after it must still fit them.
+    rig.block (512, { { 2, 0 } });
+    p.setLaunchMode (1);
+    const auto switches = p.presetSwitchCounter.load();
+    ASSERT_TRUE (p.launchLocalPreset (2));
+    while (p.presetSwitchCounter.load() == switches && rig.out.size() < 100000)
+        rig.block (512);
+    EXPECT_EQ (p.activeLocalPreset.load(), 2);
+    EXPECT_EQ (p.activeSlot.load(), -1);
+
+    p.setLaunchMode (0);
+    switchBackAndForth();
+
+    // The live engine now plays preset 1's instance; once that is gone, only the retained
+    // set holds its samples when the next switch lets go of them.
+    p.clearLocalPreset (1);
+    rig.block (512, { { 2, 0 } });
+    EXPECT_EQ (p.activeLocalPreset.load(), 2);
+    EXPECT_EQ (p.getSamplePaths().size(), 3);
+}
+} // namespace
