@@ -177,4 +177,62 @@ BENCHMARK_F (ProcessBlock, FileSequenceSwitchingEveryFileStep) (benchmark::State
     processor->fileSequenceEnabled.store (true);
     renderSeconds (state);
 }
+BENCHMARK_F (ProcessBlock, PlayingMidiPresetSwitchEveryBeat) (benchmark::State& state)
+{
+    if (! setUpPlayingLoop (state))
+        return;
+
+    processor->storeLocalPreset (0);
+    for (int step = 0; step < 96; ++step)
+        processor->setMatrixCell (step, 8, 1);
+    processor->storeLocalPreset (1);
+    processor->launchMode.store (1);
+
+    constexpr int framesPerBeat = framesPerSecond / 2;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize (64);
+    double seconds = 0.0;
+    juce::int64 frame = 0;
+
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        for (int done = 0; done < framesPerSecond; done += blockSize, frame += blockSize)
+        {
+            midi.clear();
+            const auto beat = (frame + blockSize - 1) / framesPerBeat;
+            if (beat * framesPerBeat >= frame)
+                midi.addEvent (juce::MidiMessage::noteOn (1, (int) (beat % 2), (juce::uint8) 100), (int) (beat * framesPerBeat - frame));
+            processor->processBlock (buffer, midi);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+        seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    }
+
+    reportPerFrame (state, seconds);
+}
+
+// A primary processor's start-up: the embedded demo with its local presets, decoded from the
+// demo folder of this source tree.
+void DemoStartUp (benchmark::State& state)
+{
+    const kovra::test::TempFolder home;
+    const auto moduleFolder = juce::File (KOVRA_DEMO_SAMPLES_DIR).getParentDirectory();
+
+    juce::int64 sampleBytes = 0;
+
+    for (auto _ : state)
+    {
+        KovraAudioProcessor processor (false);
+        processor.startDemoSession ({ home.get(), moduleFolder });
+        if (processor.demoStatus.isNotEmpty())
+            state.SkipWithError (processor.demoStatus.toRawUTF8());
+        sampleBytes = processor.getSampleMemoryBytes();
+    }
+
+    // Equal to the decoded size of the demo folder's WAVs when each was decoded exactly once.
+    state.counters["decoded_MB"] = (double) sampleBytes / (1024.0 * 1024.0);
+}
+BENCHMARK (DemoStartUp)->Unit (benchmark::kMillisecond);
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -97,6 +98,126 @@ TEST_F (Vst3Host, AFreshInstanceTakesBackTheSavedState)
     juce::MemoryBlock savedAgain;
     recalled->getStateInformation (savedAgain);
     EXPECT_EQ (savedAgain, saved);
+}
+
+// A VST3 host keeps the component's own state block, base64 in its "IComponent" element;
+// the block starts with the session in the framework's binary XML form.
+std::unique_ptr<juce::XmlElement> sessionOf (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock hostState;
+    plugin.getStateInformation (hostState);
+    const auto wrapper = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    const auto* component = wrapper != nullptr ? wrapper->getChildByName ("IComponent") : nullptr;
+
+    if (component == nullptr)
+        return {};
+
+    juce::MemoryBlock state;
+    state.fromBase64Encoding (component->getAllSubText());
+    return juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+}
+
+/** Hands a session to the plug-in the way a host restores a project. */
+void restoreSession (juce::AudioPluginInstance& plugin, const juce::XmlElement& session)
+{
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary (session, state);
+    juce::XmlElement wrapper ("VST3PluginState");
+    wrapper.createNewChildElement ("IComponent")->addTextElement (state.toBase64Encoding());
+
+    juce::MemoryBlock hostState;
+    juce::AudioProcessor::copyXmlToBinary (wrapper, hostState);
+    plugin.setStateInformation (hostState.getData(), (int) hostState.getSize());
+}
+
+TEST_F (Vst3Host, StartsWithTheDemoSessionFromTheBundle)
+{
+    const auto session = sessionOf (*instance);
+    ASSERT_NE (session, nullptr);
+    EXPECT_EQ (session->getTagName(), "Kovra");
+    EXPECT_EQ (session->getStringAttribute ("globalPresetName"), "Demo");
+
+    const auto demoFolder = juce::File (KOVRA_VST3_BUNDLE).getChildFile ("Contents/x86_64-linux/DemoSamples");
+    int files = 0;
+
+    for (auto* file : session->getChildWithTagNameIterator ("File"))
+    {
+        const juce::File wav (file->getStringAttribute ("path"));
+        EXPECT_TRUE (wav.isAChildOf (demoFolder)) << wav.getFullPathName();
+        EXPECT_TRUE (wav.existsAsFile()) << wav.getFullPathName();
+        EXPECT_GT (file->getStringAttribute ("fileBytes").getLargeIntValue(), 0);
+        ++files;
+    }
+
+    EXPECT_EQ (files, 7);
+    const auto* presets = session->getChildByName ("LocalPresets");
+    ASSERT_NE (presets, nullptr);
+    EXPECT_EQ (presets->getNumChildElements(), 17);
+}
+
+TEST_F (Vst3Host, PlaysTheDemoWhenTheHostTransportRuns)
+{
+    struct PlayingHead : juce::AudioPlayHead
+    {
+        double ppq = 0.0;
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setPpqPosition (ppq);
+            info.setBpm (120.0);
+            info.setIsPlaying (true);
+            return info;
+        }
+    } head;
+
+    instance->setPlayHead (&head);
+    instance->prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    float loudest = 0.0f;
+
+    for (int block = 0; block < 200; ++block)
+    {
+        instance->processBlock (buffer, midi);
+        head.ppq += 512.0 * 120.0 / (48000.0 * 60.0);
+        loudest = std::max (loudest, buffer.getMagnitude (0, 512));
+        ASSERT_TRUE (std::isfinite (buffer.getSample (0, 0)));
+    }
+
+    instance->releaseResources();
+    instance->setPlayHead (nullptr);
+    EXPECT_GT (loudest, 0.05f);
+    EXPECT_LE (loudest, 1.5f);
+}
+
+TEST_F (Vst3Host, AnEditedSessionSurvivesSaveAndRestoreIntoASecondInstance)
+{
+    auto session = sessionOf (*instance);
+    ASSERT_NE (session, nullptr);
+    session->setAttribute ("tempo", 133.5);
+    session->setAttribute ("workspaceBars", 4);
+    session->setAttribute ("launchMode", 2);
+    session->setAttribute ("globalPresetName", "Edited in the host");
+
+    restoreSession (*instance, *session);
+
+    juce::MemoryBlock saved;
+    instance->getStateInformation (saved);
+
+    auto second = load();
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (saved.getData(), (int) saved.getSize());
+
+    juce::MemoryBlock savedAgain;
+    second->getStateInformation (savedAgain);
+    EXPECT_EQ (savedAgain, saved);
+
+    const auto restored = sessionOf (*second);
+    ASSERT_NE (restored, nullptr);
+    EXPECT_EQ (restored->getDoubleAttribute ("tempo"), 133.5);
+    EXPECT_EQ (restored->getIntAttribute ("workspaceBars"), 4);
+    EXPECT_EQ (restored->getIntAttribute ("launchMode"), 2);
+    EXPECT_EQ (restored->getStringAttribute ("globalPresetName"), "Edited in the host");
 }
 
 TEST_F (Vst3Host, OpensAndClosesTheEditorOnScreen)

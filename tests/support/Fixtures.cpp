@@ -2,8 +2,11 @@
 
 namespace kovra::test
 {
+// CTest runs every test in a process of its own and in parallel: a name that is merely
+// free when asked for could be taken by another process a moment later.
 TempFolder::TempFolder()
-    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kovra-test", {}))
+    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                  .getChildFile ("kovra-test-" + juce::Uuid().toString()))
 {
     folder.createDirectory();
 }
