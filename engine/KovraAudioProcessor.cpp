@@ -90,9 +90,7 @@ void KovraAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
     outputSampleRate = (std::isfinite (sampleRate) && sampleRate > 0.0) ? sampleRate : 44100.0;
 
     wasPlaying = false;
-    activeLoopBar = -1;
-    loopStepTick = noTick;
-    loopExitOffset = 0.0;
+    clearLoopState();
     switchScheduled = false;
     playingLoopBar.store (-1);
     appliedStartOffset = -1;

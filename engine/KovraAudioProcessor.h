@@ -485,6 +485,10 @@ public:
 
     /** Silences the slice voice so the next step triggers afresh. */
     void resetVoice() noexcept;
+    /** Ends every live recording: all capture words back to idle. */
+    void idleCaptureWords() noexcept;
+    /** Forgets the edit loop, so the lanes run from the transport again. */
+    void clearLoopState() noexcept;
     /** Stops the kick; it starts again at its next trigger interval. */
     void resetKickState() noexcept;
 

@@ -68,24 +68,6 @@ juce::Random& laneRandom()
     return random;
 }
 
-/** Idles every capture word so no gesture keeps writing into lanes that moved under it. */
-void idleCaptureWords (KovraAudioProcessor& p) noexcept
-{
-    p.captureCommand.store (-1);
-    p.captureActive.store (false);
-    p.decayCaptureValue.store (-1.0f);
-    p.fileCaptureIndex.store (-1);
-    p.ringtracerCursorFile.store (-1);
-}
-
-/** Clears the renderer's loop state so the next block starts the loop afresh. */
-void clearLoopState (KovraAudioProcessor& p) noexcept
-{
-    p.activeLoopBar = -1;
-    p.loopStepTick = KovraAudioProcessor::noTick;
-    p.loopExitOffset = 0.0;
-}
-
 /** Writes value into one field of a cell, keeping the other field even against a concurrent capture. */
 void writeCellField (std::atomic<int>& cell, int mask, int value) noexcept
 {
@@ -210,8 +192,8 @@ void KovraAudioProcessor::setWorkspaceBars (int bars)
 
     editLoopBar.store (-1);
     playingLoopBar.store (-1);
-    clearLoopState (*this);
-    idleCaptureWords (*this);
+    clearLoopState();
+    idleCaptureWords();
     captureStepTick = noTick;
     voiceCode = -1;
     currentStep.store (-1);
@@ -248,14 +230,14 @@ void KovraAudioProcessor::setTriplet (bool on)
     stored.reference = oldTriplet ? (kovra::portionCodeHalfGrid (oldCode) ? 12 : 24)
                                   : (kovra::portionCodeHalfGrid (oldCode) ? 8 : 16);
 
-    idleCaptureWords (*this);
+    idleCaptureWords();
     captureStepTick = noTick;
     voiceCode = -1;
     voiceActive = false;
     portionKey = -1;
     fileStepTick = noTick;
     fileLaneKey = -1;
-    clearLoopState (*this);
+    clearLoopState();
     appliedStartOffset = -1;
     editLoopBar.store (-1);
     playingLoopBar.store (-1);
@@ -298,13 +280,13 @@ int KovraAudioProcessor::commitStartOffset()
     kovra::rotateFloatLane (trailY, points, pointShift);
 
     startOffset.store (0);
-    idleCaptureWords (*this);
+    idleCaptureWords();
     captureStepTick = noTick;
     fileStepTick = noTick;
     voiceCode = -1;
     voiceActive = false;
     fileLaneKey = -1;
-    clearLoopState (*this);
+    clearLoopState();
     playingLoopBar.store (-1);
     appliedStartOffset = -1;
     laneGeneration.fetch_add (1);
@@ -322,8 +304,8 @@ void KovraAudioProcessor::resetPattern()
 
     const juce::ScopedLock bank (bankLock);
     const juce::ScopedLock engine (engineLock);
-    clearLoopState (*this);
-    idleCaptureWords (*this);
+    clearLoopState();
+    idleCaptureWords();
 
     initMatrixCells();
     randomizeReverseLane (false, false);
@@ -434,4 +416,20 @@ void KovraAudioProcessor::fillFileSequence()
 
     for (int i = 0; i < fileStepCount; ++i)
         setFileStep (i, file);
+}
+
+void KovraAudioProcessor::idleCaptureWords() noexcept
+{
+    captureCommand.store (-1);
+    captureActive.store (false);
+    decayCaptureValue.store (-1.0f);
+    fileCaptureIndex.store (-1);
+    ringtracerCursorFile.store (-1);
+}
+
+void KovraAudioProcessor::clearLoopState() noexcept
+{
+    activeLoopBar = -1;
+    loopStepTick = noTick;
+    loopExitOffset = 0.0;
 }

@@ -138,10 +138,7 @@ void KovraAudioProcessor::copyPatternFrom (KovraAudioProcessor& other, bool swap
         resetKickState();
     }
 
-    captureCommand.store (-1);
-    captureActive.store (false);
-    decayCaptureValue.store (-1.0f);
-    fileCaptureIndex.store (-1);
+    idleCaptureWords();
     captureStepTick = noTick;
     voiceCode = -1;
     voiceActive = false;
@@ -150,9 +147,7 @@ void KovraAudioProcessor::copyPatternFrom (KovraAudioProcessor& other, bool swap
     fileLaneKey = -1;
     editLoopBar.store (-1);
     playingLoopBar.store (-1);
-    activeLoopBar = -1;
-    loopStepTick = noTick;
-    loopExitOffset = 0.0;
+    clearLoopState();
 
     const int steps = workspaceBars.load() * (triplet.load() ? 24 : 16);
     const int offset = startOffset.load() % steps;

@@ -212,9 +212,7 @@ void KovraAudioProcessor::renderBlock (juce::AudioBuffer<float>& view, juce::Mid
 
                     if (expectedHostBeats < 0.0 || std::abs (pos - expected) > 2.0 * beatsPerSample)
                     {
-                        activeLoopBar = -1;
-                        loopStepTick = noTick;
-                        loopExitOffset = 0.0;
+                        clearLoopState();
                         switchScheduled = false;
                         captureStepTick = noTick;
                         voiceCode = -1;
@@ -301,9 +299,7 @@ void KovraAudioProcessor::renderBlock (juce::AudioBuffer<float>& view, juce::Mid
         ringtracerPhase.store (-1.0f);
         ringtracerCursorFile.store (-1);
         transportPhase.store (-1.0f);
-        activeLoopBar = -1;
-        loopStepTick = noTick;
-        loopExitOffset = 0.0;
+        clearLoopState();
         playingLoopBar.store (-1);
         appliedStartOffset = -1;
         offsetStepTick = noTick;

@@ -53,14 +53,8 @@ public:
     /** One host block with optional note-ons (note, sample); appends channel 0 to `out`. */
     void block (int n, std::initializer_list<std::pair<int, int>> notes = {}, int velocity = 100)
     {
-        juce::AudioBuffer<float> buffer (2, n);
-        juce::MidiBuffer midi;
-        for (auto [note, at] : notes)
-            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity), at);
-        EXPECT_EQ (processUnderGuard (processor, buffer, midi), AllocationCounts {});
-        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
-        if (playHead != nullptr)
-            playHead->ppq += n / samplesPerBeat;
+        const auto rendered = renderBlock (n, notes, velocity);
+        out.insert (out.end(), rendered.begin(), rendered.end());
     }
 
     /** Plays from `beats` for `samples` samples in blocks of 1000, then stops at the block boundary. */

@@ -259,11 +259,7 @@ public:
 
     void block (int n, std::initializer_list<std::pair<int, int>> notes = {}, int velocity = 100)
     {
-        juce::AudioBuffer<float> buffer (2, n);
-        juce::MidiBuffer midi;
-        for (auto [note, at] : notes)
-            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity), at);
-        EXPECT_EQ (processUnderGuard (processor, buffer, midi), AllocationCounts {});
+        renderBlock (n, notes, velocity);
     }
 
     /** Moves the standalone transport to just before `beats` of the next block's first sample. */

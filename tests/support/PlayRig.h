@@ -64,16 +64,24 @@ public:
 
         for (int done = 0; done < total; done += block)
         {
-            const int n = std::min (block, total - done);
-            juce::AudioBuffer<float> buffer (2, n);
-            juce::MidiBuffer midi;
-            EXPECT_EQ (processUnderGuard (processor, buffer, midi), AllocationCounts {});
-            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
-            if (playHead != nullptr)
-                playHead->ppq += n * playHead->bpm / (rate * 60.0);
+            const auto rendered = renderBlock (std::min (block, total - done));
+            out.insert (out.end(), rendered.begin(), rendered.end());
         }
 
         return out;
+    }
+
+    /** One host block with note-ons (note, sample position), under the allocation guard; channel 0. */
+    std::vector<float> renderBlock (int n, std::initializer_list<std::pair<int, int>> notes = {}, int velocity = 100)
+    {
+        juce::AudioBuffer<float> buffer (2, n);
+        juce::MidiBuffer midi;
+        for (auto [note, at] : notes)
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity), at);
+        EXPECT_EQ (processUnderGuard (processor, buffer, midi), AllocationCounts {});
+        if (playHead != nullptr)
+            playHead->ppq += n * playHead->bpm / (rate * 60.0);
+        return { buffer.getReadPointer (0), buffer.getReadPointer (0) + n };
     }
 
     /** Installs a host play head; blocks rendered through render() advance it exactly. */
