@@ -16,8 +16,19 @@ inline double frac (double x) noexcept { return x - std::floor (x); }
 
 inline int wrap (juce::int64 x, int n) noexcept
 {
+    if (x >= 0 && x < n)
+        return (int) x;
     const auto r = (int) (x % n);
     return r < 0 ? r + n : r;
+}
+
+// Reads past either end of the file wrap around it; the common case costs no division.
+inline int wrapFileIndex (juce::int64 i, juce::int64 length) noexcept
+{
+    if (i >= 0 && i < length)
+        return (int) i;
+    const auto r = i % length;
+    return (int) (r < 0 ? r + length : r);
 }
 
 // A non-finite tempo counts as absent.
@@ -370,7 +381,21 @@ void KovraAudioProcessor::renderPlaying (juce::AudioBuffer<float>& view, double 
     double pos = startPos;
 
     int step = 0, slice = 0, repeat = 2, fileStep = currentFileStep.load();
-    float phase = 0.0f, transport = 0.0f, fileProgress = fileStepPhase.load(), decayNow = decayValue.load();
+    double lastLanePos = 0.0, transportPos = 0.0;
+    float fileProgress = fileStepPhase.load(), decayNow = decayValue.load();
+    bool decayFromLane = false;
+    double decayLanePos = 0.0;
+    const auto decayValueNow = [&] () noexcept { return decayFromLane ? getDecayValueAt (decayLanePos) : decayNow; };
+
+    // Settings read once per view; a change lands at the next block.
+    const bool followSliceOrder = sliceOrderEnabled.load();
+    const bool dual = dualSlices.load();
+    const bool reverseLane = reverseLaneEnabled.load();
+    const bool followRepeats = repeatEnabled.load();
+    const bool envelope = decayLaneEnabled.load();
+    std::array<double, 8> periods {};
+    for (int r = 0; r < 8; ++r)
+        periods[(size_t) r] = std::ldexp (0.0625, r) * tripletFactor;
 
     for (int i = 0; i < length; ++i, pos = startPos + (i * bps))
     {
@@ -429,7 +454,8 @@ void KovraAudioProcessor::renderPlaying (juce::AudioBuffer<float>& view, double 
         }
 
         // 3. Transport phase follows the lane once a loop has bent it
-        transport = (float) frac (((activeLoopBar < 0 && loopExitOffset == 0.0) ? pos : lanePos) / workspaceBeats);
+        transportPos = (activeLoopBar < 0 && loopExitOffset == 0.0) ? pos : lanePos;
+        lastLanePos = lanePos;
 
         // 4. FILE SEQ stepping
         if (fileSequence)
@@ -474,30 +500,32 @@ void KovraAudioProcessor::renderPlaying (juce::AudioBuffer<float>& view, double 
         }
 
         // 5. Workspace phase and the Ringtracer trail
-        const double lanePhaseNow = frac (lanePos / workspaceBeats);
-        phase = (float) lanePhaseNow;
+        // The phases are published once per view; within it only recording needs them.
+        const auto lanePhaseNow = [&] () noexcept { return frac (lanePos / workspaceBeats); };
         const int cursorFile = fileSequence ? ringtracerCursorFile.load() : -1;
 
         if (cursorFile >= 0)
         {
-            const int point = juce::jlimit (0, points - 1, (int) (bars * lanePhaseNow * 64.0));
+            const int point = juce::jlimit (0, points - 1, (int) (bars * lanePhaseNow() * 64.0));
             trailX[(size_t) point].store (ringtracerCursorX.load());
             trailY[(size_t) point].store (ringtracerCursorY.load());
         }
 
-        // 6. Decay value: recorded, or read from the lane
+        // 6. Decay value: recorded, or read from the lane. Only a trigger and the published
+        // output use it, so the lane is interpolated when one of them asks.
         const float capture = decayCaptureValue.load();
-        if (capture >= 0.0f)
+        decayFromLane = ! (capture >= 0.0f);
+        if (decayFromLane)
         {
-            const float level = juce::jmin (capture, 1.0f);
-            const int point = juce::jlimit (0, points - 1, (int) (lanePhaseNow * points));
-            if (std::isfinite (capture))
-                decayPoints[(size_t) point].store (level);
-            decayNow = level;
+            decayLanePos = lanePos;
         }
         else
         {
-            decayNow = getDecayValueAt (lanePos);
+            const float level = juce::jmin (capture, 1.0f);
+            const int point = juce::jlimit (0, points - 1, (int) (lanePhaseNow() * points));
+            if (std::isfinite (capture))
+                decayPoints[(size_t) point].store (level);
+            decayNow = level;
         }
 
         // 7. Slot volume
@@ -538,12 +566,13 @@ void KovraAudioProcessor::renderPlaying (juce::AudioBuffer<float>& view, double 
 
         // 9. Slice, direction and repeat of the step
         const int cell = cells[(size_t) step].load();
-        slice = sliceOrderEnabled.load() ? kovra::cellSlice (cell) : (halfGrid ? step / 2 : step);
-        slice %= slices;
-        if (dualSlices.load())
+        slice = followSliceOrder ? kovra::cellSlice (cell) : (halfGrid ? step / 2 : step);
+        if (slice >= slices)
+            slice %= slices;
+        if (dual)
             slice &= ~1;
-        const bool reversed = reverseLaneEnabled.load() && reverseSteps[(size_t) step].load();
-        repeat = repeatEnabled.load() ? kovra::cellRepeat (cell) : 2;
+        const bool reversed = reverseLane && reverseSteps[(size_t) step].load();
+        repeat = followRepeats ? kovra::cellRepeat (cell) : 2;
         const int code = repeat * 16 + (slice >> 4) * 128 + (reversed ? 512 : 0) + (slice & 15);
 
         // 10. Trigger on a new code, or on the retrigger grid of an unchanged one
@@ -553,7 +582,7 @@ void KovraAudioProcessor::renderPlaying (juce::AudioBuffer<float>& view, double 
         }
         else
         {
-            const double period = std::ldexp (0.0625, repeat) * tripletFactor;
+            const double period = periods[(size_t) repeat];
 
             if (! (code == voiceCode && pos + tickEpsilon < triggerBeat + period))
             {
@@ -561,9 +590,9 @@ void KovraAudioProcessor::renderPlaying (juce::AudioBuffer<float>& view, double 
                 voiceCode = code;
                 voicePeriod = period;
                 voiceStart = getSliceMarker (slice) * rates.windowLength + rates.windowStart;
-                voiceEnd = getSliceMarker (slice + (dualSlices.load() ? 2 : 1)) * rates.windowLength + rates.windowStart;
+                voiceEnd = getSliceMarker (slice + (dual ? 2 : 1)) * rates.windowLength + rates.windowStart;
                 voiceEnvelope = decaySettings;
-                voiceDecayMs = voiceEnvelope.minMs + (voiceEnvelope.maxMs - voiceEnvelope.minMs) * (double) decayNow;
+                voiceDecayMs = voiceEnvelope.minMs + (voiceEnvelope.maxMs - voiceEnvelope.minMs) * (double) decayValueNow();
                 voiceReversed = reversed;
                 voicePosition = reversed ? juce::jmax (voiceEnd - 1.0, voiceStart) : voiceStart;
                 voiceActive = true;
@@ -580,10 +609,10 @@ void KovraAudioProcessor::renderPlaying (juce::AudioBuffer<float>& view, double 
             const auto i0 = (juce::int64) voicePosition;
             const auto i1 = juce::jmin (i0 + 1, (juce::int64) std::ceil (voiceEnd) - 1);
             const double f = voicePosition - (double) i0;
-            const double gain = (decayLaneEnabled.load() ? voiceEnvelopeGain (pos, bps, rates.rate) : 1.0) * slotGain;
+            const double gain = (envelope ? voiceEnvelopeGain (pos, bps, rates.rate) : 1.0) * slotGain;
             const int lastSourceChannel = audio.getNumChannels() - 1;
-            const auto a = (int) (((i0 % fileLength) + fileLength) % fileLength);
-            const auto b = (int) (((i1 % fileLength) + fileLength) % fileLength);
+            const auto a = wrapFileIndex (i0, fileLength);
+            const auto b = wrapFileIndex (i1, fileLength);
 
             for (int ch = 0; ch < outputChannels; ++ch)
             {
@@ -618,9 +647,10 @@ void KovraAudioProcessor::renderPlaying (juce::AudioBuffer<float>& view, double 
     currentSlice.store (activeSample != nullptr ? slice : -1);
     currentRepeat.store (repeat);
     playingLoopBar.store (activeLoopBar);
-    transportPhase.store (transport);
+    const auto phase = (float) frac (lastLanePos / workspaceBeats);
+    transportPhase.store ((float) frac (transportPos / workspaceBeats));
     lanePhase.store (phase);
-    decayValue.store (decayNow);
+    decayValue.store (decayValueNow());
     ringtracerPhase.store (fileSequence ? phase : -1.0f);
     currentFileStep.store (fileSequence ? fileStep : -1);
     if (fileSequence)
