@@ -489,6 +489,8 @@ public:
     void idleCaptureWords() noexcept;
     /** Forgets the edit loop, so the lanes run from the transport again. */
     void clearLoopState() noexcept;
+    /** Makes the renderer take the lanes afresh: voice, capture step, portion and file lane. */
+    void forgetRenderedPattern() noexcept;
     /** Stops the kick; it starts again at its next trigger interval. */
     void resetKickState() noexcept;
 

@@ -231,12 +231,7 @@ void KovraAudioProcessor::setTriplet (bool on)
                                   : (kovra::portionCodeHalfGrid (oldCode) ? 8 : 16);
 
     idleCaptureWords();
-    captureStepTick = noTick;
-    voiceCode = -1;
-    voiceActive = false;
-    portionKey = -1;
-    fileStepTick = noTick;
-    fileLaneKey = -1;
+    forgetRenderedPattern();
     clearLoopState();
     appliedStartOffset = -1;
     editLoopBar.store (-1);
@@ -432,4 +427,14 @@ void KovraAudioProcessor::clearLoopState() noexcept
     activeLoopBar = -1;
     loopStepTick = noTick;
     loopExitOffset = 0.0;
+}
+
+void KovraAudioProcessor::forgetRenderedPattern() noexcept
+{
+    captureStepTick = noTick;
+    voiceCode = -1;
+    voiceActive = false;
+    portionKey = -1;
+    fileStepTick = noTick;
+    fileLaneKey = -1;
 }

@@ -139,12 +139,7 @@ void KovraAudioProcessor::copyPatternFrom (KovraAudioProcessor& other, bool swap
     }
 
     idleCaptureWords();
-    captureStepTick = noTick;
-    voiceCode = -1;
-    voiceActive = false;
-    portionKey = -1;
-    fileStepTick = noTick;
-    fileLaneKey = -1;
+    forgetRenderedPattern();
     editLoopBar.store (-1);
     playingLoopBar.store (-1);
     clearLoopState();
