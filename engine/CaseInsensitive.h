@@ -30,4 +30,8 @@ inline const juce::XmlElement* firstChildIgnoringCase (const juce::XmlElement& p
             return child;
     return nullptr;
 }
+
+/** How deep our own walks over a session document go: sessions nest a few levels, and a
+    document from outside must not exhaust the stack. */
+constexpr int maxXmlVisitDepth = 64;
 } // namespace kovra

@@ -18,9 +18,6 @@ const char* const defaultFolderMissingMessage = "DemoSamples folder not found.";
 const char* const preferenceKey = "demoSamplesFolder";
 const char* const demoFolderName = "DemoSamples";
 
-// Our visitors stop descending here; real documents nest a handful of levels.
-constexpr int maxVisitDepth = 64;
-
 /** Makes every WAV reference of the document a file inside folder; error gets the last
     refusal, missing is set when a bank or kick file is not there to be decoded. */
 void rewriteDemoPaths (juce::XmlElement& root, const juce::File& folder, juce::String& error, bool& missing)
@@ -56,7 +53,7 @@ void rewriteDemoPaths (juce::XmlElement& root, const juce::File& folder, juce::S
             e.setAttribute (attribute, file.getFullPathName());
         }
 
-        if (depth < maxVisitDepth)
+        if (depth < kovra::maxXmlVisitDepth)
             for (auto* child : e.getChildIterator())
                 visit (*child, depth + 1);
     };

@@ -7,9 +7,6 @@ namespace
 {
 const char* const relinkFailedMessage = "WAV missing or unreadable: ";
 
-// Our visitors stop descending here; real documents nest a handful of levels.
-constexpr int maxVisitDepth = 64;
-
 // A relative path is taken from the working directory; the File constructor would assert on it.
 juce::String fullPathOf (const juce::String& path)
 {
@@ -27,7 +24,7 @@ void visitElements (juce::XmlElement& element, const std::function<void (juce::X
     std::function<void (juce::XmlElement&, int)> walk = [&] (juce::XmlElement& e, int depth)
     {
         visit (e);
-        if (depth < maxVisitDepth)
+        if (depth < kovra::maxXmlVisitDepth)
             for (auto* child : e.getChildIterator())
                 walk (*child, depth + 1);
     };

@@ -19,9 +19,6 @@ constexpr int sliceCounts[kovra::markerTables] = { 8, 16, 32, 64, 12, 24, 48 };
 // a hair below 0.0001; an edited table must not fall back to even spacing on the next read.
 constexpr double minMarkerGap = 0.0001 - 1.0e-9;
 
-// Our own visitors stop descending here; real documents nest a handful of levels.
-constexpr int maxVisitDepth = 64;
-
 const char* const newerVersionMessage = "This preset requires a newer version of Kovra.";
 const char* const legacyPresetMessage = "Legacy preset: use the archived normalizer, then load the normalized preset.";
 const char* const legacyDataMessage = "This preset still contains legacy data. Use the archived normalizer first.";
@@ -667,10 +664,13 @@ juce::Result KovraAudioProcessor::checkPresetCompatibility (const juce::XmlEleme
             || element.hasAttribute ("rebuildFileTrajectory"))
             return juce::Result::fail (legacyDataMessage);
 
-        if (depth < maxVisitDepth)
-            for (const auto* child : element.getChildIterator())
-                if (const auto result = check (*child, depth + 1); result.failed())
-                    return result;
+        // Nothing we write nests this deep; what lies below cannot be checked, so it is not read.
+        if (depth >= kovra::maxXmlVisitDepth)
+            return element.getNumChildElements() > 0 ? juce::Result::fail (legacyDataMessage) : juce::Result::ok();
+
+        for (const auto* child : element.getChildIterator())
+            if (const auto result = check (*child, depth + 1); result.failed())
+                return result;
 
         return juce::Result::ok();
     };
@@ -709,7 +709,7 @@ void KovraAudioProcessor::readFileMetadata (const juce::XmlElement& element)
             fileMetadata[path] = { path, e.getStringAttribute ("fileBytes").getLargeIntValue(),
                                    e.getDoubleAttribute ("durationSeconds", 0.0) };
 
-        if (depth < maxVisitDepth)
+        if (depth < kovra::maxXmlVisitDepth)
             for (const auto* child : e.getChildIterator())
                 visit (*child, depth + 1);
     };

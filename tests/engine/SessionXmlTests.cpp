@@ -573,7 +573,16 @@ TEST (SessionXml, CompatibilityCheck)
     const juce::String nestedStart = R"(<Kovra version="28"><LocalPresets><Slot index="1">)";
     const juce::String nestedEnd = "</Slot></LocalPresets></Kovra>";
 
+    // Deeper than any document we write: what lies below cannot be checked, so it is refused.
+    juce::String deep = R"(<Kovra version="28">)";
+    for (int level = 0; level < 70; ++level)
+        deep << "<Group>";
+    for (int level = 0; level < 70; ++level)
+        deep << "</Group>";
+    deep << "</Kovra>";
+
     const std::pair<juce::String, juce::String> cases[] = {
+        { deep, legacyData },
         { R"(<Kovra version="28"/>)", {} },
         { R"(<Kovra version="27"/>)", {} },
         { R"(<kovra version="28"/>)", {} },
