@@ -111,6 +111,7 @@ void KovraAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
     resetClickState();
     clickGain = metronomeVolume.load();
     expectedHostBeats = -1.0;
+    hostPositionExpected = false;
     transportBeats = 0.0;
     hostPlayingKnown = false;
     hostWasPlaying = false;

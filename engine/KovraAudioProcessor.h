@@ -496,6 +496,8 @@ public:
 
     double transportBeats = 0.0;
     double expectedHostBeats = -1.0;
+    // A host in pre-roll expects negative positions, so "no expectation" needs a flag of its own.
+    bool hostPositionExpected = false;
     bool hostPlayingKnown = false;
     bool hostWasPlaying = false;
     bool wasPlaying = false;

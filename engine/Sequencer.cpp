@@ -221,7 +221,7 @@ void KovraAudioProcessor::renderBlock (juce::AudioBuffer<float>& view, juce::Mid
 
                     const double expected = expectedHostBeats + (double) skippedSamples * beatsPerSample;
 
-                    if (expectedHostBeats < 0.0 || std::abs (pos - expected) > 2.0 * beatsPerSample)
+                    if (! hostPositionExpected || std::abs (pos - expected) > 2.0 * beatsPerSample)
                     {
                         clearLoopState();
                         switchScheduled = false;
@@ -294,10 +294,12 @@ void KovraAudioProcessor::renderBlock (juce::AudioBuffer<float>& view, juce::Mid
         bps = bpm / (sampleRate * 60.0);
         effectiveTempo.store (bpm);
         expectedHostBeats = -1.0;
+        hostPositionExpected = false;
     }
     else
     {
         expectedHostBeats = pos + length * bps;
+        hostPositionExpected = true;
     }
 
     skippedSamples = 0;

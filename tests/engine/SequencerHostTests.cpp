@@ -38,6 +38,17 @@ TEST (SequencerHost, ExactConsecutiveBlocksNeverReset)
     EXPECT_TRUE (rig.processor.playing.load());
 }
 
+TEST (SequencerHost, PreRollBlocksAreNotJumps)
+{
+    const AsVst3 vst3;
+    PlayRig rig;
+    rig.fillCells (1, 5);
+    rig.hostPlayHead().ppq = -1.0; // the host counts in from one beat before its beat 0
+
+    const auto out = rig.render (3 * 24000, 480);
+    EXPECT_EQ (triggersOfSlice1 (out), (std::vector<int> { 0, 48000 })) << "no retrigger at block starts";
+}
+
 TEST (SequencerHost, AJumpBackRetriggersAtOnce)
 {
     const AsVst3 vst3;
