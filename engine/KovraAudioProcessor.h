@@ -521,6 +521,7 @@ public:
     DecaySettings voiceEnvelope;
     double voiceDecayMs = 0.0;
     double voicePeriod = 0.0;
+    juce::int64 voiceLastIndex = 0;
     float slotGain = 1.0f;
     int crossfadeSamples = 0;
     std::array<float, 2> crossfadeFrom {};
@@ -549,8 +550,17 @@ public:
 private:
     /** The per-sample steps of a playing view starting at transport position startPos. */
     void renderPlaying (juce::AudioBuffer<float>& view, double startPos, double bps) noexcept;
+    /** Unit conversions of the envelope for one view: output samples per beat, ms per output
+        sample, output samples per file sample of the voice. */
+    struct EnvelopeClock
+    {
+        double samplesPerBeat;
+        double msPerSample;
+        double samplesPerFileSample;
+    };
+
     /** Envelope gain of the sounding voice at transport position pos, release included. */
-    double voiceEnvelopeGain (double pos, double bps, double rate) const noexcept;
+    double voiceEnvelopeGain (double pos, const EnvelopeClock& clock) const noexcept;
 
     /** Tempo that the bank uses to detect loop lengths: the host's while synced. */
     double bankTempo() const noexcept;

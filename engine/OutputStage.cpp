@@ -42,6 +42,9 @@ void KovraAudioProcessor::renderOutputStage (juce::AudioBuffer<float>& view, dou
     const auto span = computeKickSpan (kickSamples, kickSample != nullptr ? kickSample->sampleRate : rate, kickSettings, rate);
     const auto lastKickIndex = std::min ((int) std::ceil (span.end) - 1, kickSamples - 1);
     const auto triggerBeats = (double) std::max (1, kickSettings.triggerBeats);
+    const auto perTriggerBeats = 1.0 / triggerBeats;
+    const auto samplesPerBeat = 1.0 / bps;
+    const auto outputPerKickSample = 1.0 / span.ratio;
     const auto fadeLength = std::max (1.0, fadeSeconds * rate);
     const auto smoothing = (float) (1.0 - std::exp (-1.0 / (smoothingSeconds * rate)));
     const auto masterTarget = masterVolume.load();
@@ -67,7 +70,8 @@ void KovraAudioProcessor::renderOutputStage (juce::AudioBuffer<float>& view, dou
     for (int i = 0; i < view.getNumSamples(); ++i, pos = startBeats + i * bps)
     {
         lastPos = pos;
-        const auto interval = (juce::int64) std::floor ((pos + beatEpsilon) / triggerBeats);
+        // triggerBeats is 1, 2 or 4, so multiplying by its inverse is exact.
+        const auto interval = playKick ? (juce::int64) std::floor ((pos + beatEpsilon) * perTriggerBeats) : 0;
 
         if (playKick && interval != kickTriggerTick)
         {
@@ -124,8 +128,8 @@ void KovraAudioProcessor::renderOutputStage (juce::AudioBuffer<float>& view, dou
             i0 = juce::jlimit (0, kickSamples - 1, (int) kickPosition);
             i1 = std::min (i0 + 1, lastKickIndex);
             frac = (float) (kickPosition - i0);
-            const auto untilNext = ((double) (interval + 1) * triggerBeats - pos) / bps;
-            const auto untilEnd = (span.end - kickPosition) / span.ratio;
+            const auto untilNext = ((double) (interval + 1) * triggerBeats - pos) * samplesPerBeat;
+            const auto untilEnd = (span.end - kickPosition) * outputPerKickSample;
             kickFade = (float) juce::jlimit (0.0, 1.0, std::min ({ untilNext, untilEnd, kickSamplesPlayed }) / fadeLength);
         }
 

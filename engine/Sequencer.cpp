@@ -372,6 +372,10 @@ void KovraAudioProcessor::renderPlaying (juce::AudioBuffer<float>& view, double 
 
     auto rates = computeSliceRates (bps);
 
+    // The envelope runs per sample; its unit conversions are taken as factors once per view.
+    EnvelopeClock clock { 1.0 / bps, 1000.0 / sampleRate, 1.0 / rates.rate };
+    double offsetBeats = (double) appliedStartOffset / stepsPerBeat;
+
     const auto slotVolume = [this] () noexcept
     {
         const int slot = activeSlot.load();
@@ -413,6 +417,7 @@ void KovraAudioProcessor::renderPlaying (juce::AudioBuffer<float>& view, double 
             {
                 const int previous = appliedStartOffset;
                 appliedStartOffset = offset;
+                offsetBeats = (double) offset / stepsPerBeat;
                 captureStepTick = noTick;
                 voiceCode = -1;
                 voiceActive = false;
@@ -452,7 +457,7 @@ void KovraAudioProcessor::renderPlaying (juce::AudioBuffer<float>& view, double 
         }
         else
         {
-            lanePos = (double) appliedStartOffset / stepsPerBeat + pos + loopExitOffset;
+            lanePos = offsetBeats + pos + loopExitOffset;
         }
 
         // 3. Transport phase follows the lane once a loop has bent it
@@ -494,6 +499,7 @@ void KovraAudioProcessor::renderPlaying (juce::AudioBuffer<float>& view, double 
                     voiceCode = -1;
                     voiceActive = false;
                     rates = computeSliceRates (bps);
+                    clock.samplesPerFileSample = 1.0 / rates.rate;
                     targetSlotGain = slotVolume();
                 }
             }
@@ -596,6 +602,7 @@ void KovraAudioProcessor::renderPlaying (juce::AudioBuffer<float>& view, double 
                 voiceEnvelope = decaySettings;
                 voiceDecayMs = voiceEnvelope.minMs + (voiceEnvelope.maxMs - voiceEnvelope.minMs) * (double) decayValueNow();
                 voiceReversed = reversed;
+                voiceLastIndex = (juce::int64) std::ceil (voiceEnd) - 1;
                 voicePosition = reversed ? juce::jmax (voiceEnd - 1.0, voiceStart) : voiceStart;
                 voiceActive = true;
             }
@@ -609,9 +616,9 @@ void KovraAudioProcessor::renderPlaying (juce::AudioBuffer<float>& view, double 
             const auto& audio = activeSample->audio;
             const juce::int64 fileLength = audio.getNumSamples();
             const auto i0 = (juce::int64) voicePosition;
-            const auto i1 = juce::jmin (i0 + 1, (juce::int64) std::ceil (voiceEnd) - 1);
+            const auto i1 = juce::jmin (i0 + 1, voiceLastIndex);
             const double f = voicePosition - (double) i0;
-            const double gain = (envelope ? voiceEnvelopeGain (pos, bps, rates.rate) : 1.0) * slotGain;
+            const double gain = (envelope ? voiceEnvelopeGain (pos, clock) : 1.0) * slotGain;
             const int lastSourceChannel = audio.getNumChannels() - 1;
             const auto a = wrapFileIndex (i0, fileLength);
             const auto b = wrapFileIndex (i1, fileLength);
@@ -664,15 +671,14 @@ void KovraAudioProcessor::renderPlaying (juce::AudioBuffer<float>& view, double 
                                     : -1.0f);
 }
 
-double KovraAudioProcessor::voiceEnvelopeGain (double pos, double bps, double rate) const noexcept
+double KovraAudioProcessor::voiceEnvelopeGain (double pos, const EnvelopeClock& clock) const noexcept
 {
-    const double sampleRate = outputSampleRate;
-    const double elapsed = (pos - triggerBeat) / bps;
-    const double toNext = voicePeriod / bps - elapsed;
-    const double left = (voiceReversed ? voicePosition - voiceStart + 1.0 : voiceEnd - voicePosition) / rate;
+    const double elapsed = (pos - triggerBeat) * clock.samplesPerBeat;
+    const double toNext = voicePeriod * clock.samplesPerBeat - elapsed;
+    const double left = (voiceReversed ? voicePosition - voiceStart + 1.0 : voiceEnd - voicePosition) * clock.samplesPerFileSample;
     const double remaining = juce::jmin (toNext, left);
-    const double e = elapsed * 1000.0 / sampleRate;
-    const double total = (elapsed + remaining) * 1000.0 / sampleRate;
+    const double e = elapsed * clock.msPerSample;
+    const double total = (elapsed + remaining) * clock.msPerSample;
     const double release = juce::jmin (total, (double) voiceEnvelope.releaseMs);
     const double releaseStart = total - release;
 
