@@ -103,7 +103,9 @@ void KovraAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
 
     resetScope (outputSampleRate, maximumExpectedSamplesPerBlock);
 
-    slotGain = getSlotVolume (activeSlot.load());
+    // Processing is stopped here, so the slot's volume is read without the engine lock.
+    const int slot = activeSlot.load();
+    slotGain = (slot >= 0 && (size_t) slot < slotSettings.size()) ? slotSettings[(size_t) slot].volume : 1.0f;
     masterGain = masterVolume.load();
     kickGain = kickSettings.volume;
     resetKickState();

@@ -53,7 +53,8 @@ public:
     void setMasterVolume (float gain);
     void setMetronomeVolume (float gain);
 
-    static constexpr float maxMetronomeVolume = 3.98107f;
+    /** +12 dB: 10 to the power 0.6. */
+    static constexpr float maxMetronomeVolume = 3.9810717f;
 
     std::atomic<double> tempo { 120.0 };
     std::atomic<bool> playing { false };

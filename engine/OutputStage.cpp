@@ -164,7 +164,8 @@ void KovraAudioProcessor::renderOutputStage (juce::AudioBuffer<float>& view, dou
         }
     }
 
-    beatPhase.store ((float) (lastPos - 4.0 * std::floor (lastPos / 4.0)));
+    // Just below a bar line the phase rounds up to 4 in single precision; it must stay below 4.
+    beatPhase.store (std::min ((float) (lastPos - 4.0 * std::floor (lastPos / 4.0)), std::nextafter (4.0f, 0.0f)));
     kickPhase.store (kickPlaying ? (float) juce::jlimit (0.0, 1.0, (kickPosition - span.start) / (span.end - span.start))
                                  : -1.0f);
 

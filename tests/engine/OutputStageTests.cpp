@@ -156,6 +156,11 @@ TEST (OutputStage, BeatPhaseIsThePositionOfTheLastSampleInTheBar)
     s.prepare();
     s.render (1000, 6.0, 0.001);
     EXPECT_NEAR (s.p.beatPhase.load(), 2.999f, 1.0e-5f);
+
+    // A hair below a bar line rounds to 4.0f in single precision; the phase stays below 4.
+    s.render (1, 8.0 - 1.0e-8, 0.001);
+    EXPECT_LT (s.p.beatPhase.load(), 4.0f);
+    EXPECT_GT (s.p.beatPhase.load(), 3.9999f);
 }
 
 /** Zero crossings of a click divided by twice its length estimate its frequency. */

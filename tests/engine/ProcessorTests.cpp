@@ -98,10 +98,11 @@ TEST (Processor, VolumeSettersClampAndIgnoreNonFinite)
 {
     KovraAudioProcessor p (false);
 
+    const float plus12dB = std::pow (10.0f, 0.6f);
     p.setMetronomeVolume (5.0f);
-    EXPECT_FLOAT_EQ (p.metronomeVolume.load(), 3.98107f);
+    EXPECT_FLOAT_EQ (p.metronomeVolume.load(), plus12dB);
     p.setMetronomeVolume (std::nanf (""));
-    EXPECT_FLOAT_EQ (p.metronomeVolume.load(), 3.98107f);
+    EXPECT_FLOAT_EQ (p.metronomeVolume.load(), plus12dB);
     p.setMetronomeVolume (-2.0f);
     EXPECT_EQ (p.metronomeVolume.load(), 0.0f);
 
