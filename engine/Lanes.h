@@ -15,11 +15,14 @@ constexpr int lanePoints = 256;
 constexpr int markerTables = 7;
 constexpr int markerEntries = 65;
 
-/** x mod n as a remainder in 0..n-1, negative x included. */
-constexpr int wrapIndex (int x, int n) noexcept
+/** x mod n as a remainder in 0..n-1, negative x included; an index already in range costs
+    no division, which matters on the audio thread. */
+constexpr int wrapIndex (long long x, long long n) noexcept
 {
-    const int m = x % n;
-    return m < 0 ? m + n : m;
+    if (x >= 0 && x < n)
+        return (int) x;
+    const long long m = x % n;
+    return (int) (m < 0 ? m + n : m);
 }
 
 /** Exchanges every element of a live lane with its stored copy; exchanging again restores both. */

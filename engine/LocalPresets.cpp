@@ -145,9 +145,8 @@ void KovraAudioProcessor::copyPatternFrom (KovraAudioProcessor& other, bool swap
     clearLoopState();
 
     const int steps = workspaceBars.load() * (triplet.load() ? 24 : 16);
-    const int offset = startOffset.load() % steps;
     crossfadeFrom = lastOutput;
-    appliedStartOffset = offset < 0 ? offset + steps : offset;
+    appliedStartOffset = kovra::wrapIndex (startOffset.load(), steps);
     crossfadeSamples = juce::jmax (1, (int) (outputSampleRate * 0.003));
 
     laneGeneration.fetch_add (1);

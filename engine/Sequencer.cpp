@@ -14,22 +14,6 @@ constexpr double tickEpsilon = 0.00000001;
 inline juce::int64 tick (double x) noexcept { return (juce::int64) std::floor (x + tickEpsilon); }
 inline double frac (double x) noexcept { return x - std::floor (x); }
 
-inline int wrap (juce::int64 x, int n) noexcept
-{
-    if (x >= 0 && x < n)
-        return (int) x;
-    const auto r = (int) (x % n);
-    return r < 0 ? r + n : r;
-}
-
-// Reads past either end of the file wrap around it; the common case costs no division.
-inline int wrapFileIndex (juce::int64 i, juce::int64 length) noexcept
-{
-    if (i >= 0 && i < length)
-        return (int) i;
-    const auto r = i % length;
-    return (int) (r < 0 ? r + length : r);
-}
 
 // A non-finite tempo counts as absent.
 inline double clampTempo (double bpm) noexcept
@@ -411,7 +395,7 @@ void KovraAudioProcessor::renderPlaying (juce::AudioBuffer<float>& view, double 
         if (appliedStartOffset < 0 || stepTick != offsetStepTick)
         {
             offsetStepTick = stepTick;
-            const int offset = wrap (startOffset.load(), steps);
+            const int offset = kovra::wrapIndex (startOffset.load(), steps);
 
             if (offset != appliedStartOffset)
             {
@@ -469,7 +453,7 @@ void KovraAudioProcessor::renderPlaying (juce::AudioBuffer<float>& view, double 
         {
             const double fileStepPosition = lanePos / fileStepBeats;
             const auto fileTick = tick (fileStepPosition);
-            fileStep = wrap (fileTick, fileStepCount);
+            fileStep = kovra::wrapIndex (fileTick, fileStepCount);
 
             if (fileTick != fileStepTick)
             {
@@ -540,7 +524,7 @@ void KovraAudioProcessor::renderPlaying (juce::AudioBuffer<float>& view, double 
         slotGain += (float) ((targetSlotGain - slotGain) * smoothing);
 
         // 8. Step and captures, once per new step
-        step = wrap (tick (lanePos * stepsPerBeat), steps);
+        step = kovra::wrapIndex (tick (lanePos * stepsPerBeat), steps);
 
         if (stepTick != captureStepTick)
         {
@@ -620,8 +604,8 @@ void KovraAudioProcessor::renderPlaying (juce::AudioBuffer<float>& view, double 
             const double f = voicePosition - (double) i0;
             const double gain = (envelope ? voiceEnvelopeGain (pos, clock) : 1.0) * slotGain;
             const int lastSourceChannel = audio.getNumChannels() - 1;
-            const auto a = wrapFileIndex (i0, fileLength);
-            const auto b = wrapFileIndex (i1, fileLength);
+            const auto a = kovra::wrapIndex (i0, fileLength);
+            const auto b = kovra::wrapIndex (i1, fileLength);
 
             for (int ch = 0; ch < outputChannels; ++ch)
             {

@@ -114,18 +114,18 @@ void KovraAudioProcessor::applyLaneSnapshot (const LaneSnapshot& snapshot)
 
     for (int j = 0; j < steps; ++j)
     {
-        if (! changed[(size_t) j] && ! changed[(size_t) circle::wrap (j - 1, steps)])
+        if (! changed[(size_t) j] && ! changed[(size_t) kovra::wrapIndex (j - 1, steps)])
             continue;
 
         const int b = circle::firstPointOfStep (j, spb);
-        const auto a = q[(size_t) circle::wrap (b - 2, count)];
-        const auto d = q[(size_t) circle::wrap (b + 2, count)] - a;
+        const auto a = q[(size_t) kovra::wrapIndex (b - 2, count)];
+        const auto d = q[(size_t) kovra::wrapIndex (b + 2, count)] - a;
 
         for (int k = 1; k <= 3; ++k)
         {
             const auto t = (float) k * 0.25f;
             const auto w = (3.0f - 2.0f * t) * t * t;
-            p[(size_t) circle::wrap (b - 2 + k, count)] = a + d * w;
+            p[(size_t) kovra::wrapIndex (b - 2 + k, count)] = a + d * w;
         }
     }
 

@@ -69,12 +69,6 @@ inline int firstPointOfStep (int step, int stepsInBar) noexcept
 {
     return pointsPerBar * step / stepsInBar;
 }
-
-/** The remainder of x / n taken into 0..n - 1. */
-inline int wrap (int x, int n) noexcept
-{
-    return ((x % n) + n) % n;
-}
 } // namespace kovra::circle
 
 /** The file lane and trajectory as a gesture found them at the press, plus the steps it

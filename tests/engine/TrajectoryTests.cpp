@@ -62,8 +62,8 @@ TEST (CircleGeometry, StepsOwnTheirPoints)
     EXPECT_EQ (circle::firstPointOfStep (1, 12), 5);
     EXPECT_EQ (circle::firstPointOfStep (2, 12), 10);
     EXPECT_EQ (circle::firstPointOfStep (12, 12), 64);
-    EXPECT_EQ (circle::wrap (-2, 128), 126);
-    EXPECT_EQ (circle::wrap (129, 128), 1);
+    EXPECT_EQ (kovra::wrapIndex (-2, 128), 126);
+    EXPECT_EQ (kovra::wrapIndex (129, 128), 1);
 }
 
 TEST (Trajectory, HighestFileIndexAndDisplayedCount)
