@@ -393,7 +393,7 @@ int KovraAudioProcessor::getEditedLoopBars() const
 void KovraAudioProcessor::requantizePortions (int slicesPerBar)
 {
     const juce::ScopedLock engine (engineLock);
-    const bool halfGrid = slicesPerBar == (triplet.load() ? 12 : 8);
+    const bool halfGrid = slicesPerBar == kovra::grid::slicesPerBar (triplet.load(), true);
     const int code = portionCode.load();
 
     portionCode.store (kovra::encodePortionCode (kovra::portionCodeLoopBars (code), kovra::portionCodeStart (code),

@@ -23,10 +23,12 @@ KovraAudioProcessor::KovraAudioProcessor (bool primary)
     initMatrixCells();
     workspaceBars.store (2);
 
-    static constexpr int markerCounts[kovra::markerTables] = { 8, 16, 32, 64, 12, 24, 48 };
     for (int t = 0; t < kovra::markerTables; ++t)
-        for (int i = 0; i <= markerCounts[t]; ++i)
-            sliceMarkers[(size_t) t][(size_t) i].store ((double) i / markerCounts[t]);
+    {
+        const int count = kovra::grid::sliceCounts[(size_t) t];
+        for (int i = 0; i <= count; ++i)
+            sliceMarkers[(size_t) t][(size_t) i].store ((double) i / count);
+    }
 
     initInactiveRhythm();
 

@@ -2,6 +2,7 @@
 
 #include "engine/CaseInsensitive.h"
 #include "engine/Lanes.h"
+#include "engine/PortionCode.h"
 #include "engine/Sample.h"
 #include "engine/ScopeBuffer.h"
 #include "engine/SessionRecords.h"
@@ -96,6 +97,15 @@ public:
     int getSlicesPerBar() const noexcept;
     /** Table index of a slice count; unknown counts use the table of 16. */
     static int sliceCountIndex (int count) noexcept;
+    /** Packs a slot's loop bars, selected portion and grid into the portion code. */
+    static int encodePortionCode (int loopBars, double portion, bool halfGrid, int matrixSlices, bool triplet) noexcept
+    {
+        return kovra::encodePortionCode (loopBars, portion, halfGrid, matrixSlices, triplet);
+    }
+    /** Loop length in bars (1, 2 or 4) that best fits a file of this length at this tempo. */
+    static int detectLoopBars (double seconds, double bpm) noexcept { return kovra::detectLoopBars (seconds, bpm); }
+    /** The colour a slot or preset shows while its own colour is 0. */
+    static juce::Colour defaultColourForIndex (int index) { return kovra::defaultColourForIndex (index); }
 
     /** Stores one step cell; slice and repeat are clamped, an out-of-range step is ignored. */
     void setMatrixCell (int step, int slice, int repeat);
@@ -224,6 +234,8 @@ public:
     std::atomic<float> beatPhase { -1.0f };
     std::atomic<float> kickPhase { -1.0f };
     std::atomic<float> peakLevel { 0.0f };
+    /** Blocks output as silence because a lock was busy: each one is an audible dropout. */
+    std::atomic<juce::uint32> lockSilencedBlocks { 0 };
 
     //==============================================================================
     // Sample bank and kick

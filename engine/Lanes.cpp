@@ -6,28 +6,17 @@
 
 int KovraAudioProcessor::getSlicesPerBar() const noexcept
 {
-    const bool halfGrid = kovra::portionCodeHalfGrid (portionCode.load());
-    return triplet.load() ? (halfGrid ? 12 : 24) : (halfGrid ? 8 : 16);
+    return kovra::grid::slicesPerBar (triplet.load(), kovra::portionCodeHalfGrid (portionCode.load()));
 }
 
 int KovraAudioProcessor::sliceCountIndex (int count) noexcept
 {
-    switch (count)
-    {
-        case 8:  return 0;
-        case 16: return 1;
-        case 32: return 2;
-        case 64: return 3;
-        case 12: return 4;
-        case 24: return 5;
-        case 48: return 6;
-        default: return 1;
-    }
+    return kovra::grid::sliceCountIndex (count);
 }
 
 void KovraAudioProcessor::initMatrixCells() noexcept
 {
-    const int steps = workspaceBars.load() * (triplet.load() ? 24 : 16);
+    const int steps = workspaceBars.load() * kovra::grid::stepsPerBar (triplet.load());
     const int slices = juce::jmax (1, matrixSlices.load());
     const bool halfGrid = kovra::portionCodeHalfGrid (portionCode.load());
 
@@ -43,8 +32,8 @@ void KovraAudioProcessor::initInactiveRhythm() noexcept
     const bool liveTriplet = triplet.load();
     inactiveRhythm = InactiveRhythm {};
     inactiveRhythm.decayPoints.fill (0.5f);
-    inactiveRhythm.matrix = liveTriplet ? 16 : 24;
-    inactiveRhythm.reference = liveTriplet ? 8 : 12;
+    inactiveRhythm.matrix = kovra::grid::defaultSliceCount (! liveTriplet);
+    inactiveRhythm.reference = kovra::grid::slicesPerBar (! liveTriplet, true);
     inactiveRhythm.quantize = 16;
     inactiveRhythm.offset = 0;
 
@@ -77,8 +66,8 @@ void writeCellField (std::atomic<int>& cell, int mask, int value) noexcept
     }
 }
 
-int stepsPerBar (bool triplet) noexcept { return triplet ? 24 : 16; }
-int fileStepsPerBar (bool triplet) noexcept { return triplet ? 12 : 8; }
+using kovra::grid::fileStepsPerBar;
+using kovra::grid::stepsPerBar;
 } // namespace
 
 void KovraAudioProcessor::setMatrixCell (int step, int slice, int repeat)
@@ -225,7 +214,7 @@ void KovraAudioProcessor::setTriplet (bool on)
 
     triplet.store (on);
 
-    const bool halfGrid = stored.reference == (on ? 12 : 8);
+    const bool halfGrid = stored.reference == kovra::grid::slicesPerBar (on, true);
     portionCode.store (halfGrid ? (oldCode | 128) : (oldCode & ~128));
     stored.reference = oldTriplet ? (kovra::portionCodeHalfGrid (oldCode) ? 12 : 24)
                                   : (kovra::portionCodeHalfGrid (oldCode) ? 8 : 16);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Grid.h"
+
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -12,7 +14,7 @@ namespace kovra
 constexpr int laneSteps = 96;
 constexpr int laneFileSteps = 48;
 constexpr int lanePoints = 256;
-constexpr int markerTables = 7;
+constexpr int markerTables = (int) grid::sliceCounts.size();
 constexpr int markerEntries = 65;
 
 /** x mod n as a remainder in 0..n-1, negative x included; an index already in range costs

@@ -144,7 +144,7 @@ void KovraAudioProcessor::copyPatternFrom (KovraAudioProcessor& other, bool swap
     playingLoopBar.store (-1);
     clearLoopState();
 
-    const int steps = workspaceBars.load() * (triplet.load() ? 24 : 16);
+    const int steps = workspaceBars.load() * kovra::grid::stepsPerBar (triplet.load());
     crossfadeFrom = lastOutput;
     appliedStartOffset = kovra::wrapIndex (startOffset.load(), steps);
     crossfadeSamples = juce::jmax (1, (int) (outputSampleRate * 0.003));

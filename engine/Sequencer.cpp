@@ -41,6 +41,7 @@ void KovraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         buffer.clear();
         midi.clear();
         skippedSamples += numSamples;
+        lockSilencedBlocks.fetch_add (1);
         return;
     }
 
@@ -331,13 +332,13 @@ void KovraAudioProcessor::renderPlaying (juce::AudioBuffer<float>& view, double 
 
     const bool isTriplet = triplet.load();
     const int bars = workspaceBars.load();
-    const int stepsPerBeat = isTriplet ? 6 : 4;
-    const int stepsPerBar = 4 * stepsPerBeat;
+    const int stepsPerBeat = kovra::grid::stepsPerBeat (isTriplet);
+    const int stepsPerBar = kovra::grid::stepsPerBar (isTriplet);
     const int steps = stepsPerBar * bars;
-    const int fileStepCount = (isTriplet ? 12 : 8) * bars;
-    const int points = 64 * bars;
-    const double workspaceBeats = 4.0 * bars;
-    const double fileStepBeats = 4.0 / (isTriplet ? 12 : 8);
+    const int fileStepCount = kovra::grid::fileStepsPerBar (isTriplet) * bars;
+    const int points = kovra::grid::pointsPerBar * bars;
+    const double workspaceBeats = (double) kovra::grid::beatsPerBar * bars;
+    const double fileStepBeats = (double) kovra::grid::beatsPerBar / kovra::grid::fileStepsPerBar (isTriplet);
     const int slices = juce::jmax (1, matrixSlices.load());
     const bool halfGrid = kovra::portionCodeHalfGrid (portionCode.load());
     const int mq = mouseQuantize.load();

@@ -13,7 +13,7 @@ constexpr int oldestReadableVersion = 27;
 const char* const pluginVersionText = "1.0.01";
 constexpr int pluginVersionCode = 65537;
 constexpr int decayResolution = 64;
-constexpr int sliceCounts[kovra::markerTables] = { 8, 16, 32, 64, 12, 24, 48 };
+using kovra::grid::sliceCounts;
 
 // setSliceMarker stores exactly neighbour + 0.0001, and in doubles that gap often comes out
 // a hair below 0.0001; an edited table must not fall back to even spacing on the next read.
@@ -36,8 +36,8 @@ void setReal (juce::XmlElement& element, const juce::Identifier& name, float val
 
 int quantizeSetting (int value) noexcept { return (value == 4 || value == 8) ? value : 16; }
 int loopBarsSetting (int value) noexcept { return (value == 4 || value == 2) ? value : 1; }
-int stepsPerBar (bool triplet) noexcept { return triplet ? 24 : 16; }
-int fileStepsPerBar (bool triplet) noexcept { return triplet ? 12 : 8; }
+using kovra::grid::fileStepsPerBar;
+using kovra::grid::stepsPerBar;
 
 /** A real read from the document: a value that is not finite becomes fallback, then it is clamped. */
 float clampedReal (const juce::XmlElement& element, const juce::Identifier& name, double fallback, double low, double high)
@@ -105,12 +105,10 @@ void readInactiveRhythm (KovraAudioProcessor& p, const juce::XmlElement* e)
 
     // The stored rhythm is the other mode: straight counts while triplet is live, and back.
     const int matrix = e->getIntAttribute ("matrix", r.matrix);
-    const bool otherModeCount = triplet ? (matrix == 8 || matrix == 16 || matrix == 32 || matrix == 64)
-                                        : (matrix == 12 || matrix == 24 || matrix == 48);
-    if (otherModeCount)
+    if (kovra::grid::isSliceCountOf (! triplet, matrix))
         r.matrix = matrix;
 
-    const int reference = triplet ? 8 : 12;
+    const int reference = kovra::grid::slicesPerBar (! triplet, true);
     r.reference = e->getIntAttribute ("reference", reference) == reference ? reference : 2 * reference;
     r.quantize = quantizeSetting (e->getIntAttribute ("quantize", 16));
     r.offset = juce::jlimit (0, triplet ? 63 : 95, e->getIntAttribute ("offset", 0));
@@ -559,7 +557,7 @@ void KovraAudioProcessor::applyStateXml (const juce::XmlElement& xml, bool full,
 
     const int loopBars = loopBarsSetting (xml.getIntAttribute ("bars", 1));
     const bool halfGrid = xml.getIntAttribute ("slicesPerBar", 16) == fileStepsPerBar (isTriplet);
-    setMatrixSlices (xml.getIntAttribute ("matrixSlices", isTriplet ? 24 : 16));
+    setMatrixSlices (xml.getIntAttribute ("matrixSlices", kovra::grid::defaultSliceCount (isTriplet)));
     portionCode.store (kovra::encodePortionCode (loopBars, xml.getDoubleAttribute ("selectedBar", 0.0), halfGrid,
                                                  matrixSlices.load(), isTriplet));
 

@@ -24,7 +24,7 @@ int KovraAudioProcessor::getDisplayedFileCount() const noexcept
 
 void KovraAudioProcessor::setTrajectoryForStep (int step, int file) noexcept
 {
-    const auto spb = circle::stepsPerBar (triplet.load());
+    const auto spb = kovra::grid::fileStepsPerBar (triplet.load());
 
     if ((unsigned) step >= (unsigned) (spb * 4))
         return;
@@ -41,7 +41,7 @@ void KovraAudioProcessor::setTrajectoryForStep (int step, int file) noexcept
 
 void KovraAudioProcessor::setFileStep (int step, int file) noexcept
 {
-    if ((unsigned) step >= (unsigned) (circle::stepsPerBar (triplet.load()) * 4))
+    if ((unsigned) step >= (unsigned) (kovra::grid::fileStepsPerBar (triplet.load()) * 4))
         return;
 
     const auto f = juce::jlimit (0, circle::maxFiles - 1, file);
@@ -58,7 +58,7 @@ LaneSnapshot KovraAudioProcessor::takeLaneSnapshot() const noexcept
     s.generation = laneGeneration.load();
     s.bars = workspaceBars.load();
     s.fileCount = getDisplayedFileCount();
-    s.stepsPerBar = circle::stepsPerBar (triplet.load());
+    s.stepsPerBar = kovra::grid::fileStepsPerBar (triplet.load());
 
     for (size_t i = 0; i < fileSteps.size(); ++i)
     {
@@ -82,12 +82,12 @@ void KovraAudioProcessor::applyLaneSnapshot (const LaneSnapshot& snapshot)
 
     if (snapshot.generation != laneGeneration.load()
         || bars != workspaceBars.load() || bars < 1 || bars > 4
-        || spb != circle::stepsPerBar (triplet.load())
+        || spb != kovra::grid::fileStepsPerBar (triplet.load())
         || fileCount < 2 || fileCount > circle::maxFiles)
         return;
 
     const int steps = spb * bars;
-    const int count = bars * circle::pointsPerBar;
+    const int count = bars * kovra::grid::pointsPerBar;
     const auto radius = circle::stepRadius (fileCount, ringtracerRadius.load());
 
     std::array<juce::Point<float>, kovra::lanePoints> p;
@@ -144,7 +144,7 @@ juce::Point<float> KovraAudioProcessor::getTrajectoryPoint (float phase) const n
     if (! std::isfinite (phase))
         return {};
 
-    const int count = juce::jlimit (1, 4, workspaceBars.load()) * circle::pointsPerBar;
+    const int count = juce::jlimit (1, 4, workspaceBars.load()) * kovra::grid::pointsPerBar;
     const auto x = (phase - std::floor (phase)) * (float) count;
     const auto i = juce::jlimit (0, count - 1, (int) x);
     const auto j = (i + 1) % count;
@@ -172,12 +172,12 @@ void KovraAudioProcessor::clearFileTrajectory() noexcept
     ringtracerPhase.store (-1.0f);
 
     const auto bars = juce::jlimit (1, 4, workspaceBars.load());
-    const auto steps = circle::stepsPerBar (triplet.load()) * bars;
+    const auto steps = kovra::grid::fileStepsPerBar (triplet.load()) * bars;
 
     for (int i = 0; i < steps; ++i)
         fileSteps[(size_t) i].store (0);
 
-    for (int k = 0; k < bars * circle::pointsPerBar; ++k)
+    for (int k = 0; k < bars * kovra::grid::pointsPerBar; ++k)
     {
         trailX[(size_t) k].store (0.0f);
         trailY[(size_t) k].store (0.0f);

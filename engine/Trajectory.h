@@ -17,7 +17,6 @@ namespace kovra::circle
 constexpr float pi = 3.1415927f;
 constexpr float twoPi = 6.2831855f;
 constexpr float markerRadius = 0.77f;
-constexpr int pointsPerBar = 64;
 constexpr int maxFiles = 16;
 
 /** Files laid out on the circle: at least the configured count, and every file in use. */
@@ -58,16 +57,10 @@ inline juce::Point<float> stepPoint (int file, int fileCount, float radius) noex
     return { radius * std::sin (a), -radius * std::cos (a) };
 }
 
-/** File steps per bar: 12 in triplet time, 8 otherwise. */
-inline int stepsPerBar (bool triplet) noexcept
-{
-    return triplet ? 12 : 8;
-}
-
 /** First trajectory point owned by a file step. */
 inline int firstPointOfStep (int step, int stepsInBar) noexcept
 {
-    return pointsPerBar * step / stepsInBar;
+    return grid::pointsPerBar * step / stepsInBar;
 }
 } // namespace kovra::circle
 
