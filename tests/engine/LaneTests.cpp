@@ -477,6 +477,73 @@ TEST (Lanes, SwitchingRhythmTwiceRestoresEverything)
     }
 }
 
+/** The six live lanes, in the shape of the stored pattern. */
+InactiveRhythm liveLanes (const KovraAudioProcessor& p)
+{
+    InactiveRhythm lanes;
+    for (size_t i = 0; i < (size_t) kovra::laneSteps; ++i)
+    {
+        lanes.cells[i] = p.cells[i].load();
+        lanes.reverseSteps[i] = p.reverseSteps[i].load();
+    }
+    for (size_t i = 0; i < (size_t) kovra::laneFileSteps; ++i)
+        lanes.fileSteps[i] = p.fileSteps[i].load();
+    for (size_t i = 0; i < (size_t) kovra::lanePoints; ++i)
+    {
+        lanes.decayPoints[i] = p.decayPoints[i].load();
+        lanes.trailX[i] = p.trailX[i].load();
+        lanes.trailY[i] = p.trailY[i].load();
+    }
+    return lanes;
+}
+
+void expectSameLanes (const InactiveRhythm& actual, const InactiveRhythm& expected, const char* what)
+{
+    EXPECT_EQ (actual.cells, expected.cells) << what;
+    EXPECT_EQ (actual.reverseSteps, expected.reverseSteps) << what;
+    EXPECT_EQ (actual.fileSteps, expected.fileSteps) << what;
+    EXPECT_EQ (actual.decayPoints, expected.decayPoints) << what;
+    EXPECT_EQ (actual.trailX, expected.trailX) << what;
+    EXPECT_EQ (actual.trailY, expected.trailY) << what;
+}
+
+// A switch made twice hides a lane that is never exchanged: one switch must already move
+// every element both ways.
+TEST (Lanes, OneRhythmSwitchExchangesEveryElementBothWays)
+{
+    for (const bool toTriplet : { true, false })
+    {
+        KovraAudioProcessor p (false);
+        if (! toTriplet)
+            p.setTriplet (true);
+
+        fillLanesWithMarkers (p);
+        auto& stored = p.inactiveRhythm;
+        for (size_t i = 0; i < (size_t) kovra::laneSteps; ++i)
+        {
+            stored.cells[i] = kovra::encodeCell (63 - (int) i % 64, 5 - (int) i % 6);
+            stored.reverseSteps[i] = i % 3 != 0;
+        }
+        for (size_t i = 0; i < (size_t) kovra::laneFileSteps; ++i)
+            stored.fileSteps[i] = 15 - (int) i % 16;
+        for (size_t i = 0; i < (size_t) kovra::lanePoints; ++i)
+        {
+            stored.decayPoints[i] = 0.75f + (float) i / 1024.0f;
+            stored.trailX[i] = -0.5f - (float) i / 512.0f;
+            stored.trailY[i] = 0.5f + (float) i / 512.0f;
+        }
+
+        const auto liveBefore = liveLanes (p);
+        const auto storedBefore = stored;
+
+        p.setTriplet (toTriplet);
+
+        const char* what = toTriplet ? "to triplet" : "to straight";
+        expectSameLanes (liveLanes (p), storedBefore, what);
+        expectSameLanes (p.inactiveRhythm, liveBefore, what);
+    }
+}
+
 TEST (Lanes, SwitchingRhythmIdlesTheRendererAndIgnoresTheCurrentMode)
 {
     KovraAudioProcessor p (false);
