@@ -161,6 +161,50 @@ TEST (SequencerEnvelope, DecayAndReleaseBeforeTheRetrigger)
     EXPECT_NEAR (out[6000], 1.0f, 1e-6f);
 }
 
+// With an attack, the decay runs from the attack's end: a decay measured from the trigger
+// only shows while the level is still above a sustain below 1.
+TEST (SequencerEnvelope, AttackThenDecayTowardsASustainBelowOne)
+{
+    struct Case
+    {
+        const char* what;
+        float attackMs, sustain, minMs, maxMs;
+        std::vector<std::pair<int, double>> gains; // (sample after the trigger, level)
+    };
+
+    // 48 samples per ms; the retrigger comes after 125 ms (sample 6000), the 3 ms release
+    // starts at 122 ms (sample 5856).
+    const Case cases[] {
+        { "10 ms attack, sustain 0.5, decay 270 ms", 10.0f, 0.5f, 40.0f, 500.0f,
+          { { 240, 0.5 }, { 480, 1.0 }, { 2880, 1.0 - 0.5 * 50.0 / 270.0 }, { 5856, 1.0 - 0.5 * 112.0 / 270.0 },
+            { 5928, (1.0 - 0.5 * 112.0 / 270.0) * 0.5 }, { 6000, 0.0 } } },
+        { "no attack, sustain 0.25", 0.0f, 0.25f, 40.0f, 500.0f,
+          { { 0, 1.0 }, { 2400, 1.0 - 0.75 * 50.0 / 270.0 }, { 5856, 1.0 - 0.75 * 122.0 / 270.0 } } },
+        { "decay of 50 ms ends at 60 ms on the sustain", 10.0f, 0.3f, 50.0f, 50.0f,
+          { { 1680, 1.0 - 0.7 * 25.0 / 50.0 }, { 2880, 0.3 }, { 5000, 0.3 }, { 5928, 0.15 } } },
+        { "an attack longer than the step releases from where it got", 200.0f, 0.5f, 40.0f, 500.0f,
+          { { 2400, 0.25 }, { 5856, 0.61 }, { 5928, 0.305 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        PlayRig rig (48000.0, 96000, false);
+        rig.processor.decayLaneEnabled.store (true);
+        rig.processor.setSlotPitch (0, -12.0f); // the slice outlasts its 125 ms step
+        rig.fillCells (0, 2);
+        DecaySettings settings;
+        settings.attackMs = c.attackMs;
+        settings.sustain = c.sustain;
+        settings.minMs = c.minMs;
+        settings.maxMs = c.maxMs;
+        rig.processor.setDecaySettings (settings);
+
+        const auto out = rig.render (6001);
+        for (const auto& [sample, gain] : c.gains)
+            EXPECT_NEAR (out[(size_t) sample], gain, 1e-5) << c.what << ", sample " << sample;
+    }
+}
+
 TEST (SequencerEnvelope, SustainAttackAndLaneOff)
 {
     {
