@@ -104,6 +104,59 @@ TEST (LocalPresetTiming, MidiNoteAtBeat7Point9SwitchesOnTheFirstSampleOfBeat8)
     EXPECT_EQ (firstDifference (reference.out, rig.out), (int) samplesPerBeat + 2700);
 }
 
+// A note exactly on a boundary takes that boundary; one sample later it waits for the next.
+TEST (LocalPresetTiming, MidiNotesPerLaunchMode)
+{
+    struct Case
+    {
+        const char* what;
+        int mode;
+        double noteBeat;
+        int expectedSwitch; // samples after the note
+    };
+
+    const double oneSample = 1.0 / samplesPerBeat;
+    const Case cases[] {
+        { "immediate, between beats", 0, 7.9, 0 },
+        { "immediate, exactly on a beat", 0, 9.0, 0 },
+        { "next beat, exactly on a beat", 1, 9.0, 0 },
+        { "next beat, exactly on a bar", 1, 8.0, 0 },
+        { "next beat, a rounding error after a beat", 1, 9.0 + 1.0e-10, 0 },
+        { "next beat, one sample after a beat", 1, 9.0 + oneSample, 23999 },
+        { "next beat, one sample before a beat", 1, 9.0 - oneSample, 1 },
+        { "next bar, exactly on a bar", 2, 8.0, 0 },
+        { "next bar, exactly on a beat inside the bar", 2, 9.0, 72000 },
+        { "next bar, one sample after a bar", 2, 8.0 + oneSample, 95999 },
+        { "next bar, between beats", 2, 7.9, 2400 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const AsVst3 vst3;
+        PresetRig reference, rig;
+
+        for (auto* r : { &reference, &rig })
+        {
+            r->processor.setLaunchMode (c.mode);
+            r->playFrom (c.noteBeat - 300.0 / samplesPerBeat - 1.0, (int) samplesPerBeat);
+        }
+
+        const auto counted = rig.out.size();
+        reference.block (1000);
+        rig.block (1000, { { 5, 300 } });
+
+        for (int done = 1000; done < 300 + c.expectedSwitch + 1000; done += 4096)
+        {
+            reference.block (4096);
+            rig.block (4096);
+        }
+
+        EXPECT_EQ (rig.processor.activeLocalPreset.load(), 5) << c.what;
+        EXPECT_EQ (rig.processor.presetSwitchCounter.load(), 1u) << c.what;
+        EXPECT_EQ (firstDifference (reference.out, rig.out), (int) counted + 300 + c.expectedSwitch) << c.what;
+    }
+}
+
 TEST (LocalPresetTiming, QuantisedClicks)
 {
     struct Case
