@@ -449,6 +449,172 @@ TEST (SessionXml, ReaderClampsAndReplacesOutOfRangeValues)
     }
 }
 
+/** n empty elements of one tag. */
+juce::String bare (const char* tag, int n)
+{
+    juce::String text;
+    for (int i = 0; i < n; ++i)
+        text << "<" << tag << "/>";
+    return text;
+}
+
+// A reader takes its defaults along two paths: for an absent element, and for an attribute
+// missing from an element that is there. Each element here is present with no attributes,
+// its children too, read over a session whose every setting is away from its default.
+TEST (SessionXml, ElementsWithoutAttributesReadAsTheDefaults)
+{
+    struct Case
+    {
+        const char* name;
+        juce::String xml;
+        std::function<void (const KovraAudioProcessor&)> check;
+    };
+
+    const Case cases[] = {
+        { "InactiveRhythm",
+          "<InactiveRhythm>" + bare ("Step", 96) + bare ("ReverseStep", 96) + bare ("FileStep", 48) + bare ("Point", 256)
+              + "</InactiveRhythm>",
+          [] (const auto& p)
+          {
+              const auto& r = p.inactiveRhythm;
+              EXPECT_EQ (r.matrix, 24);
+              EXPECT_EQ (r.reference, 12);
+              EXPECT_EQ (r.quantize, 16);
+              EXPECT_EQ (r.offset, 0);
+              for (size_t j = 0; j < (size_t) kovra::laneSteps; ++j)
+              {
+                  EXPECT_EQ (r.cells[j], 0) << j;
+                  EXPECT_FALSE (r.reverseSteps[j]) << j;
+              }
+              for (size_t j = 0; j < (size_t) kovra::laneFileSteps; ++j)
+                  EXPECT_EQ (r.fileSteps[j], 0) << j;
+              for (size_t k = 0; k < (size_t) kovra::lanePoints; ++k)
+              {
+                  EXPECT_EQ (r.decayPoints[k], 0.5f) << k;
+                  EXPECT_EQ (r.trailX[k], 0.0f) << k;
+                  EXPECT_EQ (r.trailY[k], 0.0f) << k;
+              }
+          } },
+        { "ReverseLane", "<ReverseLane>" + bare ("Step", 96) + "</ReverseLane>",
+          [] (const auto& p)
+          {
+              EXPECT_TRUE (p.reverseLaneEnabled.load());
+              for (size_t j = 0; j < (size_t) kovra::laneSteps; ++j)
+                  EXPECT_FALSE (p.reverseSteps[j].load()) << j;
+          } },
+        { "Kick", "<Kick/>",
+          [] (const auto& p)
+          {
+              EXPECT_EQ (p.kick, nullptr);
+              EXPECT_TRUE (p.kickPath.isEmpty());
+              EXPECT_FALSE (p.kickSettings.enabled);
+              EXPECT_EQ (p.kickSettings.volume, 1.0f);
+              EXPECT_EQ (p.kickSettings.in, 0.0f);
+              EXPECT_EQ (p.kickSettings.out, 100.0f);
+              EXPECT_EQ (p.kickSettings.pitch, 0.0f);
+              EXPECT_EQ (p.kickSettings.triggerBeats, 1);
+          } },
+        { "DecayLane", "<DecayLane>" + bare ("Point", 256) + "</DecayLane>",
+          [] (const auto& p)
+          {
+              EXPECT_TRUE (p.decayLaneEnabled.load());
+              const auto d = p.getDecaySettings();
+              EXPECT_EQ (d.attackMs, 0.0f);
+              EXPECT_EQ (d.releaseMs, 3.0f);
+              EXPECT_EQ (d.sustain, 0.0f);
+              EXPECT_EQ (d.minMs, 40.0f);
+              EXPECT_EQ (d.maxMs, 500.0f);
+              for (size_t k = 0; k < (size_t) kovra::lanePoints; ++k)
+                  EXPECT_EQ (p.decayPoints[k].load(), 0.5f) << k;
+          } },
+        { "DecayLane points without a value", "<DecayLane resolution=\"64\">" + bare ("Point", 256) + "</DecayLane>",
+          [] (const auto& p)
+          {
+              for (size_t k = 0; k < (size_t) kovra::lanePoints; ++k)
+                  EXPECT_EQ (p.decayPoints[k].load(), 0.5f) << k;
+          } },
+        { "FileSequence", "<FileSequence>" + bare ("FileStep", 32) + "</FileSequence>",
+          [] (const auto& p)
+          {
+              EXPECT_FALSE (p.fileSequenceEnabled.load());
+              for (size_t j = 0; j < (size_t) kovra::laneFileSteps; ++j)
+                  EXPECT_EQ (p.fileSteps[j].load(), 0) << j;
+          } },
+        { "Ringtracer", "<Ringtracer>" + bare ("Point", 256) + "</Ringtracer>",
+          [] (const auto& p)
+          {
+              EXPECT_EQ (p.ringtracerCount.load(), 8);
+              EXPECT_EQ (p.ringtracerRadius.load(), 0.18f);
+              EXPECT_EQ (p.ringtracerTrail.load(), 0.65f);
+              for (size_t k = 0; k < (size_t) kovra::lanePoints; ++k)
+              {
+                  EXPECT_EQ (p.trailX[k].load(), 0.0f) << k;
+                  EXPECT_EQ (p.trailY[k].load(), 0.0f) << k;
+              }
+          } },
+        { "File", bare ("File", 2),
+          [] (const auto& p)
+          {
+              EXPECT_EQ (p.samplePaths, juce::StringArray ("", ""));
+              ASSERT_EQ (p.slotSettings.size(), 2u);
+              for (const auto& s : p.slotSettings)
+              {
+                  EXPECT_EQ (s.volume, 1.0f);
+                  EXPECT_EQ (s.loopBars, 1);
+                  EXPECT_EQ (s.selectedPortion, 0.0);
+                  EXPECT_EQ (s.pitch, 0.0f);
+                  EXPECT_EQ (s.colour, 0u);
+              }
+              EXPECT_EQ (p.usedSlotsMask.load(), 0u);
+              EXPECT_EQ (p.activeSlot.load(), -1);
+              EXPECT_EQ (p.editedSlot.load(), 0);
+          } },
+        { "MatrixMarkers", "<MatrixMarkers marker1=\"0.3\"/>" + bare ("MatrixMarkers", 1),
+          [] (const auto& p)
+          {
+              for (size_t t = 0; t < kovra::grid::sliceCounts.size(); ++t)
+              {
+                  const int n = kovra::grid::sliceCounts[t];
+                  for (int k = 0; k <= n; ++k)
+                      EXPECT_EQ (p.sliceMarkers[t][(size_t) k].load(), (double) k / n) << n << " slices, marker " << k;
+              }
+          } },
+        { "Step", bare ("Step", 96),
+          [] (const auto& p)
+          {
+              for (size_t j = 0; j < (size_t) kovra::laneSteps; ++j)
+                  EXPECT_EQ (p.cells[j].load(), kovra::encodeCell (0, 2)) << j;
+          } },
+        { "LocalPresets", "<LocalPresets><Slot><Kovra/></Slot><Slot index=\"5\"><Kovra/></Slot></LocalPresets>",
+          [] (const auto& p)
+          {
+              ASSERT_EQ (p.localPresets.size(), 1u);
+              EXPECT_EQ (p.localPresets.count (5), 1u);
+              EXPECT_TRUE (p.localPresets.at (5).name.isEmpty());
+              EXPECT_TRUE (p.localPresets.at (5).colour.isEmpty());
+              EXPECT_EQ (p.activeLocalPreset.load(), -1);
+              EXPECT_EQ (p.viewBank.load(), 0);
+          } },
+        { "FileAliases", "<FileAliases><Alias/></FileAliases>", [] (const auto& p) { EXPECT_TRUE (p.fileAliases.empty()); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const TempFolder temp;
+        KovraAudioProcessor p (false);
+        buildRichSession (p, temp);
+        p.inactiveRhythm.matrix = 12;
+        p.inactiveRhythm.reference = 8;
+        p.inactiveRhythm.quantize = 4;
+        p.localPresets[5].name = "Stale";
+        p.viewBank = 6;
+
+        read (p, "<Kovra>" + c.xml + "</Kovra>");
+        c.check (p);
+    }
+}
+
 TEST (SessionXml, CountedChildrenStopAtTheirLimits)
 {
     juce::String files;
