@@ -2,6 +2,9 @@
 #include "engine/StepCell.h"
 #include "tests/support/PlayRig.h"
 
+#include <cmath>
+#include <map>
+
 using namespace kovra::test;
 
 namespace
@@ -394,6 +397,234 @@ TEST (LocalPresetSwitch, CopiesThePatternAndBankButNotTheSessionSettings)
         EXPECT_EQ (p.viewBank.load(), 3);
         EXPECT_EQ (p.findFileAlias (rig.folder.file ("other.wav").getFullPathName()), "Other");
         EXPECT_TRUE (p.playing.load());
+    }
+}
+
+//==============================================================================
+/** Lanes whose every element differs between seeds 0 and 1, and between 2 and 3. */
+void paintLanes (KovraAudioProcessor& p, int seed)
+{
+    const auto frac = [] (double x) { return (float) (x - std::floor (x)); };
+    const auto level = [&] (size_t i, double step, int s) { return frac ((double) i * step + s * 0.5); };
+    auto& stored = p.inactiveRhythm;
+    const int other = seed + 2;
+
+    for (size_t i = 0; i < (size_t) kovra::laneSteps; ++i)
+    {
+        p.cells[i].store (kovra::encodeCell ((int) (i + (size_t) seed * 7) % 64, (int) (i + (size_t) seed) % 6));
+        p.reverseSteps[i].store ((i + (size_t) seed) % 2 == 0);
+        stored.cells[i] = kovra::encodeCell ((int) (i + (size_t) other * 7) % 64, (int) (i + (size_t) other) % 6);
+        stored.reverseSteps[i] = (i + (size_t) other) % 2 == 0;
+    }
+    for (size_t i = 0; i < (size_t) kovra::laneFileSteps; ++i)
+    {
+        p.fileSteps[i].store ((int) (i + (size_t) seed) % 16);
+        stored.fileSteps[i] = (int) (i + (size_t) other) % 16;
+    }
+    for (size_t i = 0; i < (size_t) kovra::lanePoints; ++i)
+    {
+        p.decayPoints[i].store (level (i, 0.37, seed));
+        p.trailX[i].store (2.0f * level (i, 0.13, seed) - 1.0f);
+        p.trailY[i].store (2.0f * level (i, 0.29, seed) - 1.0f);
+        stored.decayPoints[i] = level (i, 0.41, other);
+        stored.trailX[i] = 2.0f * level (i, 0.17, other) - 1.0f;
+        stored.trailY[i] = 2.0f * level (i, 0.23, other) - 1.0f;
+    }
+}
+
+/** Gives every field that a switch copies one of two values: the preset's or the live session's. */
+void shapeSession (KovraAudioProcessor& p, bool preset, const TempFolder& folder)
+{
+    p.setTriplet (preset);
+    p.setWorkspaceBars (preset ? 4 : 1);
+    p.setMatrixSlices (preset ? 48 : 32);
+    p.portionCode.store (preset ? (p.portionCode.load() | 128) : (p.portionCode.load() & ~128));
+    p.mouseQuantize.store (preset ? 8 : 4);
+    p.startOffset.store (preset ? 5 : 3);
+    p.setMasterVolume (preset ? 0.5f : 1.5f);
+    p.tempo.store (preset ? 150.0 : 100.0);
+    p.dualSlices.store (preset);
+    p.quantizeCursor.store (preset);
+    p.decayLaneEnabled.store (! preset);
+    p.sliceOrderEnabled.store (! preset);
+    p.repeatEnabled.store (! preset);
+    p.reverseLaneEnabled.store (! preset);
+    p.fileSequenceEnabled.store (! preset);
+    p.ringtracerCount.store (preset ? 5 : 12);
+    p.ringtracerRadius.store (preset ? 0.3f : 0.1f);
+    p.ringtracerTrail.store (preset ? 1.2f : 0.4f);
+    p.setDecaySettings (preset ? DecaySettings { 5.0f, 20.0f, 0.3f, 60.0f, 800.0f } : DecaySettings { 15.0f, 7.0f, 0.6f, 30.0f, 300.0f });
+
+    for (size_t t = 0; t < kovra::grid::sliceCounts.size(); ++t)
+        p.sliceMarkers[t][1].store ((preset ? 0.5 : 1.5) / kovra::grid::sliceCounts[t]);
+
+    paintLanes (p, preset ? 1 : 0);
+    auto& stored = p.inactiveRhythm;
+    stored.matrix = preset ? 64 : 12;
+    stored.reference = preset ? 16 : 24;
+    stored.quantize = preset ? 4 : 8;
+    stored.offset = preset ? 9 : 40;
+
+    const int slots = preset ? 3 : 2;
+    for (int i = 0; i < slots; ++i)
+    {
+        const auto name = juce::String (preset ? "preset" : "live") + juce::String (i) + ".wav";
+        EXPECT_TRUE (p.loadSlot (i, writeDcWav (folder.file (name), (preset ? 4800 : 6000) + 100 * i), false).wasOk());
+        p.setSlotVolume (i, preset ? 0.5f + 0.1f * (float) i : 1.5f - 0.1f * (float) i);
+        p.setSlotPitch (i, preset ? 1.0f + (float) i : -3.0f - (float) i);
+        p.setSlotLoopBars (i, preset ? 2 : 4);
+        p.setSlotPortion (i, preset ? 0.0 : 2.0);
+        p.setSlotColour (i, (preset ? 0xff102030u : 0xff405060u) + (juce::uint32) i);
+    }
+    EXPECT_TRUE (p.activateSlot (preset ? 2 : 1).wasOk());
+    p.editedSlot.store (preset ? 1 : 0);
+
+    EXPECT_TRUE (p.loadKick (writeDcWav (folder.file (preset ? "presetKick.wav" : "liveKick.wav"), preset ? 3000 : 3600)).wasOk());
+    p.setKickSettings (preset ? KickSettings { true, 2, 0.8f, 10.0f, 90.0f, 3.0f } : KickSettings { false, 4, 0.5f, 5.0f, 60.0f, -2.0f });
+
+    p.launchMode.store (preset ? 2 : 1);
+}
+
+/** A session document without the attributes that a switch leaves alone. */
+std::unique_ptr<juce::XmlElement> switchedPart (const juce::XmlElement& document)
+{
+    auto copy = std::make_unique<juce::XmlElement> (document);
+    copy->removeAttribute ("launchMode");
+    copy->removeAttribute ("kickLocked");
+    return copy;
+}
+
+/** The first line where two documents differ, both versions; empty when they are equal. */
+juce::String firstDifferentLine (const juce::XmlElement& actual, const juce::XmlElement& expected)
+{
+    juce::StringArray a, e;
+    a.addLines (actual.toString());
+    e.addLines (expected.toString());
+    for (int i = 0; i < juce::jmax (a.size(), e.size()); ++i)
+        if (a[i] != e[i])
+            return "line " + juce::String (i) + "\n  actual:   " + a[i] + "\n  expected: " + e[i];
+    return {};
+}
+
+/** Attributes holding the same text in both documents, pairing children by tag and position;
+    the constants of the format and the untouched slice markers are left out. */
+juce::StringArray sharedValues (const juce::XmlElement& a, const juce::XmlElement& b, const juce::String& where = {})
+{
+    const auto here = where + "/" + a.getTagName();
+    juce::StringArray shared;
+
+    for (int i = 0; i < a.getNumAttributes(); ++i)
+    {
+        const auto name = a.getAttributeName (i);
+        const bool constant = juce::StringArray { "version", "pluginVersion", "pluginVersionCode", "resolution", "slices" }.contains (name)
+                              || (a.hasTagName ("MatrixMarkers") && name != "marker1");
+        if (! constant && b.hasAttribute (name) && b.getStringAttribute (name) == a.getAttributeValue (i))
+            shared.add (here + "@" + name);
+    }
+
+    std::map<juce::String, int> seen;
+    for (const auto* child : a.getChildIterator())
+    {
+        const int position = seen[child->getTagName()]++;
+        int index = 0;
+        for (const auto* partner : b.getChildIterator())
+        {
+            if (partner->hasTagName (child->getTagName()) && index++ == position)
+            {
+                shared.addArray (sharedValues (*child, *partner, here));
+                break;
+            }
+        }
+    }
+
+    return shared;
+}
+
+/** What a switch hands over that the document does not show. */
+struct HandedOver
+{
+    std::vector<const Sample*> samples;
+    const Sample* activeSample;
+    const Sample* kick;
+    juce::uint32 loadedSlots, usedSlots;
+    int portionCode;
+
+    explicit HandedOver (const KovraAudioProcessor& p)
+        : activeSample (p.activeSample.get()), kick (p.kick.get()), loadedSlots (p.loadedSlotsMask.load()),
+          usedSlots (p.usedSlotsMask.load()), portionCode (p.portionCode.load())
+    {
+        for (const auto& sample : p.samples)
+            samples.push_back (sample.get());
+    }
+};
+
+/** The rig's live session and preset 3 differ in every field that a switch copies. */
+class EverythingDiffersRig : public PresetRig
+{
+public:
+    EverythingDiffersRig()
+    {
+        KovraAudioProcessor maker (false);
+        shapeSession (maker, true, folder);
+        installPreset (processor, 3, maker.createStateXml (false));
+        shapeSession (processor, false, folder);
+    }
+
+    const juce::XmlElement& presetDocument() const { return *processor.localPresets.at (3).state; }
+};
+
+// Compared as whole documents, so a field the switch forgets cannot hide behind a fixture
+// whose two sessions happen to agree on it.
+TEST (LocalPresetSwitch, TakesEveryCopiedFieldOfThePreset)
+{
+    for (const auto kind : { SwitchContentRig::Kind::midi, SwitchContentRig::Kind::quantised })
+    {
+        const bool midi = kind == SwitchContentRig::Kind::midi;
+        SCOPED_TRACE (midi ? "MIDI switch" : "quantised launch");
+        EverythingDiffersRig rig;
+        auto& p = rig.processor;
+
+        EXPECT_EQ (sharedValues (*switchedPart (*p.createStateXml (false)), *switchedPart (rig.presetDocument())).joinIntoString ("\n"), "")
+            << "the fixture's sessions must differ in every copied field";
+
+        p.playing.store (true);
+        rig.block (1000);
+        if (midi)
+            rig.block (512, { { 3, 0 } });
+        else
+            ASSERT_TRUE (p.launchLocalPreset (3));
+
+        ASSERT_EQ (p.pendingLocalPreset.load(), 3);
+        const HandedOver expected (midi ? *p.localPresetInstances[3] : *p.partnerInstance);
+
+        // Armed recordings would write into the new pattern unless the switch ends them.
+        p.captureCommand.store (kovra::encodeCell (1, 1));
+        p.decayCaptureValue.store (0.95f);
+        p.fileCaptureIndex.store (1);
+        p.ringtracerCursorFile.store (2);
+        p.editLoopBar.store (0);
+
+        for (int i = 0; i < 100 && p.presetSwitchCounter.load() == 0; ++i)
+            rig.block (512);
+        ASSERT_EQ (p.presetSwitchCounter.load(), 1u);
+        rig.block (2048);
+
+        EXPECT_EQ (firstDifferentLine (*switchedPart (*p.createStateXml (false)), *switchedPart (rig.presetDocument())), "");
+        EXPECT_EQ (p.launchMode.load(), 1);
+
+        const HandedOver actual (p);
+        EXPECT_EQ (actual.samples, expected.samples);
+        EXPECT_EQ (actual.activeSample, expected.activeSample);
+        EXPECT_EQ (actual.kick, expected.kick);
+        EXPECT_EQ (actual.loadedSlots, expected.loadedSlots);
+        EXPECT_EQ (actual.usedSlots, expected.usedSlots);
+        EXPECT_EQ (actual.portionCode, expected.portionCode);
+
+        EXPECT_EQ (p.captureCommand.load(), -1);
+        EXPECT_LT (p.decayCaptureValue.load(), 0.0f);
+        EXPECT_EQ (p.fileCaptureIndex.load(), -1);
+        EXPECT_EQ (p.ringtracerCursorFile.load(), -1);
+        EXPECT_EQ (p.editLoopBar.load(), -1);
     }
 }
 
