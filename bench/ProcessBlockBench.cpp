@@ -3,9 +3,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -166,6 +168,40 @@ BENCHMARK_F (ProcessBlock, PlayingLoopWithKickAndMetronome) (benchmark::State& s
     if (setUpPlayingLoop (state))
         renderSeconds (state);
 }
+
+// The spread of block times over a minute of playing: a worst block far above the median is
+// a deadline a host can miss even when the average is cheap.
+BENCHMARK_DEFINE_F (ProcessBlock, PlayingBlockTimesOverAMinute) (benchmark::State& state)
+{
+    if (! setUpPlayingLoop (state))
+        return;
+
+    constexpr int blocks = 60 * framesPerSecond / blockSize;
+    std::vector<double> micros;
+    micros.reserve ((size_t) blocks);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    for (auto _ : state)
+    {
+        micros.clear();
+        for (int block = 0; block < blocks; ++block)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            processor->processBlock (buffer, midi);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+            micros.push_back (std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count());
+        }
+    }
+
+    std::sort (micros.begin(), micros.end());
+    const auto at = [&] (double fraction) { return micros[(size_t) (fraction * (double) (micros.size() - 1))]; };
+    state.counters["p50_us"] = at (0.5);
+    state.counters["p99_us"] = at (0.99);
+    state.counters["max_us"] = micros.back();
+    state.counters["max_over_p50"] = micros.back() / at (0.5);
+}
+BENCHMARK_REGISTER_F (ProcessBlock, PlayingBlockTimesOverAMinute)->Iterations (1)->Unit (benchmark::kMillisecond);
 
 BENCHMARK_F (ProcessBlock, FileSequenceSwitchingEveryFileStep) (benchmark::State& state)
 {

@@ -116,6 +116,7 @@ void KovraAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
     clickGain = metronomeVolume.load();
     expectedHostBeats = -1.0;
     hostPositionExpected = false;
+    expectedHostSample.reset();
     transportBeats = 0.0;
     hostPlayingKnown = false;
     hostWasPlaying = false;

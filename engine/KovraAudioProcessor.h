@@ -15,6 +15,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 /** The instrument: owns every piece of session state, renders on the audio thread and
@@ -511,6 +512,8 @@ public:
     double expectedHostBeats = -1.0;
     // A host in pre-roll expects negative positions, so "no expectation" needs a flag of its own.
     bool hostPositionExpected = false;
+    // The host's sample position expected at the next block, when the host gives one.
+    std::optional<juce::int64> expectedHostSample;
     bool hostPlayingKnown = false;
     bool hostWasPlaying = false;
     bool wasPlaying = false;
@@ -561,6 +564,10 @@ public:
     juce::int64 skippedSamples = 0;
 
 private:
+    /** Where a synced view starts, from the host's beat position and its sample position when
+        it has one: the running position while the host's transport runs on, the host's own
+        after a relocation (which resets the loop, voice, kick and click) or beyond its rounding. */
+    double followHostTransport (double hostBeats, std::optional<juce::int64> hostSample, double bps) noexcept;
     /** The per-sample steps of a playing view starting at transport position startPos. */
     void renderPlaying (juce::AudioBuffer<float>& view, double startPos, double bps) noexcept;
     /** Unit conversions of the envelope for one view: output samples per beat, ms per output

@@ -3,6 +3,7 @@
 #include "engine/StepCell.h"
 
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -20,6 +21,10 @@ inline double clampTempo (double bpm) noexcept
 {
     return std::isfinite (bpm) ? juce::jlimit (20.0, 300.0, bpm) : 120.0;
 }
+
+// Hosts report beat positions rounded to a tick grid (1/1920 of a beat is common, 1/960
+// not rare) while their sample positions are exact.
+constexpr double hostRoundingBeats = 1.0 / 960.0;
 
 inline bool isUsableHostTempo (double bpm) noexcept
 {
@@ -143,6 +148,44 @@ double KovraAudioProcessor::getDecayGain (double ms) const noexcept
 }
 
 //==============================================================================
+double KovraAudioProcessor::followHostTransport (double hostBeats, std::optional<juce::int64> hostSample, double bps) noexcept
+{
+    const double running = expectedHostBeats + (double) skippedSamples * bps;
+    const double drift = std::abs (hostBeats - running);
+    const double tolerance = hostRoundingBeats + 2.0 * bps;
+    bool continuous = hostPositionExpected;
+    bool reanchor = false;
+
+    if (continuous && hostSample.has_value() && expectedHostSample.has_value())
+    {
+        // The host's sample position is exact: it alone tells a relocation from a tempo map
+        // the block cannot see, which only moves the beats against the samples.
+        continuous = *hostSample == *expectedHostSample + skippedSamples;
+        reanchor = drift > tolerance;
+    }
+    else if (continuous)
+    {
+        // Beats alone: anything beyond the rounding is a jump. Drift past half of it is taken
+        // up quietly, so a tempo ramp never grows into one.
+        continuous = drift <= tolerance;
+        reanchor = drift > 0.5 * tolerance;
+    }
+
+    if (! continuous)
+    {
+        clearLoopState();
+        switchScheduled = false;
+        captureStepTick = noTick;
+        voiceCode = -1;
+        resetKickState();
+        resetClickState();
+        fileStepTick = noTick;
+        return hostBeats;
+    }
+
+    return reanchor ? hostBeats : running;
+}
+
 void KovraAudioProcessor::renderBlock (juce::AudioBuffer<float>& view, juce::MidiBuffer& scratch, int startSample) noexcept
 {
     const juce::ScopedNoDenormals noDenormals;
@@ -169,6 +212,7 @@ void KovraAudioProcessor::renderBlock (juce::AudioBuffer<float>& view, juce::Mid
     bool playingNow = playing.load();
     bool sync = false;
     double pos = transportBeats;
+    std::optional<juce::int64> hostSample;
 
     if (wrapperType != wrapperType_Standalone)
     {
@@ -202,20 +246,10 @@ void KovraAudioProcessor::renderBlock (juce::AudioBuffer<float>& view, juce::Mid
                         bpm = *hostBpm;
 
                     const double beatsPerSample = bpm / (sampleRate * 60.0);
-                    pos = *ppq + startSample * beatsPerSample;
+                    if (const auto timeInSamples = info->getTimeInSamples(); timeInSamples.hasValue())
+                        hostSample = *timeInSamples + startSample;
 
-                    const double expected = expectedHostBeats + (double) skippedSamples * beatsPerSample;
-
-                    if (! hostPositionExpected || std::abs (pos - expected) > 2.0 * beatsPerSample)
-                    {
-                        clearLoopState();
-                        switchScheduled = false;
-                        captureStepTick = noTick;
-                        voiceCode = -1;
-                        resetKickState();
-                        resetClickState();
-                        fileStepTick = noTick;
-                    }
+                    pos = followHostTransport (*ppq + startSample * beatsPerSample, hostSample, beatsPerSample);
                 }
             }
         }
@@ -280,11 +314,15 @@ void KovraAudioProcessor::renderBlock (juce::AudioBuffer<float>& view, juce::Mid
         effectiveTempo.store (bpm);
         expectedHostBeats = -1.0;
         hostPositionExpected = false;
+        expectedHostSample.reset();
     }
     else
     {
         expectedHostBeats = pos + length * bps;
         hostPositionExpected = true;
+        expectedHostSample.reset();
+        if (hostSample.has_value())
+            expectedHostSample = *hostSample + length;
     }
 
     skippedSamples = 0;

@@ -1,6 +1,7 @@
 #include "engine/StepCell.h"
 #include "tests/support/PlayRig.h"
 
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -129,35 +130,229 @@ TEST (SequencerHost, PreRollWrapsIntoTheWorkspace)
 
 TEST (SequencerHost, ABlockSilencedByABusyLockIsNotAJump)
 {
-    const AsVst3 vst3;
-    PlayRig rig;
-    rig.fillCells (1, 5);
-    auto& head = rig.hostPlayHead();
-
-    rig.render (10000, 500);
-
-    std::thread holder;
+    for (bool givesSamples : { false, true })
     {
-        std::atomic<bool> held { false }, release { false };
-        holder = std::thread ([&]
-        {
-            const juce::ScopedLock lock (rig.processor.engineLock);
-            held.store (true);
-            while (! release.load())
-                std::this_thread::yield();
-        });
-        while (! held.load())
-            std::this_thread::yield();
+        SCOPED_TRACE (givesSamples ? "host gives its sample position" : "beat position only");
+        const AsVst3 vst3;
+        PlayRig rig;
+        rig.fillCells (1, 5);
+        auto& head = rig.hostPlayHead();
+        if (givesSamples)
+            head.samples = 0;
 
-        const auto silent = rig.render (500, 500);
-        EXPECT_EQ (*std::max_element (silent.begin(), silent.end()), 0.0f);
-        release.store (true);
-        holder.join();
+        rig.render (10000, 500);
+
+        std::thread holder;
+        {
+            std::atomic<bool> held { false }, release { false };
+            holder = std::thread ([&]
+            {
+                const juce::ScopedLock lock (rig.processor.engineLock);
+                held.store (true);
+                while (! release.load())
+                    std::this_thread::yield();
+            });
+            while (! held.load())
+                std::this_thread::yield();
+
+            const auto silent = rig.render (500, 500);
+            EXPECT_EQ (*std::max_element (silent.begin(), silent.end()), 0.0f);
+            release.store (true);
+            holder.join();
+        }
+
+        const auto after = rig.render (50000 - 10500, 500);
+        EXPECT_EQ (triggersOfSlice1 (after), std::vector<int> { 48000 - 10500 }) << "no reset: the next trigger is the grid's";
+    }
+}
+
+//==============================================================================
+/** Drives a processor as a real host does: one 256-sample block and then 1024-sample blocks.
+    The host's timeline maps its sample position to beats through its tempo; it reports the
+    beat position rounded to 1/1920 of a beat (or exactly) and, when it has one, the sample
+    position exactly. A cycle folds the timeline back to the cycle's start, the host splitting
+    the block that crosses the cycle's end. */
+class HostTransport
+{
+public:
+    HostTransport (KovraAudioProcessor& p, bool rounded, bool givesSamples)
+        : processor (p), reportsSamples (givesSamples)
+    {
+        head.ticksPerBeat = rounded ? 1920 : 0;
+        processor.setPlayHead (&head);
+        setTempo (120.0);
     }
 
-    const auto after = rig.render (50000 - 10500, 500);
-    EXPECT_EQ (triggersOfSlice1 (after), std::vector<int> { 48000 - 10500 }) << "no reset: the next trigger is the grid's";
-    (void) head;
+    ~HostTransport() { processor.setPlayHead (nullptr); }
+
+    void setTempo (double bpm)
+    {
+        tempoAt = [bpm] (double) { return bpm; };
+        beatsAt = [bpm] (double sample) { return sample * bpm / samplesPerMinute; };
+    }
+
+    /** Renders total samples on from the current timeline position; channel 0. */
+    std::vector<float> play (juce::int64 total)
+    {
+        std::vector<float> out;
+        out.reserve ((size_t) total);
+
+        while ((juce::int64) out.size() < total)
+        {
+            auto n = std::min<juce::int64> (nextBlock, total - (juce::int64) out.size());
+            const bool cycling = cycleEnd > cycleStart;
+            if (cycling)
+                n = std::min (n, cycleEnd - timeline);
+
+            head.ppq = beatsAt ((double) timeline);
+            head.bpm = tempoAt ((double) timeline);
+            if (reportsSamples)
+                head.samples = timeline;
+
+            juce::AudioBuffer<float> buffer (2, (int) n);
+            juce::MidiBuffer midi;
+            EXPECT_EQ (processUnderGuard (processor, buffer, midi), AllocationCounts {});
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
+
+            timeline += n;
+            nextBlock = (cycling && timeline == cycleEnd && n < nextBlock) ? nextBlock - n : 1024;
+            if (cycling && timeline == cycleEnd)
+                timeline = cycleStart;
+        }
+
+        return out;
+    }
+
+    static constexpr double samplesPerMinute = 48000.0 * 60.0;
+
+    std::function<double (double)> tempoAt, beatsAt;
+    juce::int64 timeline = 0;
+    juce::int64 cycleStart = 0, cycleEnd = 0;
+
+private:
+    KovraAudioProcessor& processor;
+    TestPlayHead head;
+    const bool reportsSamples;
+    juce::int64 nextBlock = 256;
+};
+
+/** A slice-order session on the ramp loop: every kind of step, the envelope and the metronome. */
+void makeSliceOrderSession (KovraAudioProcessor& p)
+{
+    for (int step = 0; step < 32; ++step)
+        p.setMatrixCell (step, (step * 7) % 16, 1 + step % 5);
+    p.reverseSteps[3].store (true);
+    p.reverseSteps[10].store (true);
+    p.decayLaneEnabled.store (true);
+    p.metronomeEnabled.store (true);
+}
+
+void expectSameSignal (const std::vector<float>& actual, const std::vector<float>& expected)
+{
+    ASSERT_EQ (actual.size(), expected.size());
+    for (size_t i = 0; i < actual.size(); ++i)
+        ASSERT_NEAR (actual[i], expected[i], 1e-6f) << "first difference at sample " << i;
+}
+
+TEST (SequencerHost, ATickRoundingHostRendersAsAnExactOne)
+{
+    for (bool demo : { false, true })
+    {
+        for (double bpm : { 90.0, 120.0, 137.5 })
+        {
+            for (bool givesSamples : { true, false })
+            {
+                SCOPED_TRACE (juce::String (demo ? "demo" : "slice order") + " at " + juce::String (bpm) + " BPM"
+                              + (givesSamples ? ", sample position given" : ", beat position only"));
+                const auto fourBars = (juce::int64) std::llround (16.0 * HostTransport::samplesPerMinute / bpm);
+
+                const auto render = [&] (bool rounded)
+                {
+                    const AsVst3 vst3;
+                    PlayRig rig;
+                    if (demo)
+                        EXPECT_EQ (rig.processor.loadEmbeddedDemo (juce::File (KOVRA_DEMO_SAMPLES_DIR), true), "");
+                    else
+                        makeSliceOrderSession (rig.processor);
+
+                    HostTransport host (rig.processor, rounded, givesSamples);
+                    host.setTempo (bpm);
+                    return host.play (fourBars);
+                };
+
+                const auto exact = render (false);
+                ASSERT_GT (*std::max_element (exact.begin(), exact.end()), 0.05f) << "the session sounds";
+                expectSameSignal (render (true), exact);
+            }
+        }
+    }
+}
+
+TEST (SequencerHost, ATempoRampNeverResetsAndStepsFollowTheHostsGrid)
+{
+    // 90 to 140 BPM over 8 bars, linear in time, then 140 on; each block gets the tempo at its start.
+    static constexpr double rampSamples = 32.0 * HostTransport::samplesPerMinute / 115.0;
+
+    for (bool givesSamples : { true, false })
+    {
+        SCOPED_TRACE (givesSamples ? "sample position given" : "beat position only");
+        const AsVst3 vst3;
+        PlayRig rig;
+        rig.fillCells (1, 2); // a retrigger at every step and nowhere else, unless something resets
+        HostTransport host (rig.processor, true, givesSamples);
+        host.tempoAt = [] (double s) { return 90.0 + 50.0 * std::min (s / rampSamples, 1.0); };
+        host.beatsAt = [] (double s)
+        {
+            const double r = std::min (s, rampSamples);
+            return (90.0 * r + 25.0 * r * r / rampSamples + 140.0 * (s - r)) / HostTransport::samplesPerMinute;
+        };
+
+        int nextStep = 0;
+        for (const int trigger : triggersOfSlice1 (host.play ((juce::int64) rampSamples + 3000)))
+        {
+            const double beats = host.beatsAt (trigger);
+            const double tolerance = 1.0 / 960.0 + 2.0 * host.tempoAt (trigger) / HostTransport::samplesPerMinute;
+            ASSERT_EQ (std::lround (beats * 4.0), nextStep) << "trigger at sample " << trigger;
+            ASSERT_NEAR (beats, nextStep / 4.0, tolerance) << "trigger at sample " << trigger;
+            ++nextStep;
+        }
+        EXPECT_EQ (nextStep, 129) << "steps 0 to 128: beat 32 ends the ramp";
+    }
+}
+
+TEST (SequencerHost, AHostCycleResetsExactlyAtEachLoopPoint)
+{
+    const AsVst3 vst3;
+    PlayRig rig;
+    rig.fillCells (1, 5); // every 2 beats: the cycle from beat 1 to 17 runs against that grid
+    HostTransport host (rig.processor, true, true);
+    host.cycleStart = 24000;
+    host.cycleEnd = 408000;
+
+    std::vector<int> expected;
+    for (int beat = 0; beat <= 16; beat += 2)
+        expected.push_back (beat * 24000);
+    for (int loop = 0; loop < 2; ++loop)
+        for (int beat = 0; beat < 16; beat += 2)
+            expected.push_back (408000 + loop * 384000 + beat * 24000);
+
+    EXPECT_EQ (triggersOfSlice1 (host.play (408000 + 2 * 384000)), expected);
+}
+
+TEST (SequencerHost, ASeekForwardByOneBeatResetsAtOnce)
+{
+    for (bool givesSamples : { true, false })
+    {
+        SCOPED_TRACE (givesSamples ? "sample position given" : "beat position only");
+        const AsVst3 vst3;
+        PlayRig rig;
+        rig.fillCells (1, 5);
+        HostTransport host (rig.processor, true, givesSamples);
+
+        host.play (6000);      // beat 0.25
+        host.timeline += 24000; // to beat 1.25, before the 2-beat grid's next trigger
+        EXPECT_EQ (triggersOfSlice1 (host.play (3000)), std::vector<int> { 0 });
+    }
 }
 
 //==============================================================================

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
 #include <vector>
 
 namespace kovra::test
@@ -17,15 +19,29 @@ struct TestPlayHead : juce::AudioPlayHead
     double bpm = 120.0;
     bool isPlaying = true;
     bool hasPpq = true;
+    /** The host's timeline position in samples, reported only when set. */
+    std::optional<juce::int64> samples;
+    /** Many hosts report the beat position rounded to a tick grid: ticks per beat, 0 for exact. */
+    int ticksPerBeat = 0;
 
     juce::Optional<PositionInfo> getPosition() const override
     {
         PositionInfo info;
         if (hasPpq)
-            info.setPpqPosition (ppq);
+            info.setPpqPosition (ticksPerBeat > 0 ? std::round (ppq * ticksPerBeat) / ticksPerBeat : ppq);
+        if (samples.has_value())
+            info.setTimeInSamples (*samples);
         info.setBpm (bpm);
         info.setIsPlaying (isPlaying);
         return info;
+    }
+
+    /** Moves the host's transport on by n samples at its tempo. */
+    void advance (int n, double sampleRate)
+    {
+        ppq += n * bpm / (sampleRate * 60.0);
+        if (samples.has_value())
+            *samples += n;
     }
 };
 
@@ -80,7 +96,7 @@ public:
             midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity), at);
         EXPECT_EQ (processUnderGuard (processor, buffer, midi), AllocationCounts {});
         if (playHead != nullptr)
-            playHead->ppq += n * playHead->bpm / (rate * 60.0);
+            playHead->advance (n, rate);
         return { buffer.getReadPointer (0), buffer.getReadPointer (0) + n };
     }
 
