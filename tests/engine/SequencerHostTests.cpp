@@ -64,6 +64,55 @@ TEST (SequencerHost, AJumpBackRetriggersAtOnce)
     EXPECT_NEAR (out[0], 0.0625f, 1e-7f);
 }
 
+// Without the host's sample position, a move within the host's beat rounding (1/960 beat)
+// plus two samples is no jump; with it, any move of the sample position is one.
+TEST (SequencerHost, JumpSizesAgainstTheRetrigger)
+{
+    constexpr double samplesPerBeat = 24000.0; // 48 kHz at 120 BPM
+    struct Case
+    {
+        const char* what;
+        double beats;
+        bool retriggersWithSamplePosition;
+        bool retriggersOnBeatsAlone;
+    };
+
+    const Case cases[] {
+        { "a bar back", -4.0, true, true },
+        { "half a beat back", -0.5, true, true },
+        { "one step forward", 0.25, true, true },
+        { "30 samples forward, beyond the rounding", 30.0 / samplesPerBeat, true, true },
+        { "20 samples back, within the rounding", -20.0 / samplesPerBeat, true, false },
+        { "3 samples forward", 3.0 / samplesPerBeat, true, false },
+        { "one sample forward", 1.0 / samplesPerBeat, true, false },
+        { "one sample back", -1.0 / samplesPerBeat, true, false },
+        { "no move", 0.0, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const bool givesSamples : { true, false })
+        {
+            SCOPED_TRACE (juce::String (c.what) + (givesSamples ? ", sample position given" : ", beat position only"));
+            const AsVst3 vst3;
+            PlayRig rig;
+            rig.fillCells (1, 5); // triggers at beat 4.5, where playback starts, and 6.5
+            auto& head = rig.hostPlayHead();
+            head.ppq = 4.5;
+            if (givesSamples)
+                head.samples = 108000;
+
+            rig.render (6000); // to beat 4.75, where the one-step slice has ended
+            head.ppq += c.beats;
+            if (givesSamples)
+                *head.samples += std::llround (c.beats * samplesPerBeat);
+
+            const bool retrigger = givesSamples ? c.retriggersWithSamplePosition : c.retriggersOnBeatsAlone;
+            EXPECT_NEAR (rig.render (512)[0], retrigger ? 0.0625f : 0.0f, 1e-7f);
+        }
+    }
+}
+
 TEST (SequencerHost, TransportFollowsTheHostsStartAndStopEdges)
 {
     const AsVst3 vst3;
