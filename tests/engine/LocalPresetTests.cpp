@@ -401,34 +401,42 @@ TEST (LocalPresetSwitch, CopiesThePatternAndBankButNotTheSessionSettings)
 }
 
 //==============================================================================
-/** Lanes whose every element differs between seeds 0 and 1, and between 2 and 3. */
+/** Fills the live lanes from seed and the stored pattern from seed + 2, so that lanes painted
+    with seeds 0 and 1 differ in every element, live and stored alike. */
 void paintLanes (KovraAudioProcessor& p, int seed)
 {
-    const auto frac = [] (double x) { return (float) (x - std::floor (x)); };
-    const auto level = [&] (size_t i, double step, int s) { return frac ((double) i * step + s * 0.5); };
+    const auto cell = [] (int i, int s) { return kovra::encodeCell ((i + 7 * s) % 64, (i + s) % 6); };
+    const auto level = [] (int i, double step, int s)
+    {
+        const double x = i * step + s * 0.5;
+        return (float) (x - std::floor (x));
+    };
+    const auto trail = [&] (int i, double step, int s) { return 2.0f * level (i, step, s) - 1.0f; };
     auto& stored = p.inactiveRhythm;
     const int other = seed + 2;
 
-    for (size_t i = 0; i < (size_t) kovra::laneSteps; ++i)
+    for (int i = 0; i < kovra::laneSteps; ++i)
     {
-        p.cells[i].store (kovra::encodeCell ((int) (i + (size_t) seed * 7) % 64, (int) (i + (size_t) seed) % 6));
-        p.reverseSteps[i].store ((i + (size_t) seed) % 2 == 0);
-        stored.cells[i] = kovra::encodeCell ((int) (i + (size_t) other * 7) % 64, (int) (i + (size_t) other) % 6);
-        stored.reverseSteps[i] = (i + (size_t) other) % 2 == 0;
+        const auto k = (size_t) i;
+        p.cells[k].store (cell (i, seed));
+        stored.cells[k] = cell (i, other);
+        p.reverseSteps[k].store ((i + seed) % 2 == 0);
+        stored.reverseSteps[k] = (i + other) % 2 == 0;
     }
-    for (size_t i = 0; i < (size_t) kovra::laneFileSteps; ++i)
+    for (int i = 0; i < kovra::laneFileSteps; ++i)
     {
-        p.fileSteps[i].store ((int) (i + (size_t) seed) % 16);
-        stored.fileSteps[i] = (int) (i + (size_t) other) % 16;
+        p.fileSteps[(size_t) i].store ((i + seed) % 16);
+        stored.fileSteps[(size_t) i] = (i + other) % 16;
     }
-    for (size_t i = 0; i < (size_t) kovra::lanePoints; ++i)
+    for (int i = 0; i < kovra::lanePoints; ++i)
     {
-        p.decayPoints[i].store (level (i, 0.37, seed));
-        p.trailX[i].store (2.0f * level (i, 0.13, seed) - 1.0f);
-        p.trailY[i].store (2.0f * level (i, 0.29, seed) - 1.0f);
-        stored.decayPoints[i] = level (i, 0.41, other);
-        stored.trailX[i] = 2.0f * level (i, 0.17, other) - 1.0f;
-        stored.trailY[i] = 2.0f * level (i, 0.23, other) - 1.0f;
+        const auto k = (size_t) i;
+        p.decayPoints[k].store (level (i, 0.37, seed));
+        p.trailX[k].store (trail (i, 0.13, seed));
+        p.trailY[k].store (trail (i, 0.29, seed));
+        stored.decayPoints[k] = level (i, 0.41, other);
+        stored.trailX[k] = trail (i, 0.17, other);
+        stored.trailY[k] = trail (i, 0.23, other);
     }
 }
 
