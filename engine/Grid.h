@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 /** The musical grid that the engine and the windows share: how many matrix steps and file
     steps make a bar, and which slice counts a loop can be cut into, in straight and in
