@@ -455,6 +455,19 @@ public:
     std::unique_ptr<ScopeBuffer> scope;
 
     //==============================================================================
+    // Sessions from outside
+    /** Reads a whole session document from outside, as a host restore does: text that is not a
+        readable session (too deep, a DTD, not a Kovra root, an incompatible version) sets
+        stateLoadRefused and changes nothing. */
+    juce::Result loadSessionDocument (const juce::String& text);
+    /** loadSessionDocument with the text of a file the user chose. */
+    juce::Result loadSessionFile (const juce::File& file);
+
+    /** Why a refused session was not read, when the compatibility check gives no reason. */
+    static constexpr const char* stateRefusedMessage
+        = "State not loaded: incompatible preset format. Load a normalized preset or use the matching Kovra version.";
+
+    //==============================================================================
     // Load and status words polled by the main window
     std::atomic<int> stateLoadCounter { 0 };
     std::atomic<bool> stateLoadRefused { false };
