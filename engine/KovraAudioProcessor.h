@@ -372,6 +372,13 @@ public:
     void writeFileMetadata (juce::XmlElement& element, const SamplePtr& sample);
     /** Records the size and length of every file a document describes, nested presets included. */
     void readFileMetadata (const juce::XmlElement& element);
+    /** The Sample of a file for the read under way: reusable when given, else the one decoded
+        earlier in this read, else a new decode. */
+    SamplePtr sampleForRead (const juce::File& file, const SamplePtr& reusable);
+
+    /** Samples of the session read under way by full path, so that each file is decoded once
+        however many slots, kicks and preset instances name it; emptied when the read ends. */
+    std::map<juce::String, SamplePtr> decodedForRead; // under stateLock
 
     //==============================================================================
     // Edit history
