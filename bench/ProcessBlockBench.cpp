@@ -1,3 +1,4 @@
+#include "engine/DocumentText.h"
 #include "engine/KovraAudioProcessor.h"
 #include "tests/support/Fixtures.h"
 
@@ -271,4 +272,27 @@ void DemoStartUp (benchmark::State& state)
     state.counters["decoded_MB"] = (double) sampleBytes / (1024.0 * 1024.0);
 }
 BENCHMARK (DemoStartUp)->Unit (benchmark::kMillisecond);
+
+// Every document from outside is checked before it is parsed; the demo session (about 1 MB of
+// text with 17 local presets) shows what the check adds to a parse.
+juce::String demoSessionText()
+{
+    return juce::File (KOVRA_DEMO_SAMPLES_DIR).getParentDirectory().getChildFile ("demo_preset.kovra").loadFileAsString();
+}
+
+void OutsideDocumentCheck (benchmark::State& state)
+{
+    const auto text = demoSessionText();
+    for (auto _ : state)
+        benchmark::DoNotOptimize (kovra::isParsableDocumentText (text));
+}
+BENCHMARK (OutsideDocumentCheck)->Unit (benchmark::kMillisecond);
+
+void OutsideDocumentParse (benchmark::State& state)
+{
+    const auto text = demoSessionText();
+    for (auto _ : state)
+        benchmark::DoNotOptimize (juce::parseXML (text));
+}
+BENCHMARK (OutsideDocumentParse)->Unit (benchmark::kMillisecond);
 } // namespace

@@ -128,7 +128,10 @@ juce::Result KovraAudioProcessor::activateSlot (int slot)
 
     if (sample == nullptr && path.isNotEmpty())
     {
-        sample = loadSampleFile (juce::File::getCurrentWorkingDirectory().getChildFile (path));
+        // Inside a session read, a file that the read already tried is not decoded again.
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+        const auto tried = decodedForRead.find (file.getFullPathName());
+        sample = tried != decodedForRead.end() ? tried->second : loadSampleFile (file);
 
         if (sample == nullptr)
             return juce::Result::fail (slotMissingMessage);

@@ -1,4 +1,5 @@
 #include "engine/KovraAudioProcessor.h"
+#include "engine/DocumentText.h"
 #include "engine/RegularFile.h"
 
 #include "KovraDemoSession.h"
@@ -100,7 +101,7 @@ juce::String KovraAudioProcessor::loadEmbeddedDemo (const juce::File& folder, bo
 
 juce::String KovraAudioProcessor::loadDemoDocument (const juce::String& text, const juce::File& folder, bool strict)
 {
-    const auto root = juce::parseXML (text);
+    const auto root = kovra::parseDocumentFromOutside (text);
 
     if (root == nullptr || ! kovra::hasTagIgnoringCase (*root, "Kovra") || kovra::firstChildIgnoringCase (*root, "Step") == nullptr)
         return invalidDemoMessage;

@@ -138,13 +138,16 @@ std::vector<FileMetadata> KovraAudioProcessor::getMissingFiles()
 juce::Result KovraAudioProcessor::relinkFiles (const std::map<juce::String, juce::File>& oldToNew)
 {
     std::map<juce::String, SamplePtr> decoded;
+    std::map<juce::String, SamplePtr> newFiles;
 
     for (const auto& [oldPath, newFile] : oldToNew)
     {
-        auto sample = newFile.hasFileExtension ("wav") ? loadSampleFile (newFile) : nullptr;
+        auto& sample = newFiles[newFile.getFullPathName()];
+        if (sample == nullptr && newFile.hasFileExtension ("wav"))
+            sample = loadSampleFile (newFile);
         if (sample == nullptr)
             return juce::Result::fail (relinkFailedMessage + newFile.getFullPathName());
-        decoded[oldPath] = std::move (sample);
+        decoded[oldPath] = sample;
     }
 
     const juce::ScopedLock state (stateLock);
@@ -178,6 +181,9 @@ juce::Result KovraAudioProcessor::relinkFiles (const std::map<juce::String, juce
 
     const bool wasRunning = playing.load();
     clearEditHistory();
+
+    // The files decoded for the check are the ones the read takes.
+    decodedForRead = std::move (newFiles);
     applyStateXml (*document, true, nullptr);
 
     const int edited = editedSlot.load();

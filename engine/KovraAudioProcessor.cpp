@@ -1,8 +1,29 @@
 #include "engine/KovraAudioProcessor.h"
+#include "engine/DocumentText.h"
+#include "engine/RegularFile.h"
 
 #include "editor/KovraAudioProcessorEditor.h"
 
 #include <cmath>
+#include <cstring>
+
+namespace
+{
+/** The text of a host state block in the framework's binary form, or empty. */
+juce::String binaryStateText (const void* data, int sizeInBytes)
+{
+    // The text that getXmlFromBinary would hand straight to the parser, taken out here so that
+    // it is checked first.
+    if (data == nullptr || sizeInBytes <= 8 || std::memcmp (data, "VC2!", 4) != 0)
+        return {};
+
+    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (length <= 0)
+        return {};
+
+    return juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, length));
+}
+} // namespace
 
 KovraAudioProcessor::KovraAudioProcessor (bool primary)
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
@@ -165,35 +186,39 @@ void KovraAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
-    // The parser expands an internal DTD without limit, so a block that declares one is refused
-    // before it is parsed.
-    const auto* bytes = static_cast<const char*> (data);
-    const auto declares = [bytes, sizeInBytes] (juce::StringRef lowerCaseToken)
-    {
-        const auto* token = lowerCaseToken.text.getAddress();
-        const auto matches = [] (char c, char t) { return (c >= 'A' && c <= 'Z' ? (char) (c - 'A' + 'a') : c) == t; };
-        return std::search (bytes, bytes + sizeInBytes, token, token + lowerCaseToken.length(), matches) != bytes + sizeInBytes;
-    };
+    loadSessionDocument (binaryStateText (data, sizeInBytes));
+}
 
-    const auto xml = (declares ("<!doctype") || declares ("<!entity")) ? nullptr : getXmlFromBinary (data, sizeInBytes);
+juce::Result KovraAudioProcessor::loadSessionDocument (const juce::String& text)
+{
+    const auto xml = kovra::parseDocumentFromOutside (text);
 
     // Only a session may replace the session: a foreign root would otherwise read as an empty one.
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("Kovra") || checkPresetCompatibility (*xml).failed())
+    const auto result = (xml != nullptr && kovra::hasTagIgnoringCase (*xml, "Kovra")) ? checkPresetCompatibility (*xml)
+                                                                                       : juce::Result::fail (stateRefusedMessage);
+    if (result.failed())
     {
         stateLoadRefused.store (true);
-        return;
+        return result;
     }
 
     const juce::ScopedLock state (stateLock);
     clearEditHistory();
     applyStateXml (*xml, true, nullptr);
 
-    // The restored session is the user's, not the demo: the main window must not offer the demo
+    // The loaded session is the user's, not the demo: the main window must not offer the demo
     // folder chooser over it, since choosing a folder would replace it.
     demoFilesMissing.store (false);
     demoStatus.clear();
 
     stateLoadCounter.fetch_add (1);
+    return juce::Result::ok();
+}
+
+juce::Result KovraAudioProcessor::loadSessionFile (const juce::File& file)
+{
+    // A FIFO or device of that name would block the reader.
+    return loadSessionDocument (kovra::isRegularFile (file) ? file.loadFileAsString() : juce::String());
 }
 
 //==============================================================================

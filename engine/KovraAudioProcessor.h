@@ -373,6 +373,13 @@ public:
     void writeFileMetadata (juce::XmlElement& element, const SamplePtr& sample);
     /** Records the size and length of every file a document describes, nested presets included. */
     void readFileMetadata (const juce::XmlElement& element);
+    /** The Sample of a file for the read under way: reusable when given, else the one decoded
+        earlier in this read, else a new decode. */
+    SamplePtr sampleForRead (const juce::File& file, const SamplePtr& reusable);
+
+    /** Samples of the session read under way by full path, so that each file is decoded once
+        however many slots, kicks and preset instances name it; emptied when the read ends. */
+    std::map<juce::String, SamplePtr> decodedForRead; // under stateLock
 
     //==============================================================================
     // Edit history
@@ -454,6 +461,19 @@ public:
     //==============================================================================
     // Scope
     std::unique_ptr<ScopeBuffer> scope;
+
+    //==============================================================================
+    // Sessions from outside
+    /** Reads a whole session document from outside, as a host restore does: text that is not a
+        readable session (too deep, a DTD, not a Kovra root, an incompatible version) sets
+        stateLoadRefused and changes nothing. */
+    juce::Result loadSessionDocument (const juce::String& text);
+    /** loadSessionDocument with the text of a file the user chose. */
+    juce::Result loadSessionFile (const juce::File& file);
+
+    /** Why a refused session was not read, when the compatibility check gives no reason. */
+    static constexpr const char* stateRefusedMessage
+        = "State not loaded: incompatible preset format. Load a normalized preset or use the matching Kovra version.";
 
     //==============================================================================
     // Load and status words polled by the main window

@@ -313,18 +313,38 @@ void KovraAudioProcessor::buildLocalPresetInstance (int n)
         }
     }
 
+    // Files the session read under way has decoded, for those that no slot kept.
+    for (const auto& [path, sample] : decodedForRead)
+    {
+        if (sample != nullptr && findSamplePath (snapshot->samplePaths, path) < 0)
+        {
+            snapshot->samplePaths.add (path);
+            snapshot->samples.resize ((size_t) snapshot->samplePaths.size());
+            snapshot->samples.back() = sample;
+        }
+    }
+
     juce::String kickPathOfPreset;
     if (const auto* kickElement = kovra::firstChildIgnoringCase (document, "Kick"))
         kickPathOfPreset = kickElement->getStringAttribute ("path");
 
+    // A decoded kick's path is stored in full, however the preset's document spells it.
+    const auto kickFileOfPreset = juce::File::getCurrentWorkingDirectory().getChildFile (kickPathOfPreset).getFullPathName();
+
     for (const auto& instance : localPresetInstances)
     {
-        if (instance != nullptr && instance->kick != nullptr && instance->kickPath == kickPathOfPreset)
+        if (instance != nullptr && instance->kick != nullptr
+            && (instance->kickPath == kickPathOfPreset || instance->kickPath == kickFileOfPreset))
         {
             snapshot->kick = instance->kick;
             break;
         }
     }
+
+    if (const auto decoded = decodedForRead.find (kickFileOfPreset);
+        kickPathOfPreset.isNotEmpty() && decoded != decodedForRead.end() && decoded->second != nullptr
+        && (snapshot->kick == nullptr || snapshot->kick->path != kickFileOfPreset))
+        snapshot->kick = decoded->second;
 
     auto built = std::make_unique<KovraAudioProcessor> (false);
     built->applyStateXml (document, false, snapshot.get());

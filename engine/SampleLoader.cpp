@@ -9,53 +9,87 @@
 
 namespace
 {
+/** What the RIFF walk found: whether every chunk the reader would allocate fits the file, and
+    how many bytes of the data chunk the file really holds (-1 when it found none). */
+struct RiffLayout
+{
+    bool chunksFit = true;
+    juce::int64 dataBytesPresent = -1;
+};
+
 // The WAV reader allocates whatever a metadata chunk declares before reading it, so every
-// chunk inside the RIFF body must fit in the file before the reader sees it.
-bool riffChunksFitFile (const juce::File& file, juce::int64 fileBytes)
+// chunk inside the RIFF body must fit in the file before the reader sees it. The data chunk is
+// streamed, not allocated: one cut off by an interrupted download or recording still holds
+// the frames before the cut.
+RiffLayout walkRiffChunks (const juce::File& file, juce::int64 fileBytes)
 {
     juce::FileInputStream in (file);
 
     if (in.failedToOpen())
-        return false;
+        return { false, -1 };
 
     const auto fourCC = [] (const char* name) { return (int) juce::ByteOrder::littleEndianInt (name); };
     const int container = in.readInt();
     const bool rf64 = container == fourCC ("RF64");
 
     if (container != fourCC ("RIFF") && ! rf64)
-        return true;
+        return {};
 
     const auto riffBytes = (juce::int64) (juce::uint32) in.readInt();
 
     if (in.readInt() != fourCC ("WAVE"))
-        return true;
+        return {};
 
     const auto end = rf64 ? fileBytes : std::min (fileBytes, 8 + riffBytes);
+    RiffLayout layout;
 
     while (in.getPosition() + 8 <= end)
     {
         const int id = in.readInt();
         const auto length = (juce::int64) (juce::uint32) in.readInt();
+        const auto present = fileBytes - in.getPosition();
 
-        // An RF64 data chunk keeps its real size in ds64; the reader's length is checked later.
-        if (rf64 && id == fourCC ("data") && length == 0xffffffff)
-            return true;
+        if (id == fourCC ("data"))
+        {
+            // An RF64 data chunk keeps its real size in ds64; either way the file holds what it holds.
+            const bool sizeInDs64 = rf64 && length == 0xffffffff;
+            layout.dataBytesPresent = sizeInDs64 ? present : std::min (length, present);
 
-        if (length > fileBytes - in.getPosition())
-            return false;
+            // Nothing after a cut-off data chunk is in the file.
+            if (sizeInDs64 || length > present)
+                return layout;
+        }
+        else if (length > present)
+        {
+            return { false, -1 };
+        }
 
         in.setPosition (in.getPosition() + length + (length & 1));
     }
 
-    return true;
+    return layout;
+}
+
+/** Frames of the file that can be read: what the header declares, limited for a WAV to the
+    data the file holds; 0 when a header declares more than a file of another format holds. */
+juce::int64 framesPresent (const juce::AudioFormatReader& reader, const RiffLayout& layout, juce::int64 fileBytes)
+{
+    const auto bytesPerFrame = (juce::int64) reader.numChannels * (juce::int64) (reader.bitsPerSample / 8);
+
+    if (bytesPerFrame <= 0)
+        return 0;
+
+    if (layout.dataBytesPresent >= 0)
+        return std::min (reader.lengthInSamples, layout.dataBytesPresent / bytesPerFrame);
+
+    return reader.lengthInSamples * bytesPerFrame <= fileBytes ? reader.lengthInSamples : 0;
 }
 
 // Readers take rate and length from the header unchecked, so a crafted header could make
-// the loader allocate gigabytes; everything it declares must fit the file and our limits.
-bool isPlausible (const juce::AudioFormatReader& reader, juce::int64 fileBytes)
+// the loader allocate gigabytes; what is read must fit the file and our limits.
+bool isPlausible (const juce::AudioFormatReader& reader, juce::int64 frames)
 {
     const double rate = reader.sampleRate;
-    const juce::int64 frames = reader.lengthInSamples;
 
     if (! std::isfinite (rate) || rate < 1000.0 || rate > 768000.0)
         return false;
@@ -63,11 +97,7 @@ bool isPlausible (const juce::AudioFormatReader& reader, juce::int64 fileBytes)
     if (reader.numChannels == 0 || frames < 16 || frames > (juce::int64) INT_MAX)
         return false;
 
-    if ((double) frames > rate * KovraAudioProcessor::maxSampleSeconds)
-        return false;
-
-    const auto declaredBytes = frames * (juce::int64) reader.numChannels * (juce::int64) (reader.bitsPerSample / 8);
-    return declaredBytes <= fileBytes;
+    return (double) frames <= rate * KovraAudioProcessor::maxSampleSeconds;
 }
 
 void computeOverview (Sample& sample)
@@ -107,19 +137,26 @@ SamplePtr KovraAudioProcessor::loadSampleFile (const juce::File& file)
     {
         const auto fileBytes = file.getSize();
 
-        if (! riffChunksFitFile (file, fileBytes))
+        const auto layout = walkRiffChunks (file, fileBytes);
+
+        if (! layout.chunksFit)
             return {};
 
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
         const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
-        if (reader == nullptr || ! isPlausible (*reader, fileBytes))
+        if (reader == nullptr)
+            return {};
+
+        const auto present = framesPresent (*reader, layout, fileBytes);
+
+        if (! isPlausible (*reader, present))
             return {};
 
         auto sample = std::make_shared<Sample>();
         const int channels = (int) std::min (reader->numChannels, 2u);
-        const int frames = (int) reader->lengthInSamples;
+        const int frames = (int) present;
         sample->audio.setSize (channels, frames);
 
         if (! reader->read (sample->audio.getArrayOfWritePointers(), channels, 0, frames))

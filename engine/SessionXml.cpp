@@ -505,8 +505,14 @@ void KovraAudioProcessor::applyStateXml (const juce::XmlElement& xml, bool full,
             kickPath = k->getStringAttribute ("path");
             if (kickPath.isNotEmpty())
             {
-                const bool reusable = candidate != nullptr && (candidatePath == kickPath || candidate->path == kickPath);
-                kick = reusable ? candidate : loadSampleFile (juce::File::getCurrentWorkingDirectory().getChildFile (kickPath));
+                const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (kickPath);
+                const bool reusable = candidate != nullptr
+                                      && (candidatePath == kickPath || candidate->path == kickPath || candidate->path == file.getFullPathName());
+                kick = sampleForRead (file, reusable ? candidate : nullptr);
+
+                // Stored as loadKick stores it, so it names the file however the document spelled it.
+                if (kick != nullptr)
+                    kickPath = file.getFullPathName();
             }
 
             KickSettings settings;
@@ -597,15 +603,21 @@ void KovraAudioProcessor::applyStateXml (const juce::XmlElement& xml, bool full,
         const auto bit = 1u << (juce::uint32) i;
         usedSlotsMask.fetch_or (bit);
 
-        // The path stays as the document wrote it, so later exact matches and metadata keys agree.
-        const int match = findSamplePath (candidatePaths, path);
-        auto sample = (match >= 0 && (size_t) match < candidateSamples.size()) ? candidateSamples[(size_t) match] : nullptr;
-        if (sample == nullptr)
-            sample = loadSampleFile (juce::File::getCurrentWorkingDirectory().getChildFile (path));
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+        int match = findSamplePath (candidatePaths, path);
+        if (match < 0)
+            match = findSamplePath (candidatePaths, file.getFullPathName());
 
+        const auto sample = sampleForRead (file, (match >= 0 && (size_t) match < candidateSamples.size()) ? candidateSamples[(size_t) match] : nullptr);
         samples[(size_t) i] = sample;
+
+        // A decoded slot names its file as loadSlot does, so the missing-file list, aliases and
+        // duplicate checks see the same path; a missing one keeps the text to be listed and relinked.
         if (sample != nullptr)
+        {
+            samplePaths.set (i, file.getFullPathName());
             loadedSlotsMask.fetch_or (bit);
+        }
     }
 
     fileSequenceEnabled.store (false);
@@ -641,7 +653,26 @@ void KovraAudioProcessor::applyStateXml (const juce::XmlElement& xml, bool full,
     }
 
     retainSampleSet();
+    decodedForRead.clear();
     laneGeneration.fetch_add (1);
+}
+
+SamplePtr KovraAudioProcessor::sampleForRead (const juce::File& file, const SamplePtr& reusable)
+{
+    const auto key = file.getFullPathName();
+
+    if (reusable != nullptr)
+    {
+        decodedForRead.insert_or_assign (key, reusable);
+        return reusable;
+    }
+
+    if (const auto found = decodedForRead.find (key); found != decodedForRead.end())
+        return found->second;
+
+    auto sample = loadSampleFile (file);
+    decodedForRead.emplace (key, sample);
+    return sample;
 }
 
 //==============================================================================

@@ -47,17 +47,24 @@ target_link_libraries(Kovra
 #==============================================================================
 # The demo session document, compiled in. Authored through the processor by
 # resources/generator/DemoSessionAuthor.cpp (built on request, run by hand) and committed.
+# The framework's juce_add_binary_data rewrites its input list on every configure, which makes
+# the data out of date each time; here the list is written only when its text changes, and the
+# data depends on the document itself, so only an edited document is embedded again.
 set(KOVRA_DEMO_SESSION ${CMAKE_CURRENT_SOURCE_DIR}/resources/demo_preset.kovra)
-juce_add_binary_data(KovraDemoSession
-    HEADER_NAME KovraDemoSession.h
-    NAMESPACE KovraDemoData
-    SOURCES ${KOVRA_DEMO_SESSION})
-set_target_properties(KovraDemoSession PROPERTIES POSITION_INDEPENDENT_CODE TRUE)
-# The framework regenerates the data only when its file list changes; an edited document
-# must be embedded again too.
+set(KOVRA_DEMO_SESSION_DIR ${CMAKE_CURRENT_BINARY_DIR}/demo_session)
+set(KOVRA_DEMO_SESSION_LIST ${KOVRA_DEMO_SESSION_DIR}/input_file_list)
+file(CONFIGURE OUTPUT ${KOVRA_DEMO_SESSION_LIST} CONTENT "${KOVRA_DEMO_SESSION}\n")
 add_custom_command(
-    OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_KovraDemoSession/JuceLibraryCode/BinaryData1.cpp
-    APPEND DEPENDS ${KOVRA_DEMO_SESSION})
+    OUTPUT ${KOVRA_DEMO_SESSION_DIR}/BinaryData1.cpp ${KOVRA_DEMO_SESSION_DIR}/KovraDemoSession.h
+    COMMAND juce::juceaide binarydata KovraDemoData KovraDemoSession.h ${KOVRA_DEMO_SESSION_DIR} ${KOVRA_DEMO_SESSION_LIST}
+    DEPENDS ${KOVRA_DEMO_SESSION_LIST} ${KOVRA_DEMO_SESSION}
+    VERBATIM)
+add_library(KovraDemoSession STATIC
+    ${KOVRA_DEMO_SESSION_DIR}/BinaryData1.cpp
+    ${KOVRA_DEMO_SESSION_DIR}/KovraDemoSession.h)
+target_include_directories(KovraDemoSession INTERFACE ${KOVRA_DEMO_SESSION_DIR})
+target_compile_features(KovraDemoSession PRIVATE cxx_std_17)
+set_target_properties(KovraDemoSession PROPERTIES POSITION_INDEPENDENT_CODE TRUE)
 target_link_libraries(Kovra PRIVATE KovraDemoSession)
 
 add_executable(kovra_demo_session_author EXCLUDE_FROM_ALL

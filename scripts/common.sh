@@ -1,11 +1,13 @@
 # Shared by the entry scripts; sourced, not run.
 
 KOVRA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-KOVRA_JOBS="$(nproc)"
+KOVRA_JOBS="${KOVRA_JOBS:-$(nproc)}"
 
 # kovra_build <build dir> <cmake configure options...> -- <targets...>
-# Configures with Ninja (again, so added source files are picked up) and builds the targets,
-# or everything when none are named.
+# Configures with Ninja when the folder is new or was configured with other options, then
+# builds the targets, or everything when none are named. A configured folder is left to Ninja,
+# which runs CMake again by itself when a build file changes or a source file is added; so a
+# second run with nothing changed builds nothing.
 kovra_build() {
     local dir="$1"
     shift
@@ -21,6 +23,12 @@ kovra_build() {
         targets=(--target "$@")
     fi
 
-    cmake -S "$KOVRA_ROOT" -B "$dir" -G Ninja "${options[@]}"
+    local stamp="$dir/kovra-configure-options"
+    local wanted
+    wanted="$(printf '%s\n' "$KOVRA_ROOT" "${options[@]}")"
+    if [[ ! -f "$dir/build.ninja" || ! -f "$stamp" || "$(cat "$stamp")" != "$wanted" ]]; then
+        cmake -S "$KOVRA_ROOT" -B "$dir" -G Ninja "${options[@]}"
+        printf '%s\n' "$wanted" > "$stamp"
+    fi
     cmake --build "$dir" --parallel "$KOVRA_JOBS" "${targets[@]}"
 }

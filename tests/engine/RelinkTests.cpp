@@ -226,4 +226,22 @@ TEST_F (RelinkFixture, AStoppedTransportStaysStopped)
     ASSERT_TRUE (p.relinkFiles ({ { oldPath, replacement } }).wasOk());
     EXPECT_FALSE (p.playing.load());
 }
+TEST (Relink, EveryReferenceToTheNewFileSharesTheSampleDecodedForTheCheck)
+{
+    const TempFolder temp;
+    const auto oldPath = temp.file ("gone.wav").getFullPathName();
+    const auto otherOld = temp.file ("lost.wav").getFullPathName();
+    const auto replacement = writeRampWav (temp.file ("new.wav"), 64, 1000.0, 1);
+    KovraAudioProcessor p (false);
+    p.applyStateXml (*session ({ oldPath, otherOld, oldPath }, oldPath), true, nullptr);
+
+    ASSERT_TRUE (p.relinkFiles ({ { oldPath, replacement }, { otherOld, replacement } }).wasOk());
+
+    ASSERT_EQ (p.samples.size(), 3u);
+    ASSERT_NE (p.samples[0], nullptr);
+    EXPECT_EQ (p.samples[1], p.samples[0]);
+    EXPECT_EQ (p.samples[2], p.samples[0]);
+    EXPECT_EQ (p.getKickInfo().kick, p.samples[0]);
+    EXPECT_TRUE (p.decodedForRead.empty());
+}
 } // namespace

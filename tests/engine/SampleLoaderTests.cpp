@@ -118,13 +118,10 @@ TEST (SampleLoader, OverviewHoldsThePeakOfEachPoint)
         ASSERT_FLOAT_EQ (shortRamp->overview[(size_t) k], (float) (k / 256) / 16.0f) << k;
 }
 
-TEST (SampleLoader, RefusesHeadersThatDeclareMoreThanTheFileOrAnImplausibleRate)
+TEST (SampleLoader, RefusesMetadataThatDeclaresMoreThanTheFileOrAnImplausibleRate)
 {
     const TempFolder temp;
     const struct { const char* name; int frames; std::function<void (juce::MemoryBlock&)> patch; } cases[] = {
-        { "enormous data chunk", 1000, [] (auto& b) { setDataBytes (b, 0xfffffff0u); } },
-        // 20.8 s at the declared rate, well inside the limit, but the file holds 1000 frames.
-        { "data beyond the file", 1000, [] (auto& b) { setDataBytes (b, 1000000u * 4u); } },
         // 100 frames at 1 Hz would pass a limit measured against the declared rate.
         { "rate 1 Hz", 100, [] (auto& b) { setRate (b, 1u); } },
         { "rate 999 Hz", 100, [] (auto& b) { setRate (b, 999u); } },
@@ -148,6 +145,57 @@ TEST (SampleLoader, RefusesHeadersThatDeclareMoreThanTheFileOrAnImplausibleRate)
     EXPECT_NE (KovraAudioProcessor::loadSampleFile (craftedWav (temp.file ("honest.wav"), 100, 48000.0,
                                                                 [] (auto& b) { setRate (b, 1000u); })),
                nullptr);
+}
+
+// Keeps the first frames of the data chunk and drops everything after them.
+void cutAfterFrames (juce::MemoryBlock& bytes, int frames)
+{
+    bytes.setSize ((size_t) (findChunk (bytes, "data") + 8 + 4 * frames));
+}
+
+// A recording cut off by an interrupted download or recorder keeps the frames before the cut,
+// and the length limits apply to those; a metadata chunk the reader would allocate must fit.
+TEST (SampleLoader, CutOffFilesLoadTheFramesTheyHold)
+{
+    const TempFolder temp;
+    const struct { const char* name; int frames; double rate; std::function<void (juce::MemoryBlock&)> patch; int loaded; } cases[] = {
+        { "cut off in the middle of its data", 1000, 48000.0, [] (auto& b) { cutAfterFrames (b, 600); b.append ("\x01\x02", 2); }, 600 },
+        { "data chunk claiming 4 GB", 1000, 48000.0, [] (auto& b) { setDataBytes (b, 0xfffffff0u); }, 1000 },
+        { "cut off inside its header", 1000, 48000.0, [] (auto& b) { b.setSize (30); }, 0 },
+        { "cut off before its data", 1000, 48000.0, [] (auto& b) { cutAfterFrames (b, 0); }, 0 },
+        { "15 frames left", 1000, 48000.0, [] (auto& b) { cutAfterFrames (b, 15); }, 0 },
+        { "16 frames left", 1000, 48000.0, [] (auto& b) { cutAfterFrames (b, 16); }, 16 },
+        { "exactly 120 s left", 120500, 1000.0, [] (auto& b) { cutAfterFrames (b, 120000); }, 120000 },
+        { "120 s and one frame left", 120500, 1000.0, [] (auto& b) { cutAfterFrames (b, 120001); }, 0 },
+        { "metadata chunk claiming 4 GB", 1000, 48000.0, [] (juce::MemoryBlock& b)
+          {
+              const char chunk[] = { 'L', 'I', 'S', 'T', (char) 0xf0, (char) 0xff, (char) 0xff, (char) 0xff, 'I', 'N', 'F', 'O' };
+              b.append (chunk, sizeof (chunk));
+              putUInt32 (b, 4, (juce::uint32) b.getSize() - 8);
+          }, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = craftedWav (temp.file ("cut.wav"), c.frames, c.rate, c.patch);
+        const auto sample = KovraAudioProcessor::loadSampleFile (file);
+        ASSERT_EQ (sample != nullptr, c.loaded > 0);
+
+        if (sample != nullptr)
+        {
+            ASSERT_EQ (sample->audio.getNumSamples(), c.loaded);
+            EXPECT_EQ (sample->sampleRate, c.rate);
+            EXPECT_EQ (sample->fileBytes, file.getSize());
+            EXPECT_FLOAT_EQ (sample->audio.getSample (0, c.loaded - 1), (float) (c.loaded - 1) / (float) c.frames);
+        }
+    }
+
+    // The bank takes a cut-off file like any other.
+    KovraAudioProcessor p (false);
+    const auto cut = craftedWav (temp.file ("slot.wav"), 1000, 48000.0, [] (auto& b) { cutAfterFrames (b, 600); });
+    EXPECT_TRUE (p.loadSlot (0, cut, false).wasOk());
+    EXPECT_EQ (p.samples[0]->audio.getNumSamples(), 600);
 }
 
 TEST (SampleLoader, RefusesAnAiffThatDeclaresMoreFramesThanItHolds)

@@ -902,23 +902,78 @@ TEST (SessionXml, ModesAndTheTransportCounterAndHistory)
     }
 }
 
-TEST (SessionXml, PathsStayAsTheDocumentWroteThem)
+// A decoded slot names its file as loadSlot would, so the missing-file list, aliases and the
+// duplicate check see one path; a path that does not decode stays as written, to be relinked.
+TEST (SessionXml, DecodedSlotsNameTheirFileAsLoadSlotDoes)
 {
     const TempFolder temp;
-    const auto wav = smallWav (temp, "loop.wav");
-    const auto written = temp.get().getFullPathName() + "/./loop.wav";
+    ASSERT_TRUE (temp.file ("dir").createDirectory());
+    const auto wav = smallWav (temp, "dir/loop.wav");
+    const auto full = wav.getFullPathName();
+    const auto home = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE (temp.get().setAsCurrentWorkingDirectory());
+
+    const struct { const char* written; bool decodes; } cases[] = {
+        { "dir/loop.wav", true },
+        { "./dir/../dir/loop.wav", true },
+        { "/./dir/loop.wav", true }, // absolute: the temp folder is put in front below
+        { "/dir/./gone.wav", false },
+        { "C:\\Loops\\beat.wav", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto written = c.written[0] == '/' ? temp.get().getFullPathName() + c.written : juce::String (c.written);
+        SCOPED_TRACE (written);
+
+        KovraAudioProcessor p (false);
+        read (p, "<Kovra><File path=\"" + written + "\"/><Kick path=\"" + written + "\"/></Kovra>");
+
+        ASSERT_EQ (p.samplePaths.size(), 1);
+        ASSERT_EQ (p.samples[0] != nullptr, c.decodes);
+        const auto stored = c.decodes ? full : written;
+        EXPECT_EQ (p.samplePaths[0], stored);
+        EXPECT_EQ (p.getKickInfo().path, stored);
+        EXPECT_EQ (p.createStateXml (false)->getChildByName ("File")->getStringAttribute ("path"), stored);
+
+        const auto missing = p.getMissingFiles();
+        EXPECT_EQ (missing.size(), c.decodes ? 0u : 1u);
+        if (! c.decodes && ! missing.empty())
+        {
+            EXPECT_EQ (missing.front().path, written);
+        }
+
+        if (c.decodes)
+        {
+            p.setFileAlias (p.samplePaths[0], "Groove");
+            EXPECT_EQ (p.getDisplayName (p.samplePaths[0]), "Groove");
+
+            p.addBankFile (wav);
+            EXPECT_EQ (p.samplePaths, juce::StringArray (full));
+        }
+    }
+
+    ASSERT_TRUE (home.setAsCurrentWorkingDirectory());
+}
+
+TEST (SessionXml, OneReadDecodesEachFileOnce)
+{
+    const TempFolder temp;
+    const auto path = smallWav (temp, "loop.wav").getFullPathName();
+    const auto file = "<File path=\"" + path + "\"/>";
 
     KovraAudioProcessor p (false);
-    read (p, "<Kovra><File path=\"" + written + "\"/><File path=\"C:\\Loops\\beat.wav\"/></Kovra>");
+    read (p, "<Kovra version=\"28\"><Kick path=\"" + path + "\"/>" + file + file + file
+                 + "<LocalPresets><Slot index=\"0\"><Kovra version=\"28\">" + file + "</Kovra></Slot></LocalPresets></Kovra>");
 
-    ASSERT_EQ (p.samplePaths.size(), 2);
-    EXPECT_EQ (p.samplePaths[0], written);
-    EXPECT_NE (p.samples[0], nullptr);
-    EXPECT_EQ (p.samplePaths[1], "C:\\Loops\\beat.wav");
-    EXPECT_EQ (p.samples[1], nullptr);
-    EXPECT_EQ (p.usedSlotsMask.load(), 0b11u);
-    EXPECT_EQ (p.loadedSlotsMask.load(), 0b01u);
-    EXPECT_EQ (p.createStateXml (false)->getChildByName ("File")->getStringAttribute ("path"), written);
+    ASSERT_EQ (p.samples.size(), 3u);
+    ASSERT_NE (p.samples[0], nullptr);
+    EXPECT_EQ (p.samples[1], p.samples[0]);
+    EXPECT_EQ (p.samples[2], p.samples[0]);
+    EXPECT_EQ (p.getKickInfo().kick, p.samples[0]);
+    ASSERT_NE (p.localPresetInstances[0], nullptr);
+    EXPECT_EQ (p.localPresetInstances[0]->samples[0], p.samples[0]);
+    EXPECT_TRUE (p.decodedForRead.empty());
 }
 
 //==============================================================================

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -218,6 +219,50 @@ TEST_F (Vst3Host, AnEditedSessionSurvivesSaveAndRestoreIntoASecondInstance)
     EXPECT_EQ (restored->getIntAttribute ("workspaceBars"), 4);
     EXPECT_EQ (restored->getIntAttribute ("launchMode"), 2);
     EXPECT_EQ (restored->getStringAttribute ("globalPresetName"), "Edited in the host");
+}
+
+TEST_F (Vst3Host, RefusesADeeplyNestedStateAndKeepsRunning)
+{
+    juce::MemoryBlock before;
+    instance->getStateInformation (before);
+
+    // Built as raw text: the framework's own XML classes would recurse through every level.
+    const int levels = 200000;
+    std::string text = R"(<?xml version="1.0" encoding="UTF-8"?><Kovra version="28" tempo="99.0">)";
+    for (int i = 0; i < levels; ++i)
+        text += "<a>";
+    for (int i = 0; i < levels; ++i)
+        text += "</a>";
+    text += "</Kovra>";
+
+    juce::MemoryBlock state;
+    {
+        juce::MemoryOutputStream out (state, false);
+        out.write ("VC2!", 4);
+        out.writeInt ((int) text.size());
+        out.write (text.data(), text.size());
+        out.writeByte (0);
+    }
+
+    juce::XmlElement wrapper ("VST3PluginState");
+    wrapper.createNewChildElement ("IComponent")->addTextElement (state.toBase64Encoding());
+    juce::MemoryBlock hostState;
+    juce::AudioProcessor::copyXmlToBinary (wrapper, hostState);
+    instance->setStateInformation (hostState.getData(), (int) hostState.getSize());
+
+    juce::MemoryBlock after;
+    instance->getStateInformation (after);
+    EXPECT_EQ (after, before);
+
+    instance->prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 8; ++block)
+    {
+        instance->processBlock (buffer, midi);
+        ASSERT_TRUE (std::isfinite (buffer.getSample (0, 0)));
+    }
+    instance->releaseResources();
 }
 
 TEST_F (Vst3Host, OpensAndClosesTheEditorOnScreen)

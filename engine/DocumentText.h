@@ -1,0 +1,18 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace kovra
+{
+/** True when the framework's XML parser may be given this text from outside. The parser
+    recurses once per nesting level and expands an internal DTD without limit, so the text
+    must declare no DTD, use only the entities our own writer produces and nest no deeper
+    than maxXmlVisitDepth below its root. One pass, without recursion, that follows the
+    parser's own grammar, so it never sees less nesting than the parser would build. */
+bool isParsableDocumentText (const juce::String& text);
+
+/** The document in text, or null when the text fails isParsableDocumentText or does not parse. */
+std::unique_ptr<juce::XmlElement> parseDocumentFromOutside (const juce::String& text);
+} // namespace kovra
