@@ -568,8 +568,9 @@ private:
         it has one: the running position while the host's transport runs on, the host's own
         after a relocation (which resets the loop, voice, kick and click) or beyond its rounding. */
     double followHostTransport (double hostBeats, std::optional<juce::int64> hostSample, double bps) noexcept;
-    /** The per-sample steps of a playing view starting at transport position startPos. */
+    /** Renders a playing view starting at transport position startPos, run by run. */
     void renderPlaying (juce::AudioBuffer<float>& view, double startPos, double bps) noexcept;
+
     /** Unit conversions of the envelope for one view: output samples per beat, ms per output
         sample, output samples per file sample of the voice. */
     struct EnvelopeClock
@@ -579,8 +580,72 @@ private:
         double samplesPerFileSample;
     };
 
-    /** Envelope gain of the sounding voice at transport position pos, release included. */
-    double voiceEnvelopeGain (double pos, const EnvelopeClock& clock) const noexcept;
+    /** Settings and geometry of one playing view, read at its start, and what the latest run
+        start decided. */
+    struct PlayView
+    {
+        float* const* out = nullptr;
+        int length = 0;
+        int channels = 0;
+        double startPos = 0.0;
+        double bps = 0.0;
+        int bars = 1, stepsPerBeat = 4, stepsPerBar = 16, steps = 16, fileStepCount = 8, points = 64;
+        double workspaceBeats = 4.0, fileStepBeats = 0.5;
+        int slices = 16;
+        bool halfGrid = false;
+        int quantum = 1;
+        double smoothing = 0.0;
+        int crossfadeLength = 1;
+        bool fileSequence = false, sliceOrder = true, dual = false, reverseLane = true, repeats = true, envelope = true;
+        std::array<double, 8> periods {};
+        SliceRates rates;
+        EnvelopeClock clock {};
+        /** Envelope ms that one output sample adds. */
+        double msPerSample = 0.0;
+        double offsetBeats = 0.0;
+        float targetSlotGain = 1.0f;
+
+        juce::int64 stepTick = 0;
+        double lanePos = 0.0;
+        int step = 0, slice = 0, repeat = 2, fileStep = -1;
+        float fileProgress = 0.0f;
+        float decayNow = 0.0f;
+        bool decayFromLane = true;
+        bool recording = false;
+
+        double posAt (int sample) const noexcept { return startPos + sample * bps; }
+    };
+
+    /** The envelope from one sample on: its gain there, its change per output sample, and the
+        envelope ms at which that straight piece ends. */
+    struct EnvelopeRun
+    {
+        double gain;
+        double slope;
+        double untilMs;
+    };
+
+    PlayView beginPlayView (juce::AudioBuffer<float>& view, double startPos, double bps) noexcept;
+    /** Volume of the active slot, 1 outside the bank. */
+    float activeSlotVolume() const noexcept;
+    /** Evaluates every per-sample rule at sample and returns the end of the run it starts. */
+    int startRun (PlayView& v, int sample) noexcept;
+    void applyStartOffset (PlayView& v) noexcept;
+    void followEditLoop (PlayView& v) noexcept;
+    double lanePositionAt (const PlayView& v, double pos) const noexcept;
+    void stepFileSequence (PlayView& v) noexcept;
+    /** Writes the Ringtracer trail and a recorded decay level; true while either records. */
+    bool recordIntoLanes (PlayView& v) noexcept;
+    float decayValueOf (const PlayView& v) const noexcept;
+    void stepCaptures (PlayView& v) noexcept;
+    void triggerStep (PlayView& v, double pos) noexcept;
+    /** The next sample after sample at which any per-sample rule could decide differently. */
+    int runEnd (const PlayView& v, int sample) const noexcept;
+    /** The envelope of the sounding voice at transport position pos, release included. */
+    EnvelopeRun envelopeAt (double pos, const PlayView& v) const noexcept;
+    /** The voice, its envelope, the slot gain and the crossfade over [from, to). */
+    void renderVoiceRun (PlayView& v, int from, int to) noexcept;
+    void publishPlayOutputs (PlayView& v) noexcept;
 
     /** Tempo that the bank uses to detect loop lengths: the host's while synced. */
     double bankTempo() const noexcept;
