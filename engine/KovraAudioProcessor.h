@@ -196,6 +196,10 @@ public:
     void renderOutputStage (juce::AudioBuffer<float>& view, double startBeats, double bps) noexcept;
     /** Feeds one output sample to the scope ring. */
     void pushScopeSample (float value) noexcept;
+    /** Feeds consecutive output samples to the scope ring, as one call per sample would. */
+    void pushScopeSamples (const float* values, int count) noexcept;
+    /** Feeds count silent samples to the scope ring. */
+    void pushScopeSilence (int count) noexcept;
     /** Publishes the timing of a finished host block to scope readers. */
     void publishScopeBlock (int numSamples) noexcept;
     /** Starts a new scope generation for a sample rate and maximum block length. */
@@ -646,6 +650,45 @@ private:
     /** The voice, its envelope, the slot gain and the crossfade over [from, to). */
     void renderVoiceRun (PlayView& v, int from, int to) noexcept;
     void publishPlayOutputs (PlayView& v) noexcept;
+
+    /** The output stage's settings for one view and what the latest run start decided. */
+    struct OutputView
+    {
+        float* const* data = nullptr;
+        int channels = 0;
+        int length = 0;
+        double startBeats = 0.0;
+        double bps = 0.0;
+        const Sample* kickSample = nullptr;
+        int kickSamples = 0, kickChannels = 0;
+        bool playKick = false;
+        KickSpan span;
+        int lastKickIndex = 0;
+        double triggerBeats = 1.0, samplesPerBeat = 0.0, outputPerKickSample = 1.0, fadeLength = 1.0;
+        float smoothing = 0.0f, masterTarget = 1.0f, clickTarget = 1.0f, kickTarget = 1.0f;
+        bool metronome = false;
+        double clickLength = 0.0, sampleRate = 44100.0;
+        juce::int64 interval = 0, beat = 0;
+        float peak = 0.0f;
+
+        double posAt (int sample) const noexcept { return startBeats + sample * bps; }
+    };
+
+    /** Longest output run: the scope takes each run from a buffer of this size. */
+    static constexpr int scopeChunk = 256;
+
+    OutputView beginOutputView (juce::AudioBuffer<float>& view, double startBeats, double bps) noexcept;
+    /** Kick and click triggers at sample, exactly as at every sample. */
+    void startOutputRun (OutputView& o, int sample) noexcept;
+    /** The next sample at which a kick interval or a beat begins, within one scope chunk. */
+    int outputRunEnd (const OutputView& o, int sample) const noexcept;
+    void renderOutputRun (OutputView& o, int from, int to) noexcept;
+    /** Kick, gains, click and master for one sample; returns the scope sum of its channels. */
+    float mixOutputSample (OutputView& o, int i) noexcept;
+    /** Samples the open scope entry takes before it closes. */
+    int scopeEntryRoom() const noexcept;
+    void extendScopeEntry (float low, float high, int n) noexcept;
+    void closeScopeEntry() noexcept;
 
     /** Tempo that the bank uses to detect loop lengths: the host's while synced. */
     double bankTempo() const noexcept;

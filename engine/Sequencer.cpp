@@ -330,8 +330,7 @@ void KovraAudioProcessor::renderBlock (juce::AudioBuffer<float>& view, juce::Mid
     if (! playingNow)
     {
         beatPhase.store (-1.0f);
-        for (int i = 0; i < length; ++i)
-            pushScopeSample (0.0f);
+        pushScopeSilence (length);
         ringtracerPhase.store (-1.0f);
         ringtracerCursorFile.store (-1);
         transportPhase.store (-1.0f);
