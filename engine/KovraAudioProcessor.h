@@ -649,6 +649,8 @@ private:
     EnvelopeRun envelopeAt (double pos, const PlayView& v) const noexcept;
     /** The voice, its envelope, the slot gain and the crossfade over [from, to). */
     void renderVoiceRun (PlayView& v, int from, int to) noexcept;
+    /** The sounding voice from from until it ends or to; returns where it stopped writing. */
+    int renderSoundingVoice (PlayView& v, int from, int to) noexcept;
     void publishPlayOutputs (PlayView& v) noexcept;
 
     /** The output stage's settings for one view and what the latest run start decided. */
@@ -660,6 +662,7 @@ private:
         double startBeats = 0.0;
         double bps = 0.0;
         const Sample* kickSample = nullptr;
+        std::array<const float*, 2> kickData {};
         int kickSamples = 0, kickChannels = 0;
         bool playKick = false;
         KickSpan span;
@@ -670,8 +673,15 @@ private:
         double clickLength = 0.0, sampleRate = 44100.0;
         juce::int64 interval = 0, beat = 0;
         float peak = 0.0f;
+        float scopeScale = 1.0f;
 
         double posAt (int sample) const noexcept { return startBeats + sample * bps; }
+        /** Whether a smoothing step would still move any of the gains. */
+        bool gainsGlide (float kick, float master, float click) const noexcept
+        {
+            return kick + (kickTarget - kick) * smoothing != kick || master + (masterTarget - master) * smoothing != master
+                   || click + (clickTarget - click) * smoothing != click;
+        }
     };
 
     /** Longest output run: the scope takes each run from a buffer of this size. */
@@ -683,6 +693,9 @@ private:
     /** The next sample at which a kick interval or a beat begins, within one scope chunk. */
     int outputRunEnd (const OutputView& o, int sample) const noexcept;
     void renderOutputRun (OutputView& o, int from, int to) noexcept;
+    /** A sounding kick without a click, until it ends or to; scopeValues[0] belongs to sample
+        from. Returns where it stopped. */
+    int mixKickRun (OutputView& o, int from, int to, float* scopeValues) noexcept;
     /** Kick, gains, click and master for one sample; returns the scope sum of its channels. */
     float mixOutputSample (OutputView& o, int i) noexcept;
     /** Samples the open scope entry takes before it closes. */

@@ -65,6 +65,8 @@ KovraAudioProcessor::OutputView KovraAudioProcessor::beginOutputView (juce::Audi
     const auto rate = outputSampleRate;
     o.data = view.getArrayOfWritePointers();
     o.channels = view.getNumChannels();
+    // Views carry at most two channels, so multiplying by this is dividing by the count.
+    o.scopeScale = 1.0f / (float) std::max (o.channels, 1);
     o.length = view.getNumSamples();
     o.startBeats = startBeats;
     o.bps = bps;
@@ -74,6 +76,8 @@ KovraAudioProcessor::OutputView KovraAudioProcessor::beginOutputView (juce::Audi
     o.playKick = kickSettings.enabled && o.kickSamples > 0 && o.kickChannels > 0;
     o.span = computeKickSpan (o.kickSamples, o.kickSample != nullptr ? o.kickSample->sampleRate : rate, kickSettings, rate);
     o.lastKickIndex = std::min ((int) std::ceil (o.span.end) - 1, o.kickSamples - 1);
+    for (int ch = 0; ch < 2 && o.kickChannels > 0; ++ch)
+        o.kickData[(size_t) ch] = o.kickSample->audio.getReadPointer (std::min (ch, o.kickChannels - 1));
     o.triggerBeats = (double) std::max (1, kickSettings.triggerBeats);
     o.samplesPerBeat = 1.0 / bps;
     o.outputPerKickSample = 1.0 / o.span.ratio;
@@ -166,33 +170,109 @@ void KovraAudioProcessor::renderOutputRun (OutputView& o, int from, int to) noex
 {
     std::array<float, scopeChunk> scopeValues;
     const auto scopeChannels = (float) std::max (o.channels, 1);
+    const auto scopeScale = o.scopeScale;
     int i = from;
 
-    // While a kick or a click sounds, sample by sample with everything.
-    for (; i < to && (kickPlaying || clickSample >= 0); ++i)
+    // While a click sounds, sample by sample with everything.
+    for (; i < to && clickSample >= 0; ++i)
         scopeValues[(size_t) (i - from)] = mixOutputSample (o, i) / scopeChannels;
 
-    // The rest of the run carries only the smoothed master gain and the click gain's glide.
+    if (kickPlaying && o.channels <= 2)
+        i = mixKickRun (o, i, to, scopeValues.data() + (i - from));
+    for (; i < to && kickPlaying; ++i)
+        scopeValues[(size_t) (i - from)] = mixOutputSample (o, i) / scopeChannels;
+
+    // The rest of the run carries only the smoothed master gain and the other gains' glides.
+    // Gains and peak live in locals: the output pointers could alias members.
+    float kickLevel = kickGain, master = masterGain, click = clickGain, peak = o.peak;
+    const bool gliding = o.gainsGlide (kickLevel, master, click);
+
     for (; i < to; ++i)
     {
-        kickGain += (o.kickTarget - kickGain) * o.smoothing;
-        masterGain += (o.masterTarget - masterGain) * o.smoothing;
-        clickGain += (o.clickTarget - clickGain) * o.smoothing;
+        if (gliding)
+        {
+            kickLevel += (o.kickTarget - kickLevel) * o.smoothing;
+            master += (o.masterTarget - master) * o.smoothing;
+            click += (o.clickTarget - click) * o.smoothing;
+        }
         float scopeSum = 0.0f;
 
         for (int ch = 0; ch < o.channels; ++ch)
         {
-            const auto x = o.data[ch][i];
-            scopeSum += masterGain * x;
-            const auto out = masterGain * x;
+            const auto out = master * o.data[ch][i];
+            scopeSum += out;
             o.data[ch][i] = out;
-            o.peak = std::max (o.peak, std::abs (out));
+            peak = std::max (peak, std::abs (out));
         }
 
-        scopeValues[(size_t) (i - from)] = scopeSum / scopeChannels;
+        scopeValues[(size_t) (i - from)] = scopeSum * scopeScale;
     }
 
+    kickGain = kickLevel;
+    masterGain = master;
+    clickGain = click;
+    o.peak = peak;
+
     pushScopeSamples (scopeValues.data(), to - from);
+}
+
+int KovraAudioProcessor::mixKickRun (OutputView& o, int from, int to, float* scopeValues) noexcept
+{
+    const auto scopeScale = o.scopeScale;
+    const auto nextTrigger = (double) (o.interval + 1) * o.triggerBeats;
+    // Locals throughout: the output pointers could alias members.
+    float kickLevel = kickGain, master = masterGain, click = clickGain, peak = o.peak;
+    double position = kickPosition, played = kickSamplesPlayed;
+    const double end = o.span.end, ratio = o.span.ratio;
+    const bool gliding = o.gainsGlide (kickLevel, master, click);
+    int i = from;
+
+    while (i < to)
+    {
+        if (gliding)
+        {
+            kickLevel += (o.kickTarget - kickLevel) * o.smoothing;
+            master += (o.masterTarget - master) * o.smoothing;
+            click += (o.clickTarget - click) * o.smoothing;
+        }
+
+        const auto i0 = juce::jlimit (0, o.kickSamples - 1, (int) position);
+        const auto i1 = std::min (i0 + 1, o.lastKickIndex);
+        const auto frac = (float) (position - i0);
+        const auto untilNext = (nextTrigger - o.posAt (i)) * o.samplesPerBeat;
+        const auto untilEnd = (end - position) * o.outputPerKickSample;
+        const auto fade = (float) juce::jlimit (0.0, 1.0, std::min (std::min (untilNext, untilEnd), played) / o.fadeLength);
+        float scopeSum = 0.0f;
+
+        for (int ch = 0; ch < o.channels; ++ch)
+        {
+            const auto* k = o.kickData[(size_t) ch];
+            const auto x = o.data[ch][i];
+            scopeSum += master * x;
+            const auto out = master * (x + (k[i0] + (k[i1] - k[i0]) * frac) * kickLevel * fade);
+            o.data[ch][i] = out;
+            peak = std::max (peak, std::abs (out));
+        }
+
+        scopeValues[i - from] = scopeSum * scopeScale;
+        played += 1.0;
+        position += ratio;
+        ++i;
+
+        if (position >= end)
+        {
+            kickPlaying = false;
+            break;
+        }
+    }
+
+    kickGain = kickLevel;
+    masterGain = master;
+    clickGain = click;
+    o.peak = peak;
+    kickPosition = position;
+    kickSamplesPlayed = played;
+    return i;
 }
 
 float KovraAudioProcessor::mixOutputSample (OutputView& o, int i) noexcept

@@ -428,65 +428,84 @@ KovraAudioProcessor::EnvelopeRun KovraAudioProcessor::envelopeAt (double pos, co
 //==============================================================================
 void KovraAudioProcessor::renderVoiceRun (PlayView& v, int from, int to) noexcept
 {
-    const auto envelope = (voiceActive && v.envelope) ? envelopeAt (v.posAt (from), v) : EnvelopeRun { 1.0, 0.0, never };
+    const int sounding = voiceActive ? renderSoundingVoice (v, from, to) : from;
     const double smoothing = v.smoothing;
     const float target = v.targetSlotGain;
-    float voiceOut[2] = { 0.0f, 0.0f };
 
-    const float* source[2] = { nullptr, nullptr };
-    juce::int64 fileLength = 1;
-    if (voiceActive)
+    // The view is already silent where the voice is not: only the slot gain glides on,
+    // until a step no longer changes it.
+    for (int i = sounding; i < to; ++i)
     {
-        const auto& audio = activeSample->audio;
-        const int lastSourceChannel = audio.getNumChannels() - 1;
-        source[0] = audio.getReadPointer (0);
-        source[1] = audio.getReadPointer (juce::jmin (1, lastSourceChannel));
-        fileLength = audio.getNumSamples();
+        const auto glided = slotGain + (float) ((target - slotGain) * smoothing);
+        if (glided == slotGain)
+            break;
+        slotGain = glided;
     }
 
-    const double step = voiceReversed ? -v.rates.rate : v.rates.rate;
-
-    for (int i = from; i < to; ++i)
+    // A run ends with its crossfade, so the held last value fades out over whole runs.
+    for (int i = from; i < to && crossfadeSamples > 0; ++i, --crossfadeSamples)
     {
-        slotGain += (float) ((target - slotGain) * smoothing);
-
-        if (voiceActive)
-        {
-            const auto i0 = (juce::int64) voicePosition;
-            const auto i1 = juce::jmin (i0 + 1, voiceLastIndex);
-            const double f = voicePosition - (double) i0;
-            const double gain = (envelope.gain + (i - from) * envelope.slope) * slotGain;
-            const auto a = kovra::wrapIndex (i0, fileLength);
-            const auto b = kovra::wrapIndex (i1, fileLength);
-
-            for (int ch = 0; ch < v.channels; ++ch)
-                voiceOut[ch] = (float) ((source[ch][a] + (source[ch][b] - source[ch][a]) * f) * gain);
-
-            voicePosition += step;
-
-            if (voiceReversed ? voicePosition < voiceStart : voicePosition >= voiceEnd)
-                voiceActive = false;
-        }
-        else
-        {
-            voiceOut[0] = voiceOut[1] = 0.0f;
-        }
-
-        // Crossfade from the held last value after an offset change or a preset switch.
-        const float fadeWeight = crossfadeSamples > 0 ? (float) crossfadeSamples / (float) v.crossfadeLength : 0.0f;
-
+        const float fadeWeight = (float) crossfadeSamples / (float) v.crossfadeLength;
         for (int ch = 0; ch < v.channels; ++ch)
-        {
-            float x = voiceOut[ch];
-            if (crossfadeSamples > 0)
-                x = fadeWeight * crossfadeFrom[(size_t) ch] + (1.0f - fadeWeight) * x;
-            lastOutput[(size_t) ch] = x;
-            v.out[ch][i] = x;
-        }
-
-        if (crossfadeSamples > 0)
-            --crossfadeSamples;
+            v.out[ch][i] = fadeWeight * crossfadeFrom[(size_t) ch] + (1.0f - fadeWeight) * v.out[ch][i];
     }
+
+    if (to > from)
+        for (int ch = 0; ch < v.channels; ++ch)
+            lastOutput[(size_t) ch] = v.out[ch][to - 1];
+}
+
+int KovraAudioProcessor::renderSoundingVoice (PlayView& v, int from, int to) noexcept
+{
+    const auto envelope = v.envelope ? envelopeAt (v.posAt (from), v) : EnvelopeRun { 1.0, 0.0, never };
+    const auto& audio = activeSample->audio;
+    const juce::int64 fileLength = audio.getNumSamples();
+    const int lastSourceChannel = audio.getNumChannels() - 1;
+    const float* const left = audio.getReadPointer (0);
+    const float* const right = audio.getReadPointer (juce::jmin (1, lastSourceChannel));
+    float* const outLeft = v.out[0];
+    float* const outRight = v.channels > 1 ? v.out[1] : nullptr;
+    const double step = voiceReversed ? -v.rates.rate : v.rates.rate;
+    const double smoothing = v.smoothing;
+    const float target = v.targetSlotGain;
+    const juce::int64 lastIndex = voiceLastIndex;
+    const bool reversed = voiceReversed;
+    const double start = voiceStart, end = voiceEnd;
+    double position = voicePosition;
+    float gainOfSlot = slotGain;
+    int i = from;
+
+    // Once the slot gain's glide has settled it stays put: no step changes it any more.
+    const bool gliding = gainOfSlot + (float) ((target - gainOfSlot) * smoothing) != gainOfSlot;
+
+    while (i < to)
+    {
+        if (gliding)
+            gainOfSlot += (float) ((target - gainOfSlot) * smoothing);
+        const auto i0 = (juce::int64) position;
+        const auto i1 = juce::jmin (i0 + 1, lastIndex);
+        const double f = position - (double) i0;
+        const double gain = (envelope.gain + (i - from) * envelope.slope) * gainOfSlot;
+        const auto a = kovra::wrapIndex (i0, fileLength);
+        const auto b = kovra::wrapIndex (i1, fileLength);
+
+        outLeft[i] = (float) ((left[a] + (left[b] - left[a]) * f) * gain);
+        if (outRight != nullptr)
+            outRight[i] = (float) ((right[a] + (right[b] - right[a]) * f) * gain);
+
+        position += step;
+        ++i;
+
+        if (reversed ? position < start : position >= end)
+        {
+            voiceActive = false;
+            break;
+        }
+    }
+
+    voicePosition = position;
+    slotGain = gainOfSlot;
+    return i;
 }
 
 void KovraAudioProcessor::publishPlayOutputs (PlayView& v) noexcept
