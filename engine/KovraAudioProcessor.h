@@ -568,6 +568,28 @@ public:
     juce::int64 skippedSamples = 0;
 
 private:
+    /** Tempo, playing state and position of a view, from the processor or the host. */
+    struct Transport
+    {
+        double sampleRate = 44100.0;
+        double bpm = 120.0;
+        bool playing = false;
+        bool sync = false;
+        double pos = 0.0;
+        std::optional<juce::int64> hostSample;
+
+        double bps() const noexcept { return bpm / (sampleRate * 60.0); }
+    };
+
+    /** The transport of a view starting at startSample of the host's block; a host jump resets
+        the loop, voice, kick and click. */
+    Transport readTransport (int startSample) noexcept;
+    /** Applies a pending local-preset switch when it is due; true when it fell inside the view,
+        which is then rendered in two parts around it. */
+    bool renderAroundPendingSwitch (juce::AudioBuffer<float>& view, juce::MidiBuffer& scratch, int startSample,
+                                    const Transport& transport, bool wasPlayingBefore) noexcept;
+    /** The stopped transport: silence, idle play outputs and a renderer that starts afresh. */
+    void renderStopped (int length, bool sync) noexcept;
     /** Where a synced view starts, from the host's beat position and its sample position when
         it has one: the running position while the host's transport runs on, the host's own
         after a relocation (which resets the loop, voice, kick and click) or beyond its rounding. */

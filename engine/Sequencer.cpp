@@ -204,158 +204,174 @@ void KovraAudioProcessor::renderBlock (juce::AudioBuffer<float>& view, juce::Mid
     if (! engine.isLocked())
         return;
 
+    auto transport = readTransport (startSample);
+    hostSync.store (transport.sync);
+    effectiveTempo.store (transport.bpm);
+    const bool wasPlayingBefore = std::exchange (wasPlaying, transport.playing);
+
+    if (renderAroundPendingSwitch (view, scratch, startSample, transport, wasPlayingBefore))
+        return;
+
     const int length = view.getNumSamples();
-    const double sampleRate = outputSampleRate;
 
-    // Tempo and transport
-    double bpm = clampTempo (tempo.load());
-    bool playingNow = playing.load();
-    bool sync = false;
-    double pos = transportBeats;
-    std::optional<juce::int64> hostSample;
-
-    if (wrapperType != wrapperType_Standalone)
+    if (! transport.sync)
     {
-        if (auto* head = getPlayHead())
-        {
-            if (const auto info = head->getPosition())
-            {
-                const bool hostPlaying = info->getIsPlaying();
-
-                if (wrapperType == wrapperType_VST3)
-                {
-                    // The transport follows the host's start and stop edges; between edges the
-                    // user's own PLAY state stands.
-                    if (! hostPlayingKnown || hostPlaying != hostWasPlaying)
-                        playing.store (hostPlaying);
-
-                    hostPlayingKnown = true;
-                    hostWasPlaying = hostPlaying;
-                    playingNow = playing.load() && hostPlaying;
-                }
-
-                const auto ppq = info->getPpqPosition();
-
-                if (ppq.hasValue() && std::isfinite (*ppq))
-                {
-                    sync = true;
-                    playingNow = playingNow && hostPlaying;
-
-                    // The host's own tempo, unclamped: positions must advance exactly as the host's do.
-                    if (const auto hostBpm = info->getBpm(); hostBpm.hasValue() && isUsableHostTempo (*hostBpm))
-                        bpm = *hostBpm;
-
-                    const double beatsPerSample = bpm / (sampleRate * 60.0);
-                    if (const auto timeInSamples = info->getTimeInSamples(); timeInSamples.hasValue())
-                        hostSample = *timeInSamples + startSample;
-
-                    pos = followHostTransport (*ppq + startSample * beatsPerSample, hostSample, beatsPerSample);
-                }
-            }
-        }
-    }
-
-    hostSync.store (sync);
-    effectiveTempo.store (bpm);
-    double bps = bpm / (sampleRate * 60.0);
-    const bool wasPlayingBefore = std::exchange (wasPlaying, playingNow);
-
-    // Pending local-preset switch at its quantised sample
-    if (pendingLocalPreset.load() >= 0 && (switchFromPreset || partnerInstance != nullptr))
-    {
-        if (! playingNow || launchMode.load() == 0)
-        {
-            applyPendingSwitch();
-        }
-        else
-        {
-            const double quantum = launchMode.load() == 2 ? 4.0 : 1.0;
-
-            if (! switchScheduled)
-            {
-                if (switchFromPreset)
-                {
-                    switchTargetBeat = std::ceil (pos / quantum - tickEpsilon) * quantum;
-                }
-                else
-                {
-                    // A launch less than half a sample after a boundary of a running transport
-                    // still takes that boundary.
-                    const double halfSample = wasPlayingBefore ? bps / 2.0 : 0.0;
-                    switchTargetBeat = (std::floor ((pos - halfSample) / quantum + tickEpsilon) + 1.0) * quantum;
-                }
-
-                switchScheduled = true;
-            }
-
-            const double samplesToTarget = std::ceil ((switchTargetBeat - pos) / bps - 0.0000001);
-
-            if (samplesToTarget <= 0.0)
-            {
-                applyPendingSwitch();
-            }
-            else if (samplesToTarget < length)
-            {
-                const int n = (int) samplesToTarget;
-                juce::AudioBuffer<float> first (view.getArrayOfWritePointers(), view.getNumChannels(), 0, n);
-                renderBlock (first, scratch, startSample);
-                applyPendingSwitch();
-                juce::AudioBuffer<float> rest (view.getArrayOfWritePointers(), view.getNumChannels(), n, length - n);
-                renderBlock (rest, scratch, startSample + n);
-                return;
-            }
-        }
-    }
-
-    if (! sync)
-    {
-        bpm = clampTempo (tempo.load());
-        bps = bpm / (sampleRate * 60.0);
-        effectiveTempo.store (bpm);
+        transport.bpm = clampTempo (tempo.load());
+        effectiveTempo.store (transport.bpm);
         expectedHostBeats = -1.0;
         hostPositionExpected = false;
         expectedHostSample.reset();
     }
     else
     {
-        expectedHostBeats = pos + length * bps;
+        expectedHostBeats = transport.pos + length * transport.bps();
         hostPositionExpected = true;
         expectedHostSample.reset();
-        if (hostSample.has_value())
-            expectedHostSample = *hostSample + length;
+        if (transport.hostSample.has_value())
+            expectedHostSample = *transport.hostSample + length;
     }
 
     skippedSamples = 0;
 
-    if (! playingNow)
+    if (transport.playing)
+        renderPlaying (view, transport.pos, transport.bps());
+    else
+        renderStopped (length, transport.sync);
+}
+
+KovraAudioProcessor::Transport KovraAudioProcessor::readTransport (int startSample) noexcept
+{
+    Transport transport;
+    transport.sampleRate = outputSampleRate;
+    transport.bpm = clampTempo (tempo.load());
+    transport.playing = playing.load();
+    transport.pos = transportBeats;
+
+    if (wrapperType == wrapperType_Standalone)
+        return transport;
+
+    auto* head = getPlayHead();
+    if (head == nullptr)
+        return transport;
+
+    const auto info = head->getPosition();
+    if (! info.hasValue())
+        return transport;
+
+    const bool hostPlaying = info->getIsPlaying();
+
+    if (wrapperType == wrapperType_VST3)
     {
-        beatPhase.store (-1.0f);
-        pushScopeSilence (length);
-        ringtracerPhase.store (-1.0f);
-        ringtracerCursorFile.store (-1);
-        transportPhase.store (-1.0f);
-        clearLoopState();
-        playingLoopBar.store (-1);
-        appliedStartOffset = -1;
-        offsetStepTick = noTick;
-        lastOutput = {};
-        resetKickState();
-        captureStepTick = noTick;
-        voiceCode = -1;
-        resetClickState();
-        voiceActive = false;
-        currentStep.store (-1);
-        currentSlice.store (-1);
-        currentCell.store (-1);
-        currentFileStep.store (-1);
-        portionPhase.store (-1.0f);
-        lanePhase.store (-1.0f);
-        captureActive.store (false);
-        fileStepTick = noTick;
-        if (! sync)
-            transportBeats = 0.0;
-        return;
+        // The transport follows the host's start and stop edges; between edges the
+        // user's own PLAY state stands.
+        if (! hostPlayingKnown || hostPlaying != hostWasPlaying)
+            playing.store (hostPlaying);
+
+        hostPlayingKnown = true;
+        hostWasPlaying = hostPlaying;
+        transport.playing = playing.load() && hostPlaying;
     }
 
-    renderPlaying (view, pos, bps);
+    const auto ppq = info->getPpqPosition();
+    if (! ppq.hasValue() || ! std::isfinite (*ppq))
+        return transport;
+
+    transport.sync = true;
+    transport.playing = transport.playing && hostPlaying;
+
+    // The host's own tempo, unclamped: positions must advance exactly as the host's do.
+    if (const auto hostBpm = info->getBpm(); hostBpm.hasValue() && isUsableHostTempo (*hostBpm))
+        transport.bpm = *hostBpm;
+
+    if (const auto timeInSamples = info->getTimeInSamples(); timeInSamples.hasValue())
+        transport.hostSample = *timeInSamples + startSample;
+
+    const double bps = transport.bps();
+    transport.pos = followHostTransport (*ppq + startSample * bps, transport.hostSample, bps);
+    return transport;
+}
+
+bool KovraAudioProcessor::renderAroundPendingSwitch (juce::AudioBuffer<float>& view, juce::MidiBuffer& scratch, int startSample,
+                                                     const Transport& transport, bool wasPlayingBefore) noexcept
+{
+    if (pendingLocalPreset.load() < 0 || ! (switchFromPreset || partnerInstance != nullptr))
+        return false;
+
+    if (! transport.playing || launchMode.load() == 0)
+    {
+        applyPendingSwitch();
+        return false;
+    }
+
+    const double quantum = launchMode.load() == 2 ? 4.0 : 1.0;
+    const double pos = transport.pos;
+    const double bps = transport.bps();
+
+    if (! switchScheduled)
+    {
+        if (switchFromPreset)
+        {
+            switchTargetBeat = std::ceil (pos / quantum - tickEpsilon) * quantum;
+        }
+        else
+        {
+            // A launch less than half a sample after a boundary of a running transport
+            // still takes that boundary.
+            const double halfSample = wasPlayingBefore ? bps / 2.0 : 0.0;
+            switchTargetBeat = (std::floor ((pos - halfSample) / quantum + tickEpsilon) + 1.0) * quantum;
+        }
+
+        switchScheduled = true;
+    }
+
+    const double samplesToTarget = std::ceil ((switchTargetBeat - pos) / bps - 0.0000001);
+    const int length = view.getNumSamples();
+
+    if (samplesToTarget <= 0.0)
+    {
+        applyPendingSwitch();
+        return false;
+    }
+
+    if (samplesToTarget >= length)
+        return false;
+
+    const int n = (int) samplesToTarget;
+    juce::AudioBuffer<float> first (view.getArrayOfWritePointers(), view.getNumChannels(), 0, n);
+    renderBlock (first, scratch, startSample);
+    applyPendingSwitch();
+    juce::AudioBuffer<float> rest (view.getArrayOfWritePointers(), view.getNumChannels(), n, length - n);
+    renderBlock (rest, scratch, startSample + n);
+    return true;
+}
+
+void KovraAudioProcessor::renderStopped (int length, bool sync) noexcept
+{
+    // The scope keeps scrolling; the view stays silent: no slice, no kick, no click.
+    beatPhase.store (-1.0f);
+    pushScopeSilence (length);
+    ringtracerPhase.store (-1.0f);
+    ringtracerCursorFile.store (-1);
+    transportPhase.store (-1.0f);
+    clearLoopState();
+    playingLoopBar.store (-1);
+    appliedStartOffset = -1;
+    offsetStepTick = noTick;
+    lastOutput = {};
+    resetKickState();
+    captureStepTick = noTick;
+    voiceCode = -1;
+    resetClickState();
+    voiceActive = false;
+    currentStep.store (-1);
+    currentSlice.store (-1);
+    currentCell.store (-1);
+    currentFileStep.store (-1);
+    portionPhase.store (-1.0f);
+    lanePhase.store (-1.0f);
+    captureActive.store (false);
+    fileStepTick = noTick;
+    // The standalone transport starts from beat 0 at the next PLAY.
+    if (! sync)
+        transportBeats = 0.0;
 }
