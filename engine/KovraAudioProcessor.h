@@ -718,8 +718,8 @@ private:
     /** A sounding kick without a click, until it ends or to; scopeValues[0] belongs to sample
         from. Returns where it stopped. */
     int mixKickRun (OutputView& o, int from, int to, float* scopeValues) noexcept;
-    /** Kick, gains, click and master for one sample; returns the scope sum of its channels. */
-    float mixOutputSample (OutputView& o, int i) noexcept;
+    /** Kick, gains, the click's value and master for one sample; returns the scope sum of its channels. */
+    float mixOutputSample (OutputView& o, int i, float click) noexcept;
     /** Samples the open scope entry takes before it closes. */
     int scopeEntryRoom() const noexcept;
     void extendScopeEntry (float low, float high, int n) noexcept;

@@ -173,14 +173,37 @@ void KovraAudioProcessor::renderOutputRun (OutputView& o, int from, int to) noex
     const auto scopeScale = o.scopeScale;
     int i = from;
 
-    // While a click sounds, sample by sample with everything.
-    for (; i < to && clickSample >= 0; ++i)
-        scopeValues[(size_t) (i - from)] = mixOutputSample (o, i) / scopeChannels;
+    // While a click sounds, sample by sample with everything. Its sine and decay are taken
+    // exactly at the run start and then stepped by rotation and by a constant factor.
+    if (clickSample >= 0)
+    {
+        const double omega = juce::MathConstants<double>::twoPi * clickFrequency / o.sampleRate;
+        const double phase = omega * clickSample;
+        double sine = std::sin (phase), cosine = std::cos (phase);
+        const double turnSine = std::sin (omega), turnCosine = std::cos (omega);
+        double decay = std::exp (-180.0 * (clickSample / o.sampleRate));
+        const double decayStep = std::exp (-180.0 / o.sampleRate);
+
+        for (; i < to && clickSample >= 0; ++i)
+        {
+            const auto tau = clickSample / o.sampleRate;
+            const auto click = (float) (sine * 0.2 * decay * std::min (tau / clickAttackSeconds, 1.0));
+            scopeValues[(size_t) (i - from)] = mixOutputSample (o, i, click) / scopeChannels;
+
+            const double nextSine = sine * turnCosine + cosine * turnSine;
+            cosine = cosine * turnCosine - sine * turnSine;
+            sine = nextSine;
+            decay *= decayStep;
+
+            if (++clickSample >= o.clickLength)
+                clickSample = -1;
+        }
+    }
 
     if (kickPlaying && o.channels <= 2)
         i = mixKickRun (o, i, to, scopeValues.data() + (i - from));
     for (; i < to && kickPlaying; ++i)
-        scopeValues[(size_t) (i - from)] = mixOutputSample (o, i) / scopeChannels;
+        scopeValues[(size_t) (i - from)] = mixOutputSample (o, i, 0.0f) / scopeChannels;
 
     // The rest of the run carries only the smoothed master gain and the other gains' glides.
     // Gains and peak live in locals: the output pointers could alias members.
@@ -275,24 +298,12 @@ int KovraAudioProcessor::mixKickRun (OutputView& o, int from, int to, float* sco
     return i;
 }
 
-float KovraAudioProcessor::mixOutputSample (OutputView& o, int i) noexcept
+float KovraAudioProcessor::mixOutputSample (OutputView& o, int i, float click) noexcept
 {
     const double pos = o.posAt (i);
     kickGain += (o.kickTarget - kickGain) * o.smoothing;
     masterGain += (o.masterTarget - masterGain) * o.smoothing;
     clickGain += (o.clickTarget - clickGain) * o.smoothing;
-
-    float click = 0.0f;
-
-    if (clickSample >= 0)
-    {
-        const auto tau = clickSample / o.sampleRate;
-        click = (float) (std::sin (juce::MathConstants<double>::twoPi * clickFrequency * tau) * 0.2
-                         * std::exp (-180.0 * tau) * std::min (tau / clickAttackSeconds, 1.0));
-
-        if (++clickSample >= o.clickLength)
-            clickSample = -1;
-    }
 
     const auto kickSounds = o.playKick && kickPlaying;
     float kickFade = 0.0f;
