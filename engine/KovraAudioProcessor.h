@@ -634,7 +634,6 @@ private:
         juce::int64 stepTick = 0;
         double lanePos = 0.0;
         int step = 0, slice = 0, repeat = 2, fileStep = -1;
-        float fileProgress = 0.0f;
         float decayNow = 0.0f;
         bool decayFromLane = true;
         bool recording = false;
@@ -715,6 +714,11 @@ private:
     /** The next sample at which a kick interval or a beat begins, within one scope chunk. */
     int outputRunEnd (const OutputView& o, int sample) const noexcept;
     void renderOutputRun (OutputView& o, int from, int to) noexcept;
+    /** A sounding click (and a kick with it) until it ends or to; scopeValues[0] belongs to
+        sample from. Returns where it stopped. */
+    int mixClickRun (OutputView& o, int from, int to, float* scopeValues) noexcept;
+    /** Neither kick nor click: the master gain alone. */
+    void mixPlainRun (OutputView& o, int from, int to, float* scopeValues) noexcept;
     /** A sounding kick without a click, until it ends or to; scopeValues[0] belongs to sample
         from. Returns where it stopped. */
     int mixKickRun (OutputView& o, int from, int to, float* scopeValues) noexcept;

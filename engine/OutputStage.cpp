@@ -169,48 +169,59 @@ int KovraAudioProcessor::outputRunEnd (const OutputView& o, int sample) const no
 void KovraAudioProcessor::renderOutputRun (OutputView& o, int from, int to) noexcept
 {
     std::array<float, scopeChunk> scopeValues;
-    const auto scopeChannels = (float) std::max (o.channels, 1);
-    const auto scopeScale = o.scopeScale;
+    auto* const scopeAt = scopeValues.data();
     int i = from;
 
-    // While a click sounds, sample by sample with everything. Its sine and decay are taken
-    // exactly at the run start and then stepped by rotation and by a constant factor.
+    // A click or kick can only begin at a run start, so once silent they stay silent.
     if (clickSample >= 0)
+        i = mixClickRun (o, i, to, scopeAt + (i - from));
+    if (kickPlaying && o.channels <= 2)
+        i = mixKickRun (o, i, to, scopeAt + (i - from));
+    for (; i < to && kickPlaying; ++i)
+        scopeAt[i - from] = mixOutputSample (o, i, 0.0f) * o.scopeScale;
+
+    mixPlainRun (o, i, to, scopeAt + (i - from));
+    pushScopeSamples (scopeValues.data(), to - from);
+}
+
+int KovraAudioProcessor::mixClickRun (OutputView& o, int from, int to, float* scopeValues) noexcept
+{
+    // The click's sine and decay are taken exactly at the run start and then stepped by
+    // rotation and by a constant factor.
+    const double omega = juce::MathConstants<double>::twoPi * clickFrequency / o.sampleRate;
+    const double phase = omega * clickSample;
+    double sine = std::sin (phase), cosine = std::cos (phase);
+    const double turnSine = std::sin (omega), turnCosine = std::cos (omega);
+    double decay = std::exp (-180.0 * (clickSample / o.sampleRate));
+    const double decayStep = std::exp (-180.0 / o.sampleRate);
+    int i = from;
+
+    for (; i < to && clickSample >= 0; ++i)
     {
-        const double omega = juce::MathConstants<double>::twoPi * clickFrequency / o.sampleRate;
-        const double phase = omega * clickSample;
-        double sine = std::sin (phase), cosine = std::cos (phase);
-        const double turnSine = std::sin (omega), turnCosine = std::cos (omega);
-        double decay = std::exp (-180.0 * (clickSample / o.sampleRate));
-        const double decayStep = std::exp (-180.0 / o.sampleRate);
+        const auto tau = clickSample / o.sampleRate;
+        const auto click = (float) (sine * 0.2 * decay * std::min (tau / clickAttackSeconds, 1.0));
+        scopeValues[i - from] = mixOutputSample (o, i, click) * o.scopeScale;
 
-        for (; i < to && clickSample >= 0; ++i)
-        {
-            const auto tau = clickSample / o.sampleRate;
-            const auto click = (float) (sine * 0.2 * decay * std::min (tau / clickAttackSeconds, 1.0));
-            scopeValues[(size_t) (i - from)] = mixOutputSample (o, i, click) / scopeChannels;
+        const double nextSine = sine * turnCosine + cosine * turnSine;
+        cosine = cosine * turnCosine - sine * turnSine;
+        sine = nextSine;
+        decay *= decayStep;
 
-            const double nextSine = sine * turnCosine + cosine * turnSine;
-            cosine = cosine * turnCosine - sine * turnSine;
-            sine = nextSine;
-            decay *= decayStep;
-
-            if (++clickSample >= o.clickLength)
-                clickSample = -1;
-        }
+        if (++clickSample >= o.clickLength)
+            clickSample = -1;
     }
 
-    if (kickPlaying && o.channels <= 2)
-        i = mixKickRun (o, i, to, scopeValues.data() + (i - from));
-    for (; i < to && kickPlaying; ++i)
-        scopeValues[(size_t) (i - from)] = mixOutputSample (o, i, 0.0f) / scopeChannels;
+    return i;
+}
 
-    // The rest of the run carries only the smoothed master gain and the other gains' glides.
-    // Gains and peak live in locals: the output pointers could alias members.
+void KovraAudioProcessor::mixPlainRun (OutputView& o, int from, int to, float* scopeValues) noexcept
+{
+    // Only the master gain and the other gains' glides. Gains and peak live in locals: the
+    // output pointers could alias members.
     float kickLevel = kickGain, master = masterGain, click = clickGain, peak = o.peak;
     const bool gliding = o.gainsGlide (kickLevel, master, click);
 
-    for (; i < to; ++i)
+    for (int i = from; i < to; ++i)
     {
         if (gliding)
         {
@@ -218,6 +229,7 @@ void KovraAudioProcessor::renderOutputRun (OutputView& o, int from, int to) noex
             master += (o.masterTarget - master) * o.smoothing;
             click += (o.clickTarget - click) * o.smoothing;
         }
+
         float scopeSum = 0.0f;
 
         for (int ch = 0; ch < o.channels; ++ch)
@@ -228,20 +240,17 @@ void KovraAudioProcessor::renderOutputRun (OutputView& o, int from, int to) noex
             peak = std::max (peak, std::abs (out));
         }
 
-        scopeValues[(size_t) (i - from)] = scopeSum * scopeScale;
+        scopeValues[i - from] = scopeSum * o.scopeScale;
     }
 
     kickGain = kickLevel;
     masterGain = master;
     clickGain = click;
     o.peak = peak;
-
-    pushScopeSamples (scopeValues.data(), to - from);
 }
 
 int KovraAudioProcessor::mixKickRun (OutputView& o, int from, int to, float* scopeValues) noexcept
 {
-    const auto scopeScale = o.scopeScale;
     const auto nextTrigger = (double) (o.interval + 1) * o.triggerBeats;
     // Locals throughout: the output pointers could alias members.
     float kickLevel = kickGain, master = masterGain, click = clickGain, peak = o.peak;
@@ -277,7 +286,7 @@ int KovraAudioProcessor::mixKickRun (OutputView& o, int from, int to, float* sco
             peak = std::max (peak, std::abs (out));
         }
 
-        scopeValues[i - from] = scopeSum * scopeScale;
+        scopeValues[i - from] = scopeSum * o.scopeScale;
         played += 1.0;
         position += ratio;
         ++i;

@@ -108,7 +108,6 @@ KovraAudioProcessor::PlayView KovraAudioProcessor::beginPlayView (juce::AudioBuf
     v.offsetBeats = (double) appliedStartOffset / v.stepsPerBeat;
     v.targetSlotGain = activeSlotVolume();
     v.fileStep = currentFileStep.load();
-    v.fileProgress = fileStepPhase.load();
     v.decayNow = decayValue.load();
     return v;
 }
