@@ -650,6 +650,16 @@ private:
         double untilMs;
     };
 
+    /** Per-sample-rate factors: the one-pole smoothing step of a 5 ms glide. */
+    struct RateConstants
+    {
+        double sampleRate = 0.0;
+        double smoothing = 0.0;
+    };
+
+    const RateConstants& rateConstants (double sampleRate) noexcept;
+    RateConstants cachedRateConstants;
+
     PlayView beginPlayView (juce::AudioBuffer<float>& view, double startPos, double bps) noexcept;
     /** Volume of the active slot, 1 outside the bank. */
     float activeSlotVolume() const noexcept;

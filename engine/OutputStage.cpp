@@ -12,7 +12,6 @@ constexpr double beatClickHz = 1320.0;
 constexpr double clickMilliseconds = 35.0;
 constexpr double clickAttackSeconds = 0.0005;
 constexpr double fadeSeconds = 0.0005;
-constexpr double smoothingSeconds = 0.005;
 
 juce::int64 floorTick (double beats) noexcept
 {
@@ -28,7 +27,7 @@ KovraAudioProcessor::KickSpan KovraAudioProcessor::computeKickSpan (int kickSamp
     span.start = std::min ((double) (c * settings.in) / 100.0, (double) std::max (kickSamples - 1, 0));
     const auto e = (double) (c * settings.out) / 100.0;
     span.end = span.start + 1.0 > e ? span.start + 1.0 : std::min ((double) std::max (kickSamples, 1), e);
-    span.ratio = std::pow (2.0, (double) settings.pitch / 12.0) * kickRate / outputRate;
+    span.ratio = kovra::semitoneRatio (settings.pitch) * kickRate / outputRate;
     return span;
 }
 
@@ -82,7 +81,7 @@ KovraAudioProcessor::OutputView KovraAudioProcessor::beginOutputView (juce::Audi
     o.samplesPerBeat = 1.0 / bps;
     o.outputPerKickSample = 1.0 / o.span.ratio;
     o.fadeLength = std::max (1.0, fadeSeconds * rate);
-    o.smoothing = (float) (1.0 - std::exp (-1.0 / (smoothingSeconds * rate)));
+    o.smoothing = (float) rateConstants (rate).smoothing;
     o.masterTarget = masterVolume.load();
     o.clickTarget = metronomeVolume.load();
     o.kickTarget = kickSettings.volume;

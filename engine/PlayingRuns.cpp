@@ -13,10 +13,20 @@
 namespace
 {
 constexpr double tickEpsilon = 0.00000001;
+constexpr double glideSeconds = 0.005;
 constexpr double never = std::numeric_limits<double>::infinity();
 
 inline juce::int64 tick (double x) noexcept { return (juce::int64) std::floor (x + tickEpsilon); }
 inline double frac (double x) noexcept { return x - std::floor (x); }
+
+/** The windows only poll the play outputs, and every store costs a fence: one that would
+    change nothing is left out. */
+template <typename T>
+void publish (std::atomic<T>& output, T value) noexcept
+{
+    if (output.load() != value)
+        output.store (value);
+}
 
 /** The first sample after `from` and before `limit` at which changed(sample) holds, or limit;
     changed must be false at from and monotonic. The estimate only saves steps: the answer is
@@ -80,7 +90,7 @@ KovraAudioProcessor::PlayView KovraAudioProcessor::beginPlayView (juce::AudioBuf
     v.halfGrid = kovra::portionCodeHalfGrid (portionCode.load());
     const int mq = mouseQuantize.load();
     v.quantum = (mq == 4 || mq == 8) ? 16 / mq : 1;
-    v.smoothing = 1.0 - std::exp (-1.0 / (0.005 * sampleRate));
+    v.smoothing = rateConstants (sampleRate).smoothing;
     v.crossfadeLength = juce::jmax (1, (int) (0.003 * sampleRate));
 
     // Settings read once per view; a change lands at the next block.
@@ -110,6 +120,15 @@ KovraAudioProcessor::PlayView KovraAudioProcessor::beginPlayView (juce::AudioBuf
     v.fileStep = currentFileStep.load();
     v.decayNow = decayValue.load();
     return v;
+}
+
+const KovraAudioProcessor::RateConstants& KovraAudioProcessor::rateConstants (double sampleRate) noexcept
+{
+    // Taken once per sample rate rather than once per view.
+    if (cachedRateConstants.sampleRate != sampleRate)
+        cachedRateConstants = { sampleRate, 1.0 - std::exp (-1.0 / (glideSeconds * sampleRate)) };
+
+    return cachedRateConstants;
 }
 
 float KovraAudioProcessor::activeSlotVolume() const noexcept
@@ -515,16 +534,16 @@ void KovraAudioProcessor::publishPlayOutputs (PlayView& v) noexcept
     v.lanePos = lanePositionAt (v, last);
     const double transportPos = (activeLoopBar < 0 && loopExitOffset == 0.0) ? last : v.lanePos;
 
-    currentStep.store (v.step);
-    currentSlice.store (activeSample != nullptr ? v.slice : -1);
-    currentRepeat.store (v.repeat);
-    playingLoopBar.store (activeLoopBar);
+    publish (currentStep, v.step);
+    publish (currentSlice, activeSample != nullptr ? v.slice : -1);
+    publish (currentRepeat, v.repeat);
+    publish (playingLoopBar, activeLoopBar);
     const auto phase = (float) frac (v.lanePos / v.workspaceBeats);
     transportPhase.store ((float) frac (transportPos / v.workspaceBeats));
     lanePhase.store (phase);
-    decayValue.store (decayValueOf (v));
-    ringtracerPhase.store (v.fileSequence ? phase : -1.0f);
-    currentFileStep.store (v.fileSequence ? v.fileStep : -1);
+    publish (decayValue, decayValueOf (v));
+    publish (ringtracerPhase, v.fileSequence ? phase : -1.0f);
+    publish (currentFileStep, v.fileSequence ? v.fileStep : -1);
     if (v.fileSequence)
         fileStepPhase.store ((float) juce::jlimit (0.0, 1.0, frac (v.lanePos / v.fileStepBeats)));
 }

@@ -133,7 +133,7 @@ KovraAudioProcessor::SliceRates KovraAudioProcessor::computeSliceRates (double b
     SliceRates rates;
     rates.windowLength = samplesPerLoopBar * slices / getSlicesPerBar();
     rates.windowStart = portion * samplesPerLoopBar;
-    rates.rate = std::pow (2.0, pitch / 12.0) * samplesPerLoopBar * bps / 4.0;
+    rates.rate = kovra::semitoneRatio (pitch) * samplesPerLoopBar * bps / 4.0;
     return rates;
 }
 
