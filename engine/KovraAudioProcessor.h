@@ -568,6 +568,15 @@ public:
     juce::int64 skippedSamples = 0;
 
 private:
+    /** The windows only poll the play outputs, and every store costs a fence: one that would
+        change nothing is left out. */
+    template <typename T>
+    static void publish (std::atomic<T>& output, T value) noexcept
+    {
+        if (output.load() != value)
+            output.store (value);
+    }
+
     /** Tempo, playing state and position of a view, from the processor or the host. */
     struct Transport
     {

@@ -504,7 +504,7 @@ void KovraAudioProcessor::resetKickState() noexcept
 {
     kickTriggerTick = noTick;
     kickPlaying = false;
-    kickPhase.store (-1.0f);
+    publish (kickPhase, -1.0f);
 }
 
 void KovraAudioProcessor::resetClickState() noexcept

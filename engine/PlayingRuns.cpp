@@ -19,15 +19,6 @@ constexpr double never = std::numeric_limits<double>::infinity();
 inline juce::int64 tick (double x) noexcept { return (juce::int64) std::floor (x + tickEpsilon); }
 inline double frac (double x) noexcept { return x - std::floor (x); }
 
-/** The windows only poll the play outputs, and every store costs a fence: one that would
-    change nothing is left out. */
-template <typename T>
-void publish (std::atomic<T>& output, T value) noexcept
-{
-    if (output.load() != value)
-        output.store (value);
-}
-
 /** The first sample after `from` and before `limit` at which changed(sample) holds, or limit;
     changed must be false at from and monotonic. The estimate only saves steps: the answer is
     always the sample at which the per-sample rule itself flips. */

@@ -205,8 +205,8 @@ void KovraAudioProcessor::renderBlock (juce::AudioBuffer<float>& view, juce::Mid
         return;
 
     auto transport = readTransport (startSample);
-    hostSync.store (transport.sync);
-    effectiveTempo.store (transport.bpm);
+    publish (hostSync, transport.sync);
+    publish (effectiveTempo, transport.bpm);
     const bool wasPlayingBefore = std::exchange (wasPlaying, transport.playing);
 
     if (renderAroundPendingSwitch (view, scratch, startSample, transport, wasPlayingBefore))
@@ -217,7 +217,7 @@ void KovraAudioProcessor::renderBlock (juce::AudioBuffer<float>& view, juce::Mid
     if (! transport.sync)
     {
         transport.bpm = clampTempo (tempo.load());
-        effectiveTempo.store (transport.bpm);
+        publish (effectiveTempo, transport.bpm);
         expectedHostBeats = -1.0;
         hostPositionExpected = false;
         expectedHostSample.reset();
@@ -348,13 +348,13 @@ bool KovraAudioProcessor::renderAroundPendingSwitch (juce::AudioBuffer<float>& v
 void KovraAudioProcessor::renderStopped (int length, bool sync) noexcept
 {
     // The scope keeps scrolling; the view stays silent: no slice, no kick, no click.
-    beatPhase.store (-1.0f);
+    publish (beatPhase, -1.0f);
     pushScopeSilence (length);
-    ringtracerPhase.store (-1.0f);
-    ringtracerCursorFile.store (-1);
-    transportPhase.store (-1.0f);
+    publish (ringtracerPhase, -1.0f);
+    publish (ringtracerCursorFile, -1);
+    publish (transportPhase, -1.0f);
     clearLoopState();
-    playingLoopBar.store (-1);
+    publish (playingLoopBar, -1);
     appliedStartOffset = -1;
     offsetStepTick = noTick;
     lastOutput = {};
@@ -363,13 +363,13 @@ void KovraAudioProcessor::renderStopped (int length, bool sync) noexcept
     voiceCode = -1;
     resetClickState();
     voiceActive = false;
-    currentStep.store (-1);
-    currentSlice.store (-1);
-    currentCell.store (-1);
-    currentFileStep.store (-1);
-    portionPhase.store (-1.0f);
-    lanePhase.store (-1.0f);
-    captureActive.store (false);
+    publish (currentStep, -1);
+    publish (currentSlice, -1);
+    publish (currentCell, -1);
+    publish (currentFileStep, -1);
+    publish (portionPhase, -1.0f);
+    publish (lanePhase, -1.0f);
+    publish (captureActive, false);
     fileStepTick = noTick;
     // The standalone transport starts from beat 0 at the next PLAY.
     if (! sync)
