@@ -1,6 +1,5 @@
 #include "engine/KovraAudioProcessor.h"
 #include "engine/PortionCode.h"
-#include "engine/StepCell.h"
 
 #include <cmath>
 #include <optional>
@@ -9,12 +8,8 @@ namespace
 {
 using TryLock = juce::GenericScopedTryLock<juce::CriticalSection>;
 
-constexpr double tickEpsilon = 0.00000001;
-
 // Positions land a hair below a boundary through rounding; the epsilon keeps them on it.
-inline juce::int64 tick (double x) noexcept { return (juce::int64) std::floor (x + tickEpsilon); }
-inline double frac (double x) noexcept { return x - std::floor (x); }
-
+constexpr double tickEpsilon = 0.00000001;
 
 // A non-finite tempo counts as absent.
 inline double clampTempo (double bpm) noexcept
