@@ -196,6 +196,10 @@ public:
     void renderOutputStage (juce::AudioBuffer<float>& view, double startBeats, double bps) noexcept;
     /** Feeds one output sample to the scope ring. */
     void pushScopeSample (float value) noexcept;
+    /** Feeds consecutive output samples to the scope ring, as one call per sample would. */
+    void pushScopeSamples (const float* values, int count) noexcept;
+    /** Feeds count silent samples to the scope ring. */
+    void pushScopeSilence (int count) noexcept;
     /** Publishes the timing of a finished host block to scope readers. */
     void publishScopeBlock (int numSamples) noexcept;
     /** Starts a new scope generation for a sample rate and maximum block length. */
@@ -584,12 +588,44 @@ public:
     juce::int64 skippedSamples = 0;
 
 private:
+    /** The windows only poll the play outputs, and every store costs a fence: one that would
+        change nothing is left out. */
+    template <typename T>
+    static void publish (std::atomic<T>& output, T value) noexcept
+    {
+        if (output.load() != value)
+            output.store (value);
+    }
+
+    /** Tempo, playing state and position of a view, from the processor or the host. */
+    struct Transport
+    {
+        double sampleRate = 44100.0;
+        double bpm = 120.0;
+        bool playing = false;
+        bool sync = false;
+        double pos = 0.0;
+        std::optional<juce::int64> hostSample;
+
+        double bps() const noexcept { return bpm / (sampleRate * 60.0); }
+    };
+
+    /** The transport of a view starting at startSample of the host's block; a host jump resets
+        the loop, voice, kick and click. */
+    Transport readTransport (int startSample) noexcept;
+    /** Applies a pending local-preset switch when it is due; true when it fell inside the view,
+        which is then rendered in two parts around it. */
+    bool renderAroundPendingSwitch (juce::AudioBuffer<float>& view, juce::MidiBuffer& scratch, int startSample,
+                                    const Transport& transport, bool wasPlayingBefore) noexcept;
+    /** The stopped transport: silence, idle play outputs and a renderer that starts afresh. */
+    void renderStopped (int length, bool sync) noexcept;
     /** Where a synced view starts, from the host's beat position and its sample position when
         it has one: the running position while the host's transport runs on, the host's own
         after a relocation (which resets the loop, voice, kick and click) or beyond its rounding. */
     double followHostTransport (double hostBeats, std::optional<juce::int64> hostSample, double bps) noexcept;
-    /** The per-sample steps of a playing view starting at transport position startPos. */
+    /** Renders a playing view starting at transport position startPos, run by run. */
     void renderPlaying (juce::AudioBuffer<float>& view, double startPos, double bps) noexcept;
+
     /** Unit conversions of the envelope for one view: output samples per beat, ms per output
         sample, output samples per file sample of the voice. */
     struct EnvelopeClock
@@ -599,8 +635,138 @@ private:
         double samplesPerFileSample;
     };
 
-    /** Envelope gain of the sounding voice at transport position pos, release included. */
-    double voiceEnvelopeGain (double pos, const EnvelopeClock& clock) const noexcept;
+    /** Settings and geometry of one playing view, read at its start, and what the latest run
+        start decided. */
+    struct PlayView
+    {
+        float* const* out = nullptr;
+        int length = 0;
+        int channels = 0;
+        double startPos = 0.0;
+        double bps = 0.0;
+        int bars = 1, stepsPerBeat = 4, stepsPerBar = 16, steps = 16, fileStepCount = 8, points = 64;
+        double workspaceBeats = 4.0, fileStepBeats = 0.5;
+        int slices = 16;
+        bool halfGrid = false;
+        int quantum = 1;
+        double smoothing = 0.0;
+        int crossfadeLength = 1;
+        bool fileSequence = false, sliceOrder = true, dual = false, reverseLane = true, repeats = true, envelope = true;
+        std::array<double, 8> periods {};
+        SliceRates rates;
+        EnvelopeClock clock {};
+        /** Envelope ms that one output sample adds. */
+        double msPerSample = 0.0;
+        double offsetBeats = 0.0;
+        float targetSlotGain = 1.0f;
+
+        juce::int64 stepTick = 0;
+        double lanePos = 0.0;
+        int step = 0, slice = 0, repeat = 2, fileStep = -1;
+        float decayNow = 0.0f;
+        bool decayFromLane = true;
+        bool recording = false;
+
+        double posAt (int sample) const noexcept { return startPos + sample * bps; }
+    };
+
+    /** The envelope from one sample on: its gain there, its change per output sample, and the
+        envelope ms at which that straight piece ends. */
+    struct EnvelopeRun
+    {
+        double gain;
+        double slope;
+        double untilMs;
+    };
+
+    /** Per-sample-rate factors: the one-pole smoothing step of a 5 ms glide. */
+    struct RateConstants
+    {
+        double sampleRate = 0.0;
+        double smoothing = 0.0;
+    };
+
+    const RateConstants& rateConstants (double sampleRate) noexcept;
+    RateConstants cachedRateConstants;
+
+    PlayView beginPlayView (juce::AudioBuffer<float>& view, double startPos, double bps) noexcept;
+    /** Volume of the active slot, 1 outside the bank. */
+    float activeSlotVolume() const noexcept;
+    /** Evaluates every per-sample rule at sample and returns the end of the run it starts. */
+    int startRun (PlayView& v, int sample) noexcept;
+    void applyStartOffset (PlayView& v) noexcept;
+    void followEditLoop (PlayView& v) noexcept;
+    double lanePositionAt (const PlayView& v, double pos) const noexcept;
+    void stepFileSequence (PlayView& v) noexcept;
+    /** Writes the Ringtracer trail and a recorded decay level; true while either records. */
+    bool recordIntoLanes (PlayView& v) noexcept;
+    float decayValueOf (const PlayView& v) const noexcept;
+    void stepCaptures (PlayView& v) noexcept;
+    void triggerStep (PlayView& v, double pos) noexcept;
+    /** The next sample after sample at which any per-sample rule could decide differently. */
+    int runEnd (const PlayView& v, int sample) const noexcept;
+    /** The envelope of the sounding voice at transport position pos, release included. */
+    EnvelopeRun envelopeAt (double pos, const PlayView& v) const noexcept;
+    /** The voice, its envelope, the slot gain and the crossfade over [from, to). */
+    void renderVoiceRun (PlayView& v, int from, int to) noexcept;
+    /** The sounding voice from from until it ends or to; returns where it stopped writing. */
+    int renderSoundingVoice (PlayView& v, int from, int to) noexcept;
+    void publishPlayOutputs (PlayView& v) noexcept;
+
+    /** The output stage's settings for one view and what the latest run start decided. */
+    struct OutputView
+    {
+        float* const* data = nullptr;
+        int channels = 0;
+        int length = 0;
+        double startBeats = 0.0;
+        double bps = 0.0;
+        const Sample* kickSample = nullptr;
+        std::array<const float*, 2> kickData {};
+        int kickSamples = 0, kickChannels = 0;
+        bool playKick = false;
+        KickSpan span;
+        int lastKickIndex = 0;
+        double triggerBeats = 1.0, samplesPerBeat = 0.0, outputPerKickSample = 1.0, fadeLength = 1.0;
+        float smoothing = 0.0f, masterTarget = 1.0f, clickTarget = 1.0f, kickTarget = 1.0f;
+        bool metronome = false;
+        double clickLength = 0.0, sampleRate = 44100.0;
+        juce::int64 interval = 0, beat = 0;
+        float peak = 0.0f;
+        float scopeScale = 1.0f;
+
+        double posAt (int sample) const noexcept { return startBeats + sample * bps; }
+        /** Whether a smoothing step would still move any of the gains. */
+        bool gainsGlide (float kick, float master, float click) const noexcept
+        {
+            return kick + (kickTarget - kick) * smoothing != kick || master + (masterTarget - master) * smoothing != master
+                   || click + (clickTarget - click) * smoothing != click;
+        }
+    };
+
+    /** Longest output run: the scope takes each run from a buffer of this size. */
+    static constexpr int scopeChunk = 256;
+
+    OutputView beginOutputView (juce::AudioBuffer<float>& view, double startBeats, double bps) noexcept;
+    /** Kick and click triggers at sample, exactly as at every sample. */
+    void startOutputRun (OutputView& o, int sample) noexcept;
+    /** The next sample at which a kick interval or a beat begins, within one scope chunk. */
+    int outputRunEnd (const OutputView& o, int sample) const noexcept;
+    void renderOutputRun (OutputView& o, int from, int to) noexcept;
+    /** A sounding click (and a kick with it) until it ends or to; scopeValues[0] belongs to
+        sample from. Returns where it stopped. */
+    int mixClickRun (OutputView& o, int from, int to, float* scopeValues) noexcept;
+    /** Neither kick nor click: the master gain alone. */
+    void mixPlainRun (OutputView& o, int from, int to, float* scopeValues) noexcept;
+    /** A sounding kick without a click, until it ends or to; scopeValues[0] belongs to sample
+        from. Returns where it stopped. */
+    int mixKickRun (OutputView& o, int from, int to, float* scopeValues) noexcept;
+    /** Kick, gains, the click's value and master for one sample; returns the scope sum of its channels. */
+    float mixOutputSample (OutputView& o, int i, float click) noexcept;
+    /** Samples the open scope entry takes before it closes. */
+    int scopeEntryRoom() const noexcept;
+    void extendScopeEntry (float low, float high, int n) noexcept;
+    void closeScopeEntry() noexcept;
 
     /** Tempo that the bank uses to detect loop lengths: the host's while synced. */
     double bankTempo() const noexcept;

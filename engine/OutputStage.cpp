@@ -12,7 +12,6 @@ constexpr double beatClickHz = 1320.0;
 constexpr double clickMilliseconds = 35.0;
 constexpr double clickAttackSeconds = 0.0005;
 constexpr double fadeSeconds = 0.0005;
-constexpr double smoothingSeconds = 0.005;
 
 juce::int64 floorTick (double beats) noexcept
 {
@@ -28,174 +27,396 @@ KovraAudioProcessor::KickSpan KovraAudioProcessor::computeKickSpan (int kickSamp
     span.start = std::min ((double) (c * settings.in) / 100.0, (double) std::max (kickSamples - 1, 0));
     const auto e = (double) (c * settings.out) / 100.0;
     span.end = span.start + 1.0 > e ? span.start + 1.0 : std::min ((double) std::max (kickSamples, 1), e);
-    span.ratio = std::pow (2.0, (double) settings.pitch / 12.0) * kickRate / outputRate;
+    span.ratio = kovra::semitoneRatio (settings.pitch) * kickRate / outputRate;
     return span;
 }
 
 void KovraAudioProcessor::renderOutputStage (juce::AudioBuffer<float>& view, double startBeats, double bps) noexcept
 {
-    const auto rate = outputSampleRate;
-    const auto* kickSample = kick.get();
-    const auto kickSamples = kickSample != nullptr ? kickSample->audio.getNumSamples() : 0;
-    const auto kickChannels = kickSample != nullptr ? kickSample->audio.getNumChannels() : 0;
-    const auto playKick = kickSettings.enabled && kickSamples > 0 && kickChannels > 0;
-    const auto span = computeKickSpan (kickSamples, kickSample != nullptr ? kickSample->sampleRate : rate, kickSettings, rate);
-    const auto lastKickIndex = std::min ((int) std::ceil (span.end) - 1, kickSamples - 1);
-    const auto triggerBeats = (double) std::max (1, kickSettings.triggerBeats);
-    const auto perTriggerBeats = 1.0 / triggerBeats;
-    const auto samplesPerBeat = 1.0 / bps;
-    const auto outputPerKickSample = 1.0 / span.ratio;
-    const auto fadeLength = std::max (1.0, fadeSeconds * rate);
-    const auto smoothing = (float) (1.0 - std::exp (-1.0 / (smoothingSeconds * rate)));
-    const auto masterTarget = masterVolume.load();
-    const auto clickTarget = metronomeVolume.load();
-    const auto kickTarget = kickSettings.volume;
-    const auto metronome = metronomeEnabled.load();
-    // In whole milliseconds so a click at a round rate lasts exactly its 35 ms of samples
-    // (0.035 × 48000 in doubles lands just above 1680 and would add a sample).
-    const auto clickLength = clickMilliseconds * rate / 1000.0;
+    auto o = beginOutputView (view, startBeats, bps);
 
-    if (! metronome)
-        resetClickState();
-
-    if (! playKick)
-        resetKickState();
-
-    const auto channels = view.getNumChannels();
-    auto* const* data = view.getArrayOfWritePointers();
-    float peak = 0.0f;
-    double pos = startBeats;
-    double lastPos = startBeats;
-
-    for (int i = 0; i < view.getNumSamples(); ++i, pos = startBeats + i * bps)
+    // Runs end where a kick interval or a beat begins, and at least every scopeChunk samples,
+    // so that the scope takes each run in one copy.
+    for (int sample = 0; sample < o.length;)
     {
-        lastPos = pos;
-        // triggerBeats is 1, 2 or 4, so multiplying by its inverse is exact.
-        const auto interval = playKick ? (juce::int64) std::floor ((pos + beatEpsilon) * perTriggerBeats) : 0;
-
-        if (playKick && interval != kickTriggerTick)
-        {
-            // A transport that starts inside an interval waits for the next one.
-            if (kickTriggerTick != noTick || std::abs (pos - triggerBeats * (double) interval) < bps + beatEpsilon)
-            {
-                kickPosition = span.start;
-                kickSamplesPlayed = 0.0;
-                kickPlaying = true;
-            }
-
-            kickTriggerTick = interval;
-        }
-
-        kickGain += (kickTarget - kickGain) * smoothing;
-        masterGain += (masterTarget - masterGain) * smoothing;
-        clickGain += (clickTarget - clickGain) * smoothing;
-
-        float click = 0.0f;
-
-        if (metronome)
-        {
-            const auto beat = floorTick (pos);
-
-            if (beat != clickBeatTick)
-            {
-                if (clickBeatTick != noTick || std::abs (pos - (double) beat) < bps + beatEpsilon)
-                {
-                    clickSample = 0;
-                    clickFrequency = ((beat % 4) + 4) % 4 == 0 ? downbeatClickHz : beatClickHz;
-                }
-
-                clickBeatTick = beat;
-            }
-
-            if (clickSample >= 0)
-            {
-                const auto tau = clickSample / rate;
-                click = (float) (std::sin (juce::MathConstants<double>::twoPi * clickFrequency * tau) * 0.2
-                                 * std::exp (-180.0 * tau) * std::min (tau / clickAttackSeconds, 1.0));
-
-                if (++clickSample >= clickLength)
-                    clickSample = -1;
-            }
-        }
-
-        const auto kickSounds = playKick && kickPlaying;
-        float kickFade = 0.0f;
-        int i0 = 0, i1 = 0;
-        float frac = 0.0f;
-
-        if (kickSounds)
-        {
-            i0 = juce::jlimit (0, kickSamples - 1, (int) kickPosition);
-            i1 = std::min (i0 + 1, lastKickIndex);
-            frac = (float) (kickPosition - i0);
-            const auto untilNext = ((double) (interval + 1) * triggerBeats - pos) * samplesPerBeat;
-            const auto untilEnd = (span.end - kickPosition) * outputPerKickSample;
-            kickFade = (float) juce::jlimit (0.0, 1.0, std::min ({ untilNext, untilEnd, kickSamplesPlayed }) / fadeLength);
-        }
-
-        float scopeSum = 0.0f;
-
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            auto x = data[ch][i];
-            scopeSum += masterGain * x;
-
-            if (kickSounds)
-            {
-                const auto* k = kickSample->audio.getReadPointer (std::min (ch, kickChannels - 1));
-                x += (k[i0] + (k[i1] - k[i0]) * frac) * kickGain * kickFade;
-            }
-
-            // The click bypasses the master gain so the metronome stays audible at any mix level.
-            const auto out = masterGain * x + click * clickGain;
-            data[ch][i] = out;
-            peak = std::max (peak, std::abs (out));
-        }
-
-        pushScopeSample (scopeSum / (float) std::max (channels, 1));
-
-        if (kickPlaying)
-        {
-            kickSamplesPlayed += 1.0;
-            kickPosition += span.ratio;
-
-            if (kickPosition >= span.end)
-                kickPlaying = false;
-        }
+        startOutputRun (o, sample);
+        const int end = outputRunEnd (o, sample);
+        renderOutputRun (o, sample, end);
+        sample = end;
     }
 
+    const double lastPos = o.length > 0 ? o.posAt (o.length - 1) : startBeats;
     // Just below a bar line the phase rounds up to 4 in single precision; it must stay below 4.
     beatPhase.store (std::min ((float) (lastPos - 4.0 * std::floor (lastPos / 4.0)), std::nextafter (4.0f, 0.0f)));
-    kickPhase.store (kickPlaying ? (float) juce::jlimit (0.0, 1.0, (kickPosition - span.start) / (span.end - span.start))
+    kickPhase.store (kickPlaying ? (float) juce::jlimit (0.0, 1.0, (kickPosition - o.span.start) / (o.span.end - o.span.start))
                                  : -1.0f);
 
     // Only raised here; the main window takes the peak by exchanging it with 0.
     auto old = peakLevel.load();
-    while (peak > old && ! peakLevel.compare_exchange_weak (old, peak))
+    while (o.peak > old && ! peakLevel.compare_exchange_weak (old, o.peak))
         continue;
 }
 
+KovraAudioProcessor::OutputView KovraAudioProcessor::beginOutputView (juce::AudioBuffer<float>& view, double startBeats,
+                                                                      double bps) noexcept
+{
+    OutputView o;
+    const auto rate = outputSampleRate;
+    o.data = view.getArrayOfWritePointers();
+    o.channels = view.getNumChannels();
+    // Views carry at most two channels, so multiplying by this is dividing by the count.
+    o.scopeScale = 1.0f / (float) std::max (o.channels, 1);
+    o.length = view.getNumSamples();
+    o.startBeats = startBeats;
+    o.bps = bps;
+    o.kickSample = kick.get();
+    o.kickSamples = o.kickSample != nullptr ? o.kickSample->audio.getNumSamples() : 0;
+    o.kickChannels = o.kickSample != nullptr ? o.kickSample->audio.getNumChannels() : 0;
+    o.playKick = kickSettings.enabled && o.kickSamples > 0 && o.kickChannels > 0;
+    o.span = computeKickSpan (o.kickSamples, o.kickSample != nullptr ? o.kickSample->sampleRate : rate, kickSettings, rate);
+    o.lastKickIndex = std::min ((int) std::ceil (o.span.end) - 1, o.kickSamples - 1);
+    for (int ch = 0; ch < 2 && o.kickChannels > 0; ++ch)
+        o.kickData[(size_t) ch] = o.kickSample->audio.getReadPointer (std::min (ch, o.kickChannels - 1));
+    o.triggerBeats = (double) std::max (1, kickSettings.triggerBeats);
+    o.samplesPerBeat = 1.0 / bps;
+    o.outputPerKickSample = 1.0 / o.span.ratio;
+    o.fadeLength = std::max (1.0, fadeSeconds * rate);
+    o.smoothing = (float) rateConstants (rate).smoothing;
+    o.masterTarget = masterVolume.load();
+    o.clickTarget = metronomeVolume.load();
+    o.kickTarget = kickSettings.volume;
+    o.metronome = metronomeEnabled.load();
+    // In whole milliseconds so a click at a round rate lasts exactly its 35 ms of samples
+    // (0.035 × 48000 in doubles lands just above 1680 and would add a sample).
+    o.clickLength = clickMilliseconds * rate / 1000.0;
+    o.sampleRate = rate;
+
+    if (! o.metronome)
+        resetClickState();
+
+    if (! o.playKick)
+        resetKickState();
+
+    return o;
+}
+
+void KovraAudioProcessor::startOutputRun (OutputView& o, int sample) noexcept
+{
+    const double pos = o.posAt (sample);
+
+    if (o.playKick)
+    {
+        // triggerBeats is 1, 2 or 4, so multiplying by its inverse is exact.
+        o.interval = (juce::int64) std::floor ((pos + beatEpsilon) * (1.0 / o.triggerBeats));
+
+        if (o.interval != kickTriggerTick)
+        {
+            // A transport that starts inside an interval waits for the next one.
+            if (kickTriggerTick != noTick || std::abs (pos - o.triggerBeats * (double) o.interval) < o.bps + beatEpsilon)
+            {
+                kickPosition = o.span.start;
+                kickSamplesPlayed = 0.0;
+                kickPlaying = true;
+            }
+
+            kickTriggerTick = o.interval;
+        }
+    }
+
+    if (o.metronome)
+    {
+        o.beat = floorTick (pos);
+
+        if (o.beat != clickBeatTick)
+        {
+            if (clickBeatTick != noTick || std::abs (pos - (double) o.beat) < o.bps + beatEpsilon)
+            {
+                clickSample = 0;
+                clickFrequency = ((o.beat % 4) + 4) % 4 == 0 ? downbeatClickHz : beatClickHz;
+            }
+
+            clickBeatTick = o.beat;
+        }
+    }
+}
+
+int KovraAudioProcessor::outputRunEnd (const OutputView& o, int sample) const noexcept
+{
+    int end = std::min (o.length, sample + scopeChunk);
+
+    // The first sample whose floored position leaves the interval or beat of the run start.
+    const auto firstBeyond = [&] (double boundaryBeats, auto&& changed)
+    {
+        int j = (int) std::clamp (std::ceil ((boundaryBeats - o.startBeats) / o.bps), (double) sample + 1.0, (double) end);
+        while (j > sample + 1 && changed (j - 1))
+            --j;
+        while (j < end && ! changed (j))
+            ++j;
+        return j;
+    };
+
+    if (o.playKick)
+        end = firstBeyond ((double) (o.interval + 1) * o.triggerBeats, [&] (int j)
+                           { return (juce::int64) std::floor ((o.posAt (j) + beatEpsilon) * (1.0 / o.triggerBeats)) != o.interval; });
+
+    if (o.metronome)
+        end = firstBeyond ((double) (o.beat + 1), [&] (int j) { return floorTick (o.posAt (j)) != o.beat; });
+
+    return end;
+}
+
+void KovraAudioProcessor::renderOutputRun (OutputView& o, int from, int to) noexcept
+{
+    std::array<float, scopeChunk> scopeValues;
+    auto* const scopeAt = scopeValues.data();
+    int i = from;
+
+    // A click or kick can only begin at a run start, so once silent they stay silent.
+    if (clickSample >= 0)
+        i = mixClickRun (o, i, to, scopeAt + (i - from));
+    if (kickPlaying && o.channels <= 2)
+        i = mixKickRun (o, i, to, scopeAt + (i - from));
+    for (; i < to && kickPlaying; ++i)
+        scopeAt[i - from] = mixOutputSample (o, i, 0.0f) * o.scopeScale;
+
+    mixPlainRun (o, i, to, scopeAt + (i - from));
+    pushScopeSamples (scopeValues.data(), to - from);
+}
+
+int KovraAudioProcessor::mixClickRun (OutputView& o, int from, int to, float* scopeValues) noexcept
+{
+    // The click's sine and decay are taken exactly at the run start and then stepped by
+    // rotation and by a constant factor.
+    const double omega = juce::MathConstants<double>::twoPi * clickFrequency / o.sampleRate;
+    const double phase = omega * clickSample;
+    double sine = std::sin (phase), cosine = std::cos (phase);
+    const double turnSine = std::sin (omega), turnCosine = std::cos (omega);
+    double decay = std::exp (-180.0 * (clickSample / o.sampleRate));
+    const double decayStep = std::exp (-180.0 / o.sampleRate);
+    int i = from;
+
+    for (; i < to && clickSample >= 0; ++i)
+    {
+        const auto tau = clickSample / o.sampleRate;
+        const auto click = (float) (sine * 0.2 * decay * std::min (tau / clickAttackSeconds, 1.0));
+        scopeValues[i - from] = mixOutputSample (o, i, click) * o.scopeScale;
+
+        const double nextSine = sine * turnCosine + cosine * turnSine;
+        cosine = cosine * turnCosine - sine * turnSine;
+        sine = nextSine;
+        decay *= decayStep;
+
+        if (++clickSample >= o.clickLength)
+            clickSample = -1;
+    }
+
+    return i;
+}
+
+void KovraAudioProcessor::mixPlainRun (OutputView& o, int from, int to, float* scopeValues) noexcept
+{
+    // Only the master gain and the other gains' glides. Gains and peak live in locals: the
+    // output pointers could alias members.
+    float kickLevel = kickGain, master = masterGain, click = clickGain, peak = o.peak;
+    const bool gliding = o.gainsGlide (kickLevel, master, click);
+
+    for (int i = from; i < to; ++i)
+    {
+        if (gliding)
+        {
+            kickLevel += (o.kickTarget - kickLevel) * o.smoothing;
+            master += (o.masterTarget - master) * o.smoothing;
+            click += (o.clickTarget - click) * o.smoothing;
+        }
+
+        float scopeSum = 0.0f;
+
+        for (int ch = 0; ch < o.channels; ++ch)
+        {
+            const auto out = master * o.data[ch][i];
+            scopeSum += out;
+            o.data[ch][i] = out;
+            peak = std::max (peak, std::abs (out));
+        }
+
+        scopeValues[i - from] = scopeSum * o.scopeScale;
+    }
+
+    kickGain = kickLevel;
+    masterGain = master;
+    clickGain = click;
+    o.peak = peak;
+}
+
+int KovraAudioProcessor::mixKickRun (OutputView& o, int from, int to, float* scopeValues) noexcept
+{
+    const auto nextTrigger = (double) (o.interval + 1) * o.triggerBeats;
+    // Locals throughout: the output pointers could alias members.
+    float kickLevel = kickGain, master = masterGain, click = clickGain, peak = o.peak;
+    double position = kickPosition, played = kickSamplesPlayed;
+    const double end = o.span.end, ratio = o.span.ratio;
+    const bool gliding = o.gainsGlide (kickLevel, master, click);
+    int i = from;
+
+    while (i < to)
+    {
+        if (gliding)
+        {
+            kickLevel += (o.kickTarget - kickLevel) * o.smoothing;
+            master += (o.masterTarget - master) * o.smoothing;
+            click += (o.clickTarget - click) * o.smoothing;
+        }
+
+        const auto i0 = juce::jlimit (0, o.kickSamples - 1, (int) position);
+        const auto i1 = std::min (i0 + 1, o.lastKickIndex);
+        const auto frac = (float) (position - i0);
+        const auto untilNext = (nextTrigger - o.posAt (i)) * o.samplesPerBeat;
+        const auto untilEnd = (end - position) * o.outputPerKickSample;
+        const auto fade = (float) juce::jlimit (0.0, 1.0, std::min (std::min (untilNext, untilEnd), played) / o.fadeLength);
+        float scopeSum = 0.0f;
+
+        for (int ch = 0; ch < o.channels; ++ch)
+        {
+            const auto* k = o.kickData[(size_t) ch];
+            const auto x = o.data[ch][i];
+            scopeSum += master * x;
+            const auto out = master * (x + (k[i0] + (k[i1] - k[i0]) * frac) * kickLevel * fade);
+            o.data[ch][i] = out;
+            peak = std::max (peak, std::abs (out));
+        }
+
+        scopeValues[i - from] = scopeSum * o.scopeScale;
+        played += 1.0;
+        position += ratio;
+        ++i;
+
+        if (position >= end)
+        {
+            kickPlaying = false;
+            break;
+        }
+    }
+
+    kickGain = kickLevel;
+    masterGain = master;
+    clickGain = click;
+    o.peak = peak;
+    kickPosition = position;
+    kickSamplesPlayed = played;
+    return i;
+}
+
+float KovraAudioProcessor::mixOutputSample (OutputView& o, int i, float click) noexcept
+{
+    const double pos = o.posAt (i);
+    kickGain += (o.kickTarget - kickGain) * o.smoothing;
+    masterGain += (o.masterTarget - masterGain) * o.smoothing;
+    clickGain += (o.clickTarget - clickGain) * o.smoothing;
+
+    const auto kickSounds = o.playKick && kickPlaying;
+    float kickFade = 0.0f;
+    int i0 = 0, i1 = 0;
+    float frac = 0.0f;
+
+    if (kickSounds)
+    {
+        i0 = juce::jlimit (0, o.kickSamples - 1, (int) kickPosition);
+        i1 = std::min (i0 + 1, o.lastKickIndex);
+        frac = (float) (kickPosition - i0);
+        const auto untilNext = ((double) (o.interval + 1) * o.triggerBeats - pos) * o.samplesPerBeat;
+        const auto untilEnd = (o.span.end - kickPosition) * o.outputPerKickSample;
+        kickFade = (float) juce::jlimit (0.0, 1.0, std::min ({ untilNext, untilEnd, kickSamplesPlayed }) / o.fadeLength);
+    }
+
+    float scopeSum = 0.0f;
+
+    for (int ch = 0; ch < o.channels; ++ch)
+    {
+        auto x = o.data[ch][i];
+        scopeSum += masterGain * x;
+
+        if (kickSounds)
+        {
+            const auto* k = o.kickSample->audio.getReadPointer (std::min (ch, o.kickChannels - 1));
+            x += (k[i0] + (k[i1] - k[i0]) * frac) * kickGain * kickFade;
+        }
+
+        // The click bypasses the master gain so the metronome stays audible at any mix level.
+        const auto out = masterGain * x + click * clickGain;
+        o.data[ch][i] = out;
+        o.peak = std::max (o.peak, std::abs (out));
+    }
+
+    if (kickPlaying)
+    {
+        kickSamplesPlayed += 1.0;
+        kickPosition += o.span.ratio;
+
+        if (kickPosition >= o.span.end)
+            kickPlaying = false;
+    }
+
+    return scopeSum;
+}
+
 void KovraAudioProcessor::pushScopeSample (float value) noexcept
+{
+    pushScopeSamples (&value, 1);
+}
+
+void KovraAudioProcessor::pushScopeSamples (const float* values, int count) noexcept
+{
+    while (count > 0)
+    {
+        const int n = std::min (count, scopeEntryRoom());
+        const auto [low, high] = std::minmax_element (values, values + n);
+        extendScopeEntry (*low, *high, n);
+        values += n;
+        count -= n;
+    }
+}
+
+void KovraAudioProcessor::pushScopeSilence (int count) noexcept
+{
+    while (count > 0)
+    {
+        const int n = std::min (count, scopeEntryRoom());
+        extendScopeEntry (0.0f, 0.0f, n);
+        count -= n;
+    }
+}
+
+int KovraAudioProcessor::scopeEntryRoom() const noexcept
+{
+    // accumulated grows by exactly 1 per sample, so this is the sample that closes the entry.
+    return (int) std::max (1.0, std::ceil (scope->samplesPerEntry - scope->accumulated));
+}
+
+void KovraAudioProcessor::extendScopeEntry (float low, float high, int n) noexcept
 {
     auto& s = *scope;
 
     if (s.entryStart)
     {
         s.entryStart = false;
-        s.runMin = value;
-        s.runMax = value;
+        s.runMin = low;
+        s.runMax = high;
     }
     else
     {
-        s.runMin = std::min (s.runMin, value);
-        s.runMax = std::max (s.runMax, value);
+        s.runMin = std::min (s.runMin, low);
+        s.runMax = std::max (s.runMax, high);
     }
 
-    s.accumulated += 1.0;
+    s.accumulated += n;
 
-    if (s.accumulated < s.samplesPerEntry)
-        return;
+    if (s.accumulated >= s.samplesPerEntry)
+        closeScopeEntry();
+}
 
+void KovraAudioProcessor::closeScopeEntry() noexcept
+{
+    auto& s = *scope;
     // The fraction carries over so entries keep their average rate at any sample rate.
     s.accumulated -= s.samplesPerEntry;
     const auto k = s.entryCount;
@@ -283,7 +504,7 @@ void KovraAudioProcessor::resetKickState() noexcept
 {
     kickTriggerTick = noTick;
     kickPlaying = false;
-    kickPhase.store (-1.0f);
+    publish (kickPhase, -1.0f);
 }
 
 void KovraAudioProcessor::resetClickState() noexcept

@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -59,3 +60,12 @@ struct RetainedSampleSet
     SamplePtr kick;
     juce::String kickPath;
 };
+
+namespace kovra
+{
+/** The read-rate factor of a transposition in semitones; no transposition costs no power. */
+inline double semitoneRatio (double semitones) noexcept
+{
+    return semitones == 0.0 ? 1.0 : std::pow (2.0, semitones / 12.0);
+}
+} // namespace kovra
