@@ -1,20 +1,551 @@
 #pragma once
 
+#include "editor/Controls.h"
+#include "editor/DisplayCaches.h"
+#include "editor/GestureGeometry.h"
+#include "editor/LocalPresetButton.h"
+#include "editor/SessionFiles.h"
+#include "editor/Theme.h"
+#include "engine/Sample.h"
+#include "engine/Trajectory.h"
+#include "tools/AboutWindow.h"
+#include "tools/MissingFilesWindow.h"
+#include "tools/MpcWindow.h"
+#include "tools/OrbitWindow.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
 
 class KovraAudioProcessor;
 
-/** The main window. */
-class KovraAudioProcessorEditor : public juce::AudioProcessorEditor
+/** The main window: matrix, lanes, waveform, file list, transport, kick and preset strip.
+    It polls its processor (a 50 ms timer and every vertical blank) and changes it only through
+    the processor's operations and capture words. One class, one source file per concern. */
+class KovraAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                  public juce::Timer,
+                                  public juce::ListBoxModel,
+                                  public juce::KeyListener,
+                                  public juce::FileDragAndDropTarget,
+                                  public juce::DragAndDropContainer,
+                                  public juce::DragAndDropTarget
 {
 public:
+    using Theme = kovra::Theme;
+    using RandomButton = kovra::RandomButton;
+    using MetronomeButton = kovra::MetronomeButton;
+    using RightClickResetSlider = kovra::RightClickResetSlider;
+    using ProcessorComboBox = kovra::ProcessorComboBox;
+    using LocalPresetButton = kovra::LocalPresetButton;
+
     explicit KovraAudioProcessorEditor (KovraAudioProcessor&);
     ~KovraAudioProcessorEditor() override;
 
+    //==============================================================================
+    // Framework overrides
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void resized() override;
+
+    void timerCallback() override;
+
+    int getNumRows() override;
+    void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool selected) override;
+    void listBoxItemClicked (int row, const juce::MouseEvent&) override;
+    void selectedRowsChanged (int lastRowSelected) override;
+    juce::var getDragSourceDescription (const juce::SparseSet<int>& rows) override;
+    juce::String getTooltipForRow (int row) override;
+
+    bool keyPressed (const juce::KeyPress&, juce::Component* origin) override;
+
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragMove (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    bool isInterestedInDragSource (const SourceDetails&) override;
+    void itemDragMove (const SourceDetails&) override;
+    void itemDragExit (const SourceDetails&) override;
+    void itemDropped (const SourceDetails&) override;
 
 private:
+    friend struct EditorTestAccess;
+
+    //==============================================================================
+    // EditorConstruction.cpp: the control inventory and its wiring
+    void configureHeaderControls();
+    void configureTransportControls();
+    void configureLaneControls();
+    void configureKickControls();
+    void configureComboBoxes();
+    void configureSliders();
+    void configurePresetStrip();
+    /** The chooser of the "add" button. */
+    std::unique_ptr<juce::FileChooser> makeImportChooser (const juce::File& initialFile);
+
+    //==============================================================================
+    // EditorLayout.cpp: `resized` and the resize limits
+
+    //==============================================================================
+    // EditorTimer.cpp: the 50 ms refresh and the per-frame animation
+    /** The drawn state of the last frame, to find what a new frame must repaint. */
+    struct FrameRepaintState
+    {
+        bool matrixActive = false;
+        bool lanesActive = false;
+        bool playingStep = false;
+        bool blinkOn = false;
+        int activeSlot = -1;
+        int editLoopBar = -1;
+        int playingLoopBar = -1;
+        float meterLevel = 0.0f;
+        float beatPhase = -1.0f;
+        float kickPhase = -1.0f;
+        float lanePhase = -1.0f;
+        bool valid = false;
+    };
+
+    /** What one frame repaints: rectangles, and a mask of file-list rows. */
+    struct RepaintList
+    {
+        static constexpr int capacity = 24;
+        std::array<juce::Rectangle<int>, capacity> areas {};
+        int count = 0;
+        juce::uint16 rowMask = 0;
+
+        void add (juce::Rectangle<int> area) noexcept;
+    };
+
+    void animateFrame (double timestampSeconds);
+    RepaintList collectRepaintAreas();
+    void updateRamLabel();
+    void syncRhythmControls();
+    juce::String repeatRateLabel (int row) const;
+    void updateFilePortionChoices();
+    void syncSelectedFileControls();
+    // The same for settings the caller already read: a tick reads the edited slot's once.
+    void updateFilePortionChoices (int slot, const FileSettings& settings);
+    void syncSelectedFileControls (int slot, const FileSettings& settings);
+    void refreshDisplayedSample();
+    void pushCursorTrail();
+
+    /** Counters the processor moves whenever something under its locks may have changed. */
+    using LockedStateKey = std::array<juce::uint64, 8>;
+    LockedStateKey lockedStateKey() const noexcept;
+    LockedStateKey lastLockedState {};
+    FileSettings editedSlotSettings;
+    bool ramLabelStale = true;
+    // One group of timer steps each, in the order the tick runs them.
+    void reportLoadsAndPresets (double now);
+    void syncBankPaths (juce::StringArray paths);
+    void syncTransportAndKick (const ViewSnapshot& view);
+    void syncSelectionsAndToggles (int editedLoopBars);
+    void repaintWhenViewChanged (ViewSnapshot snapshot);
+
+    /** Full-window repaints the timer has asked for; a probe for the repaint economy. */
+    juce::uint32 fullRepaintCount = 0;
+
+    //==============================================================================
+    // EditorCaches.cpp: capture progress of the lanes
+    void updateCaptureProgress();
+
+    //==============================================================================
+    // EditorPainting.cpp: painting of the window
+    void drawTextLine (juce::Graphics&, juce::String text, juce::Rectangle<int> area, float fontHeight, juce::Colour colour) const;
+    void drawScopeArea (juce::Graphics&);
+    void drawKickLane (juce::Graphics&);
+    void drawCursorTrail (juce::Graphics&);
+    void updateBorderFlash (double nowMs);
+    void buildMatrixConnectorPath();
+    void buildFileConnectorPath();
+    // One region of `paint` each, in the order it draws them.
+    void fillBackground (juce::Graphics&);
+    void drawLevelMeter (juce::Graphics&);
+    void drawTitle (juce::Graphics&);
+    void drawBeatLamps (juce::Graphics&);
+    void updateScopeLabel();
+    void drawSliceStrip (juce::Graphics&, juce::Rectangle<int> strip);
+    void drawFileColumnHeader (juce::Graphics&);
+    void drawMatrix (juce::Graphics&);
+    void drawMatrixPlayhead (juce::Graphics&);
+    void drawCursorCell (juce::Graphics&);
+    void drawLaneTitles (juce::Graphics&);
+    void drawCaptureStrips (juce::Graphics&);
+    void drawStepPlayhead (juce::Graphics&);
+    void drawStatusLine (juce::Graphics&);
+    /** Installs a rebuilt connector and repaints where the old and the new one lie. */
+    void replaceConnector (juce::Path& path, juce::Rectangle<int>& bounds, juce::Path replacement);
+
+    /** The view snapshot (counted by its replacements) the displayed sample was last refreshed
+        for. Refreshing takes the engine lock, so painting does it once per changed view rather
+        than on every frame, where each lock could silence an audio block. */
+    juce::uint32 displayedSampleView = 0xffffffffu;
+
+    //==============================================================================
+    // LanePainting.cpp: the lanes, capture strips and transport bar
+    void drawStepLane (juce::Graphics&, juce::Rectangle<int> area, bool repeat);
+    void drawFileSequenceLane (juce::Graphics&);
+    void drawDecayLane (juce::Graphics&);
+    void drawReverseLane (juce::Graphics&);
+    void drawTransportBar (juce::Graphics&);
+    void drawStartOffsetMarkers (juce::Graphics&);
+    void drawCaptureStrip (juce::Graphics&, juce::Rectangle<int> area, int rows, int value, bool bottomUp, bool repeatLabels, bool capturing);
+    void drawLaneOverlay (juce::Graphics&, juce::Rectangle<int> area, int progressIndex);
+    void drawStepGrid (juce::Graphics&, juce::Rectangle<int> area);
+    void drawBarGrid (juce::Graphics&, juce::Rectangle<int> area, int columns);
+    void drawFileLaneGrid (juce::Graphics&, int rows, int fileSteps);
+    void drawFileRuns (juce::Graphics&, int rows, int fileSteps, int playingStep);
+    void drawTransportTicks (juce::Graphics&, int steps, float stepWidth);
+
+    //==============================================================================
+    // EditorHandlers.cpp: what the controls do
+    void setFileMode (int mode);
+    void updateFileModeButtons();
+    /** Text of a volume slider value in percent of unit gain. */
+    static juce::String percentToDecibelText (double percent);
+    /** Value of a volume slider from its text. */
+    static double decibelTextToPercent (const juce::String& text);
+    void togglePlayback();
+    void switchRhythm();
+    void resetStartOffset();
+    void applyStartOffset();
+    void releaseEditLoop();
+    void initialiseLanes();
+    void setMetronomeFromButton();
+    void setDualFromButton();
+    void resetSliceOrder();
+    void randomizeSliceOrder();
+    void setSliceOrderFromSwitch();
+    void randomizeRepeats();
+    void resetRepeats();
+    void setRepeatFromSwitch();
+    void randomizeReverse();
+    void resetReverse();
+    void setReverseFromSwitch();
+    void randomizeFileSequence();
+    void fillFileSequence();
+    void randomizeDecay();
+    void resetDecay();
+    void setEnvelopeFromSwitch();
+    void toggleKick();
+    void setKickLockFromButton();
+    void loopBarsChanged();
+    void portionChanged();
+    void slicesPerBarChanged();
+    void quantizeChanged();
+    void workspaceChanged();
+    void matrixSlicesChanged();
+    void launchModeChanged();
+    void tempoChanged();
+    void filePitchChanged();
+    void fileVolumeChanged();
+    void masterVolumeChanged();
+    void loadGlobalPreset();
+    void saveGlobalPreset();
+    void exportWorkspace();
+    void collectPresetFiles();
+    /** A file button: the chooser, the replace question where the purpose overwrites, then action. */
+    void runSessionFileAction (kovra::session::Purpose purpose, std::function<void (const juce::File&)> action);
+    void chooseSessionFile (kovra::session::Purpose purpose, std::function<void (const juce::File&)> done);
+    void confirmReplace (const juce::File& file, std::function<void (bool)> done);
+
+    /** The file buttons' chooser and replace question. Empty: the system's dialogs; tests hand
+        the answers in here. */
+    kovra::session::Dialogs sessionDialogs;
+
+    //==============================================================================
+    // UndoableEdits.cpp: one edit transaction per handler call or slider drag
+    void wrapUndoable (std::function<void()>& callback);
+    void makeSliderUndoable (juce::Slider& slider);
+
+    //==============================================================================
+    // EditorGestures.cpp: drawing and recording in the matrix and lanes
+    void handleMatrixDrag (juce::Point<int> position);
+    kovra::gesture::Areas gestureAreas() const;
+    /** Inner slice markers of the current slice count, entries 0..count. */
+    std::array<double, kovra::markerEntries> currentSliceMarkers() const;
+    void beginGesture (const juce::MouseEvent&, int code);
+    void dragCaptureStrip (juce::Point<int> position);
+    void dragMatrixCell (juce::Point<int> position);
+    void dragStepLane (juce::Point<int> position);
+    void dragMarker (juce::Point<int> position);
+    void dragFileSequence (juce::Point<int> position);
+    void dragDecayValue (juce::Point<int> position);
+    void dragDecayLane (juce::Point<int> position);
+    void fillDecayLane (juce::Point<int> position);
+    void fillStepLane (juce::Point<int> position);
+    void dragStartOffset (juce::Point<int> position);
+    void dragReverseLane (juce::Point<int> position);
+
+    /** The edit transaction of the running gesture, closed by the release whatever a handler
+        did to gestureCode meanwhile. */
+    bool gestureTransactionOpen = false;
+
+    //==============================================================================
+    // EditorKeyboard.cpp: keys, hover hints and the status line
+    void addKeyListenerRecursively (juce::Component& component);
+    void stepStartOffset (int steps);
+    void undoOrRedo (bool redo);
+    void updateHoverHint();
+    juce::String findOpenComboBoxTooltip (juce::Component& root);
+    juce::String tooltipTextFor (juce::Component* target, juce::Component* root);
+
+    /** The status text the hover hint last saw, and the target whose hint a change of it hid;
+        the target is compared, never dereferenced. */
+    juce::String hintSeenStatus;
+    bool hintStatusSeen = false;
+    juce::Component* hintHiddenTarget = nullptr;
+    juce::String hintHiddenText;
+    bool hintHidden = false;
+
+    /** Where the pointer last moved over the window itself (not over a child), in window
+        coordinates: the hints of the painted areas go by it. */
+    struct PointerTracker : juce::MouseListener
+    {
+        juce::Point<int> position;
+        void mouseMove (const juce::MouseEvent& e) override { position = e.getPosition(); }
+        void mouseDrag (const juce::MouseEvent& e) override { position = e.getPosition(); }
+        void mouseUp (const juce::MouseEvent& e) override { position = e.getPosition(); }
+    };
+    PointerTracker pointerTracker;
+    bool pointerTracked = false;
+
+    //==============================================================================
+    // EditorFileList.cpp: the file bank list and file drops
+    void refreshFileList();
+    int fileRowAt (juce::Point<int> position);
+    juce::Colour getFileDisplayColour (int slot) const;
+    void addFilesToBank (const juce::Array<juce::File>& files);
+    void addFiles();
+    void replaceSelectedFile();
+    void clearSelectedFile();
+    /** Rows take the right button themselves: the framework would select a right-clicked row
+        first, which switches the playing slot, while the file popup edits a slot unselected. */
+    juce::Component* refreshComponentForRow (int row, bool selected, juce::Component* existing) override;
+    void openFilePopup (int row);
+    /** The slot colour as painted: from the view snapshot, so painting takes no processor lock. */
+    juce::Colour slotPaintColour (int slot) const;
+    /** Keeps `chooser` in `fileChooser` (deleting the one held before) and launches it. */
+    void launchFileChooser (std::unique_ptr<juce::FileChooser> chooser, int flags,
+                            std::function<void (const juce::Array<juce::File>&)> done);
+
+    /** Shows a chooser and later hands its results to done (empty when cancelled). Empty: the
+        system's dialog. Tests put a function here that hands files in without any dialog. */
+    std::function<void (juce::FileChooser&, int browserFlags, std::function<void (const juce::Array<juce::File>&)> done)> fileChooserLauncher;
+
+    //==============================================================================
+    // EditorPresetStrip.cpp: the local preset strip
+    void refreshLocalPresetButtons();
+    void beginLocalPresetTargetAction (int mode);
+    void handleLocalPresetClick (int index);
+    void moveLocalPresetByDrag (int preset, const juce::MouseEvent&, bool finished);
+    void showLocalPresetSettings (int preset);
+    void showBank (int bank);
+    void applyLocalPresetSettings (int preset, const juce::String& name, juce::Colour colour);
+
+    //==============================================================================
+    // EditorPopups.cpp: kick, envelope and metronome popups
+    void showKickPopup();
+    void showEnvelopePopup();
+    void showMetronomePopup();
+    std::unique_ptr<juce::FileChooser> makeKickChooser();
+    /** Loads a chosen kick WAV as one edit transaction and reports it. */
+    void loadChosenKick (const juce::File& file);
+
+    friend class KickPopup;
+    friend class EnvelopePopup;
+    friend class VolumePopup;
+    friend class FilePopup;
+    friend class LocalPresetSettings;
+
+    /** Starts a program from an argument list (never a shell); false when it did not start.
+        Empty: a child process. Tests put a recorder here. */
+    std::function<bool (const juce::StringArray& arguments)> processLauncher;
+
+    //==============================================================================
+    // EditorToolWindows.cpp: opening the tool windows
+    void showMpcWindow();
+    void showRingtracerWindow();
+    void showAboutWindow();
+    void showMissingFilesWindow();
+    /** Shows a tool window on the desktop with the editor's theme, centred only when new. */
+    void presentToolWindow (juce::DocumentWindow& window, bool created);
+    /** After a relink reloaded the session: the file list and the whole window follow it. */
+    void refreshAfterRelink();
+
+    //==============================================================================
+    // DemoChooser.cpp: pointing the demo session at its samples folder
+    void chooseDemoSamplesFolder();
+    std::unique_ptr<juce::FileChooser> makeDemoFolderChooser (const juce::File& initialFolder, juce::Component* parent);
+    void loadDemoSamplesFolder (const juce::FileChooser& chooser);
+    /** Loads the demo against a folder the user chose; an empty or missing folder changes nothing. */
+    void loadDemoSamplesFolder (const juce::File& result);
+
+    /** Shows a chooser and later hands its result to the done callback. Empty: the system's
+        dialog. Tests put a function here that hands a folder in without any dialog. */
+    std::function<void (juce::FileChooser&, std::function<void (const juce::File&)> done)> demoChooserLauncher;
+
+    //==============================================================================
+    // Members in construction order (EditorConstruction.cpp); destroyed in reverse.
+    juce::TextButton rhythmButton { "straight" };
+    int rhythmControlsTriplet = -1;
+    std::unique_ptr<AboutWindow> aboutWindow;
+    std::unique_ptr<juce::FileChooser> demoChooser;
+    bool demoChooserShown = false;
+    juce::TextButton collectButton { "collect" };
+    std::unique_ptr<MissingFilesWindow> missingFilesWindow;
+    juce::Label titleLabel;
+    juce::TextButton findMissingButton { "find missing" };
+    int lastLoadCounter = -1;
+    std::unique_ptr<OrbitWindow> ringtracerWindow;
+    juce::TextButton listModeButton { "List" };
+    juce::TextButton ringButton { "Ring" };
+    std::unique_ptr<MpcWindow> mpcWindow;
+    juce::TextButton mpcButton { "MPC" };
+    std::array<CaptureProgress, 4> captureProgress {};
+    juce::TextButton startLeftButton { "<" };
+    juce::TextButton startRightButton { ">" };
+    juce::TextButton startResetButton { "reset" };
+    juce::TextButton startApplyButton { "apply" };
+    juce::TextButton editLoopFullButton { "full" };
+    juce::Label startLabel;
+    juce::Rectangle<int> transportBarArea;
+    float startHandleGrab = 0.0f;
+    ViewSnapshot viewSnapshot;
+    bool viewSnapshotValid = false;
+    FrameRepaintState frameState;
+    juce::String lastPaintedStatus;
+    int dropTargetRow = -1;
+    ScopeHistory scopeHistory;
+    juce::Label fileNameLabel;
+    juce::String hoverHint;
+    RandomButton reverseRandomButton { "random" };
+    juce::TextButton reverseResetButton { "reset" };
+    juce::TextButton reverseSwitch { "on" };
+    juce::Rectangle<int> reverseLaneArea;
+    int reversePaintStep = -1;
+    bool reversePaintValue = false;
+    juce::Path fileConnectorPath;
+    juce::Rectangle<int> fileConnectorBounds;
+    std::array<float, 8> fileConnectorKey {};
+    juce::Path matrixConnectorPath;
+    juce::Rectangle<int> matrixConnectorBounds;
+    bool updatingFileList = false;
+    int lastSyncedSlot = -2;
+    FileSettings displayedSlotSettings;
+    int captureRow = -1;
+    int fileRunStart = -1;
+    int fileRunEnd = -1;
+    int filePaintStep = -1;
+    int filePaintFile = 0;
+    int fileRows = 2;
+    int fileStepCount = 8;
+    LaneSnapshot gestureLaneSnapshot;
+    juce::TextButton sliceOrderSwitch;
+    juce::TextButton repeatSwitch;
+    juce::TextButton fileSequenceSwitch { "off" };
+    juce::Rectangle<int> sliceCaptureStripArea;
+    juce::Rectangle<int> repeatCaptureStripArea;
+    juce::Rectangle<int> fileCaptureStripArea;
     KovraAudioProcessor& processor;
+    Theme theme;
+    juce::TextButton initButton { "init" };
+    juce::TextButton playButton;
+    juce::TextButton addButton { "add" };
+    juce::TextButton sliceOrderResetButton { "reset" };
+    RandomButton sliceOrderRandomButton { "random" };
+    juce::TextButton undoButton { "undo" };
+    juce::TextButton redoButton { "redo" };
+    juce::TextButton loadPresetButton { "Load preset..." };
+    juce::TextButton aboutButton { "about" };
+    MetronomeButton metronomeButton;
+    juce::TextButton saveButton { "save" };
+    juce::TextButton exportButton { "export" };
+    juce::TextButton kickPlayButton;
+    juce::TextButton kickSettingsButton { "settings" };
+    juce::TextButton kickLockButton { "lock" };
+    juce::Rectangle<int> kickPanelArea;
+    RandomButton repeatRandomButton { "random" };
+    RandomButton fileSequenceRandomButton { "random" };
+    RandomButton decayRandomButton { "random" };
+    juce::TextButton repeatResetButton { "reset" };
+    juce::TextButton fileSequenceResetButton { "reset" };
+    juce::TextButton decayResetButton { "reset" };
+    juce::TextButton adsrButton { "adsr" };
+    juce::TextButton envelopeSwitch { "on" };
+    std::array<LocalPresetButton, 16> localPresetButtons;
+    std::array<juce::TextButton, 8> bankButtons;
+    juce::TextButton storeButton { "store" };
+    juce::TextButton stripClearButton { "clear" };
+    int presetTargetMode = 0;
+    int lastActivePreset = -2;
+    int flashPresetSlot = -1;
+    double flashPresetUntil = 0.0;
+    juce::uint64 lastPresetSwitchCount = 0;
+    double borderFlashStart = 0.0;
+    float borderFlashAlpha = 0.0f;
+    int decayPaintIndex = -1;
+    float decayPaintValue = 0.5f;
+    float decayCaptureDisplay = 0.5f;
+    juce::TextButton replaceButton { "replace" };
+    juce::TextButton fileClearButton { "clear" };
+    ProcessorComboBox loopBarsBox;
+    ProcessorComboBox portionBox;
+    ProcessorComboBox slicesPerBarBox;
+    ProcessorComboBox quantizeBox;
+    ProcessorComboBox workspaceBox;
+    ProcessorComboBox matrixSlicesBox;
+    ProcessorComboBox launchModeBox;
+    juce::TextButton seqButton { "Seq" };
+    juce::TextButton dualButton { "dual" };
+    juce::ToggleButton quantizeCursorToggle { "Quantize cursor" };
+    std::vector<CursorTrailEntry> cursorTrail;
+    CursorTrailCache cursorTrailCache;
+    LanePathCache decayPathCache;
+    int lastCursorSlice = -1;
+    int lastCursorRow = -1;
+    bool lastCursorRecording = false;
+    int portionChoicesKey = -1;
+    juce::Slider tempoSlider;
+    RightClickResetSlider filePitchSlider { 0.0 };
+    RightClickResetSlider fileVolumeSlider { 100.0 };
+    RightClickResetSlider masterSlider { 100.0 };
+    juce::Rectangle<int> meterArea;
+    float meterLevel = 0.0f;
+    juce::ListBox fileList { "Loops" };
+    juce::Label ramLabel;
+    double lastRamLabelTime = 0.0;
+    juce::StringArray cachedBankPaths;
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    SamplePtr displayedSample;
+    WaveformImageCache waveformCache;
+    juce::Rectangle<int> matrixArea;
+    juce::Rectangle<int> sliceOrderLaneArea;
+    juce::Rectangle<int> repeatLaneArea;
+    juce::Rectangle<int> fileColumnArea;
+    juce::Rectangle<int> statusLineArea;
+    juce::Rectangle<int> editFileArea;
+    juce::Rectangle<int> fileSequenceLaneArea;
+    juce::Rectangle<int> waveformArea;
+    juce::Rectangle<int> decayLaneArea;
+    juce::Rectangle<int> decayValueStripArea;
+    juce::Rectangle<int> presetStripArea;
+    juce::String statusText { "Load a WAV, press PLAY, then draw in the matrix." };
+    int gestureCode = 0;
+    int gestureSlice = -1;
+    int gestureRow = -1;
+    int markerIndex = -1;
+    double lastFrameTime = 0.0;
+    std::unique_ptr<juce::VBlankAttachment> frameCallback;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KovraAudioProcessorEditor)
 };

@@ -62,6 +62,8 @@ double KovraAudioProcessor::quantisedPortion (int loopBars, double portion, bool
 
 void KovraAudioProcessor::retainSampleSet()
 {
+    lockedStateEdits.fetch_add (1);
+
     // Reserved room lets the audio thread copy one bank over another without allocating.
     samplePaths.strings.ensureStorageAllocated (2 * maxSlots);
     if (samples.capacity() < (size_t) maxSlots)

@@ -48,6 +48,8 @@ void KovraAudioProcessor::setFileAlias (const juce::String& path, const juce::St
         fileAliases.insert_or_assign (key, value);
     else
         fileAliases.erase (key);
+
+    lockedStateEdits.fetch_add (1);
 }
 
 juce::String KovraAudioProcessor::findFileAlias (const juce::String& path) const

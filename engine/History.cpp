@@ -55,6 +55,8 @@ std::unique_ptr<HistorySnapshot> KovraAudioProcessor::takeSnapshot()
 void KovraAudioProcessor::beginEditTransaction()
 {
     const juce::ScopedLock state (stateLock);
+    editTransactionsBegun.fetch_add (1);
+    lockedStateEdits.fetch_add (1);
 
     if (transactionDepth++ == 0)
         beginSnapshot = takeSnapshot();
@@ -66,6 +68,8 @@ void KovraAudioProcessor::endEditTransaction()
 
     if (transactionDepth == 0)
         return;
+
+    lockedStateEdits.fetch_add (1);
 
     if (--transactionDepth > 0 || beginSnapshot == nullptr)
         return;
@@ -137,4 +141,5 @@ void KovraAudioProcessor::clearEditHistory()
     undoSnapshot.reset();
     redoSnapshot.reset();
     transactionDepth = 0;
+    lockedStateEdits.fetch_add (1);
 }

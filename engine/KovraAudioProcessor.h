@@ -412,6 +412,12 @@ public:
     std::unique_ptr<HistorySnapshot> partnerUndoSnapshot;
     std::unique_ptr<HistorySnapshot> partnerRedoSnapshot;
     int transactionDepth = 0;
+    /** Transactions opened so far: lets window tests show that polling never opens one. */
+    std::atomic<juce::uint32> editTransactionsBegun { 0 };
+    /** Moves on every edit, bank change, alias change and session read, so a window can tell
+        without taking a lock that nothing under the locks changed since it last looked: each
+        lock it takes is a moment in which the audio thread could find it busy. */
+    std::atomic<juce::uint32> lockedStateEdits { 0 };
 
     //==============================================================================
     // File references

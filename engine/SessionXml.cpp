@@ -467,6 +467,13 @@ std::unique_ptr<juce::XmlElement> KovraAudioProcessor::createStateXml (bool full
 //==============================================================================
 void KovraAudioProcessor::applyStateXml (const juce::XmlElement& xml, bool full, const HistorySnapshot* restoreFrom)
 {
+    // Counted once the locks are released, so a window that saw the old count reads again.
+    struct CountWhenDone
+    {
+        std::atomic<juce::uint32>& edits;
+        ~CountWhenDone() { edits.fetch_add (1); }
+    } const countWhenDone { lockedStateEdits };
+
     const juce::ScopedLock state (stateLock);
     const juce::ScopedLock bank (bankLock);
     const juce::ScopedLock engine (engineLock);

@@ -7,4 +7,4 @@ if [[ -n "${DISPLAY:-}" ]]; then
     exec "$@"
 fi
 
-exec xvfb-run --auto-servernum --server-args="-screen 0 1920x1080x24 -nolisten tcp" "$@"
+exec xvfb-run --auto-servernum --server-args="-screen 0 2560x1600x24 -nolisten tcp" "$@"

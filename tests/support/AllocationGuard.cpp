@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
  #define KOVRA_COUNT_THROUGH_SANITIZER_HOOKS 1
 #elif defined(__has_feature)
- #if __has_feature(address_sanitizer)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
   #define KOVRA_COUNT_THROUGH_SANITIZER_HOOKS 1
  #endif
 #endif

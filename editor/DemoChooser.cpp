@@ -1,0 +1,65 @@
+#include "editor/KovraAudioProcessorEditor.h"
+
+#include "engine/KovraAudioProcessor.h"
+
+void KovraAudioProcessorEditor::chooseDemoSamplesFolder()
+{
+    if (demoChooser != nullptr)
+        return;
+
+    demoChooserShown = true;
+    demoChooser = makeDemoFolderChooser (processor.demoSamplesFolder, this);
+
+    const juce::Component::SafePointer<KovraAudioProcessorEditor> safe (this);
+
+    if (demoChooserLauncher != nullptr)
+    {
+        demoChooserLauncher (*demoChooser, [safe] (const juce::File& result)
+        {
+            if (auto* editor = safe.getComponent())
+            {
+                editor->loadDemoSamplesFolder (result);
+                editor->demoChooser.reset();
+            }
+        });
+        return;
+    }
+
+    demoChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                              [safe] (const juce::FileChooser& chooser)
+                              {
+                                  if (auto* editor = safe.getComponent())
+                                      editor->loadDemoSamplesFolder (chooser);
+                              });
+}
+
+std::unique_ptr<juce::FileChooser> KovraAudioProcessorEditor::makeDemoFolderChooser (const juce::File& initialFolder,
+                                                                                      juce::Component* parent)
+{
+    return std::make_unique<juce::FileChooser> ("Choose the supplied DemoSamples folder (resets the demo session)",
+                                                initialFolder, "*", true, false, parent);
+}
+
+void KovraAudioProcessorEditor::loadDemoSamplesFolder (const juce::FileChooser& chooser)
+{
+    loadDemoSamplesFolder (chooser.getResult());
+
+    // The chooser is still running this callback: it is released now, so a later call can open
+    // a new one, and deleted once the callback has returned.
+    std::shared_ptr<juce::FileChooser> finished (std::move (demoChooser));
+    juce::MessageManager::callAsync ([finished] {});
+}
+
+void KovraAudioProcessorEditor::loadDemoSamplesFolder (const juce::File& result)
+{
+    if (! result.isDirectory())
+        return;
+
+    const auto message = processor.setDemoSamplesFolder (result);
+    statusText = message.isNotEmpty() ? message : juce::String ("Demo loaded.");
+    lastLoadCounter = processor.stateLoadCounter.load();
+    tempoSlider.setValue (processor.tempo.load(), juce::dontSendNotification);
+    refreshFileList();
+    timerCallback();
+    repaint();
+}

@@ -1,0 +1,729 @@
+#include "editor/DisplayCaches.h"
+
+#include "engine/Grid.h"
+#include "engine/KovraAudioProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+const juce::Colour background { 0xff101a27 };
+const juce::Colour mutedText { 0xff8193a6 };
+const juce::Colour recordingOrange { 0xffffa500 };
+
+juce::Colour sliceColour (int index)
+{
+    return juce::Colour::fromHSV ((float) (index % 8) / 8.0f, 0.58f, 0.92f, 1.0f);
+}
+
+/** An alpha fraction as a byte: 0 at or below 0, 255 at or above 1, else the nearest. */
+juce::uint8 alphaByte (float fraction)
+{
+    if (fraction <= 0.0f)
+        return 0;
+    if (fraction >= 1.0f)
+        return 255;
+    return (juce::uint8) std::nearbyint (fraction * 255.0f);
+}
+
+/** The images are software images on this platform, which lose nothing; the type id still
+    tells a cache to re-render when the preferred type changes. */
+int preferredImageTypeId()
+{
+    return juce::NativeImageType().getTypeID();
+}
+
+/** The whole-pixel rectangle an image of bounds covers at scale s. */
+juce::Rectangle<int> physicalRectangle (juce::Rectangle<int> bounds, float s)
+{
+    return (bounds.toFloat() * s).getSmallestIntegerContainer();
+}
+
+/** Draws an image rendered at scale s for the pixel rectangle p back in component coordinates. */
+void blitPhysicalImage (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> p, float s, float opacity)
+{
+    const juce::Graphics::ScopedSaveState state (g);
+    g.setOpacity (opacity);
+    g.addTransform (juce::AffineTransform::scale (1.0f / s).translated ((float) p.getX() / s, (float) p.getY() / s));
+    g.drawImageAt (image, 0, 0);
+}
+
+template <typename Marker, size_t Size>
+void copyMarkers (const KovraAudioProcessor& processor, int matrixSlices, std::array<Marker, Size>& markers)
+{
+    markers.fill (Marker {});
+
+    for (int i = 0; i <= matrixSlices && i < (int) Size; ++i)
+        markers[(size_t) i] = (Marker) processor.getSliceMarker (i);
+}
+} // namespace
+
+//==============================================================================
+WaveformImageKey WaveformImageKey::make (const KovraAudioProcessor& processor, juce::Rectangle<int> bounds,
+                                         SamplePtr sample, const FileSettings& settings)
+{
+    WaveformImageKey k;
+    k.bounds = bounds;
+    k.sample = std::move (sample);
+    k.matrixSlices = processor.matrixSlices.load();
+    k.loopBars = settings.loopBars;
+    k.selectedPortion = settings.selectedPortion;
+    k.windowBars = (double) k.matrixSlices / (double) std::max (1, processor.getSlicesPerBar());
+    k.volume = settings.volume;
+    k.triplet = processor.triplet.load();
+    copyMarkers (processor, k.matrixSlices, k.markers);
+    return k;
+}
+
+bool WaveformImageKey::operator== (const WaveformImageKey& o) const noexcept
+{
+    return bounds == o.bounds && sample == o.sample && matrixSlices == o.matrixSlices && loopBars == o.loopBars
+        && selectedPortion == o.selectedPortion && windowBars == o.windowBars && volume == o.volume
+        && triplet == o.triplet && markers == o.markers;
+}
+
+void renderWaveformBackground (juce::Graphics& g, const WaveformImageKey& key)
+{
+    const auto b = key.bounds;
+    g.setColour (background);
+    g.fillRect (b);
+
+    if (key.sample != nullptr)
+    {
+        g.setColour (juce::Colour (0x46e0e9f2));
+        const int cy = b.getY() + b.getHeight() / 2;
+        const double loopBars = std::max (1, key.loopBars);
+
+        for (int i = 0; i < b.getWidth(); ++i)
+        {
+            const double bars = std::fmod ((double) i * key.windowBars / b.getWidth() + key.selectedPortion, loopBars);
+            const int p = juce::jlimit (0, Sample::overviewPoints - 1, (int) (bars / loopBars * Sample::overviewPoints));
+            const float a = std::min (key.sample->overview[(size_t) p] * key.volume, 1.0f) * (float) b.getHeight() * 0.42f;
+
+            if (a > 0.0f)
+                g.fillRect ((float) (b.getX() + i), (float) cy - a, 1.0f, 2.0f * a);
+        }
+    }
+    else
+    {
+        g.setColour (mutedText);
+        g.setFont (juce::Font (20.0f));
+        g.drawText ("Drop a drum loop here",
+                    juce::Rectangle<int> (b.getX() + 22, b.getY() + 22, std::max (0, b.getWidth() - 44),
+                                          std::max (0, b.getHeight() - 44))
+                        .toFloat(),
+                    juce::Justification::centredLeft, true);
+    }
+
+    const int slices = juce::jlimit (0, kovra::markerEntries - 1, key.matrixSlices);
+
+    for (int i = 0; i < slices; ++i)
+    {
+        const double l = b.getX() + b.getWidth() * key.markers[(size_t) i];
+        const double r = b.getX() + b.getWidth() * key.markers[(size_t) i + 1];
+        const auto c = sliceColour (i);
+
+        g.setColour (c.withAlpha ((juce::uint8) 0x30));
+        g.fillRect (juce::Rectangle<double> (l, b.getY(), r - l, b.getHeight()).toFloat());
+        g.setColour (c);
+        g.fillRect (juce::Rectangle<double> (l, b.getY(), r - l - 1.0, 3.0).toFloat());
+
+        g.setColour (c.darker (0.4f));
+        const auto number = juce::String (i);
+
+        if (key.matrixSlices == 64)
+        {
+            g.setFont (juce::Font (8.0f));
+            g.drawFittedText (number, { (int) l, b.getY() + 7, std::max (1, (int) r - (int) l - 1), 20 },
+                              juce::Justification::centred, 1, 0.7f);
+        }
+        else
+        {
+            g.setFont (juce::Font (key.matrixSlices == 32 ? 10.0f : 12.0f));
+            g.drawText (number, juce::Rectangle<int> ((int) l + 2, b.getY() + 7, std::max (1, (int) (r - l) - 3), 20).toFloat(),
+                        juce::Justification::centredLeft, true);
+        }
+
+        g.setColour (juce::Colour (0x99101a27));
+        g.fillRect ((int) l, b.getY(), 1, b.getHeight());
+    }
+
+    g.setColour (juce::Colour (0xa6101a27));
+    g.fillRect (b.getX(), b.getY(), b.getWidth(), 1);
+
+    for (int k = 1; k <= 5; ++k)
+        g.fillRect (b.getX(), b.getY() + (b.getHeight() * k) / 6, b.getWidth(), 1);
+}
+
+void WaveformImageCache::draw (juce::Graphics& g, const WaveformImageKey& k)
+{
+    if (k.bounds.getWidth() <= 0 || k.bounds.getHeight() <= 0)
+        return;
+
+    const float s = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto p = physicalRectangle (k.bounds, s);
+    const int typeId = preferredImageTypeId();
+    bool stale = false;
+
+    if (image.isNull() || image.getBounds().getWidth() != p.getWidth() || image.getHeight() != p.getHeight()
+        || scale != s || imageTypeId != typeId)
+    {
+        // Every pixel is painted by the render, so the new image need not be cleared.
+        image = juce::Image (juce::Image::RGB, p.getWidth(), p.getHeight(), false, juce::NativeImageType());
+        stale = true;
+    }
+
+    if (stale || k != key)
+    {
+        juce::Graphics ig (image);
+        ig.fillAll (background);
+        ig.addTransform (juce::AffineTransform::scale (s).translated ((float) -p.getX(), (float) -p.getY()));
+        renderWaveformBackground (ig, k);
+        key = k;
+        scale = s;
+        imageTypeId = typeId;
+        ++renders;
+    }
+
+    if (image.isValid() && ! g.isClipEmpty())
+        blitPhysicalImage (g, image, p, s, 1.0f);
+}
+
+//==============================================================================
+bool LanePathKey::operator== (const LanePathKey& o) const noexcept
+{
+    return bounds == o.bounds && count == o.count && values == o.values;
+}
+
+LanePathCache::LanePathCache()
+{
+    // 257 points of two coordinates and a marker each, and for the fill two corners and the close
+    // marker more: rebuilding then never allocates.
+    linePath.preallocateSpace (771);
+    fillPath.preallocateSpace (778);
+}
+
+void LanePathCache::rebuild (const LanePathKey& k)
+{
+    if (valid && k == key)
+        return;
+
+    linePath.clear();
+    fillPath.clear();
+
+    if (k.count > 0)
+    {
+        const auto b = k.bounds;
+
+        for (int i = 0; i <= k.count; ++i)
+        {
+            const float x = b.getX() + (float) i * b.getWidth() / (float) k.count;
+            const float y = b.getY() + b.getHeight() - b.getHeight() * k.values[(size_t) (i % k.count) % k.values.size()];
+
+            if (i == 0)
+            {
+                linePath.startNewSubPath (x, y);
+                fillPath.startNewSubPath (x, y);
+            }
+            else
+            {
+                linePath.lineTo (x, y);
+                fillPath.lineTo (x, y);
+            }
+        }
+
+        fillPath.lineTo (b.getRight(), b.getBottom());
+        fillPath.lineTo (b.getX(), b.getBottom());
+        fillPath.closeSubPath();
+    }
+
+    key = k;
+    valid = true;
+    ++rebuilds;
+}
+
+//==============================================================================
+CursorTrailKey CursorTrailKey::make (const KovraAudioProcessor& processor, juce::Rectangle<int> bounds,
+                                     const std::vector<CursorTrailEntry>& trail, int cursorSlice, int cursorRow,
+                                     bool cursorRecording, juce::Colour colour)
+{
+    CursorTrailKey k;
+    k.bounds = bounds;
+    k.matrixSlices = processor.matrixSlices.load();
+    k.dualSlices = processor.dualSlices.load();
+    k.colour = colour.getARGB();
+    copyMarkers (processor, k.matrixSlices, k.markers);
+
+    const size_t first = trail.size() > (size_t) maxPoints - 1 ? trail.size() - (size_t) (maxPoints - 1) : 0;
+
+    for (size_t i = first; i < trail.size(); ++i)
+        k.points[(size_t) k.pointCount++] = { trail[i].slice, trail[i].row, trail[i].recording };
+
+    if (cursorSlice >= 0 && cursorRow >= 0)
+        k.points[(size_t) k.pointCount++] = { cursorSlice, cursorRow, cursorRecording };
+
+    return k;
+}
+
+bool CursorTrailKey::operator== (const CursorTrailKey& o) const noexcept
+{
+    return bounds == o.bounds && matrixSlices == o.matrixSlices && pointCount == o.pointCount
+        && dualSlices == o.dualSlices && colour == o.colour && markers == o.markers && points == o.points;
+}
+
+CursorTrailCache::CursorTrailCache()
+{
+    for (auto& segment : segments)
+    {
+        segment.path.preallocateSpace (6);
+        segment.gradient.addColour (0.0, juce::Colours::transparentBlack);
+        segment.gradient.addColour (0.5, juce::Colours::transparentBlack);
+        segment.gradient.addColour (1.0, juce::Colours::transparentBlack);
+    }
+}
+
+void CursorTrailCache::rebuildSegments (const CursorTrailKey& k)
+{
+    key = k;
+    valid = true;
+    imageDirty = true;
+    segmentCount = 0;
+    ++rebuilds;
+
+    const auto b = k.bounds.toFloat();
+    const int slices = std::max (1, k.matrixSlices);
+
+    const auto cellX = [&] (int slice)
+    {
+        int index = kovra::wrapIndex (slice, slices);
+
+        if (k.dualSlices)
+            index -= index % 2;
+
+        return b.getX() + b.getWidth() * k.markers[(size_t) std::min (index, kovra::markerEntries - 1)];
+    };
+    const auto cellY = [&] (int row) { return b.getY() + (float) (k.bounds.getHeight() * row) / 6.0f; };
+
+    struct Candidate
+    {
+        juce::Point<float> start, end;
+        float length;
+        bool recording;
+    };
+
+    std::array<Candidate, maxSegments> candidates {};
+    int count = 0;
+    float total = 0.0f;
+
+    for (int i = 1; i < k.pointCount; ++i)
+    {
+        const auto& prev = k.points[(size_t) i - 1];
+        const auto& cur = k.points[(size_t) i];
+
+        if (prev.recording != cur.recording)
+            continue;
+
+        const juce::Point<float> a { cellX (prev.slice), cellY (prev.row) };
+        const juce::Point<float> corner { cellX (cur.slice), a.y };
+        const juce::Point<float> c { corner.x, cellY (cur.row) };
+
+        for (const auto& [from, to] : { std::pair { a, corner }, std::pair { corner, c } })
+        {
+            const float length = from.getDistanceFrom (to);
+
+            if (length > 0.0f && count < maxSegments)
+            {
+                candidates[(size_t) count++] = { from, to, length, cur.recording };
+                total += length;
+            }
+        }
+    }
+
+    if (total <= 0.0f)
+        return;
+
+    thickness = (float) k.bounds.getHeight() / 6.0f / 3.0f;
+
+    // The oldest quarter of the trail's length stays invisible; alpha rises quadratically to the newest end.
+    const float q = 0.25f * total;
+    const float rest = total - q;
+    float a = 0.0f;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& c = candidates[(size_t) i];
+        auto& segment = segments[(size_t) i];
+        segment.path.clear();
+
+        if (a + c.length > q)
+        {
+            const float f = std::max (0.0f, (q - a) / c.length);
+            const auto start = c.start + (c.end - c.start) * f;
+            const float s0 = std::max (0.0f, (a - q) / rest);
+            const float s1 = juce::jlimit (0.0f, 1.0f, (a + c.length - q) / rest);
+            const float mid = (s0 + s1) * 0.5f;
+            const auto colour = c.recording ? recordingOrange : juce::Colour (k.colour);
+
+            segment.gradient.point1 = start;
+            segment.gradient.point2 = c.end;
+            segment.gradient.setColour (0, colour.withAlpha (alphaByte (s0 * s0)));
+            segment.gradient.setColour (1, colour.withAlpha (alphaByte (mid * mid)));
+            segment.gradient.setColour (2, colour.withAlpha (alphaByte (s1 * s1)));
+            segment.path.startNewSubPath (start);
+            segment.path.lineTo (c.end);
+        }
+
+        a += c.length;
+    }
+
+    segmentCount = count;
+}
+
+void CursorTrailCache::draw (juce::Graphics& g, const CursorTrailKey& k, float fade)
+{
+    if (! valid || k != key)
+        rebuildSegments (k);
+
+    if (segmentCount == 0 || fade <= 0.0f || k.bounds.getWidth() <= 0 || k.bounds.getHeight() <= 0)
+        return;
+
+    const float s = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto p = physicalRectangle (k.bounds, s);
+    const int typeId = preferredImageTypeId();
+
+    if (image.isNull() || image.getWidth() != p.getWidth() || image.getHeight() != p.getHeight() || scale != s
+        || imageTypeId != typeId)
+    {
+        image = juce::Image (juce::Image::ARGB, p.getWidth(), p.getHeight(), false, juce::NativeImageType());
+        imageDirty = true;
+    }
+
+    if (imageDirty)
+    {
+        image.clear (image.getBounds());
+        juce::Graphics ig (image);
+        ig.addTransform (juce::AffineTransform::scale (s).translated ((float) -p.getX(), (float) -p.getY()));
+        ig.reduceClipRegion (k.bounds);
+        const juce::PathStrokeType stroke (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+
+        for (int i = 0; i < segmentCount; ++i)
+        {
+            const auto& segment = segments[(size_t) i];
+
+            if (segment.path.isEmpty())
+                continue;
+
+            ig.setGradientFill (segment.gradient);
+            ig.strokePath (segment.path, stroke);
+        }
+
+        imageDirty = false;
+        scale = s;
+        imageTypeId = typeId;
+        ++renders;
+    }
+
+    blitPhysicalImage (g, image, p, s, fade * 0.45f);
+}
+
+//==============================================================================
+ScopeHistory::ScopeHistory()
+{
+    info.entriesPerSecond = ScopeBuffer::entryRate;
+}
+
+void ScopeHistory::draw (juce::Graphics& g, const KovraAudioProcessor& processor, juce::Rectangle<float> bounds,
+                         juce::Colour colour)
+{
+    const double p = advance (processor, bounds, colour, juce::Time::getMillisecondCounterHiRes() * 0.001);
+    blit (g, bounds, p);
+}
+
+double ScopeHistory::advance (const KovraAudioProcessor& processor, juce::Rectangle<float> bounds,
+                              juce::Colour colour, double nowSeconds)
+{
+    const int rows = std::max (2, (int) std::nearbyint (2.0f * bounds.getHeight()));
+
+    if (image.isNull() || image.getHeight() != rows || bounds.getWidth() != imageWidth || colour != imageColour)
+    {
+        image = juce::Image (juce::Image::ARGB, 2 * ringEntries, rows, true, juce::NativeImageType());
+        drawnUpTo = 0;
+        imageWidth = bounds.getWidth();
+        imageColour = colour;
+        positionValid = false;
+        ++restarts;
+    }
+
+    ScopeBlockInfo read;
+
+    if (processor.readScopeBlock (drawnUpTo, drawnGeneration, staging.data(), read))
+        drawNewEntries (read);
+    else
+        ++refusedReads;
+
+    return updatePosition (nowSeconds);
+}
+
+void ScopeHistory::drawNewEntries (const ScopeBlockInfo& read)
+{
+    const int rows = image.getHeight();
+
+    if (read.generation != drawnGeneration || read.firstEntry != drawnUpTo)
+    {
+        image.clear (image.getBounds());
+        positionValid = false;
+        ++restarts;
+    }
+
+    {
+        juce::Graphics ig (image);
+        ig.setColour (imageColour);
+
+        for (auto n = read.firstEntry; n < read.blockEntries; ++n)
+        {
+            const auto& e = staging[(size_t) (n - read.firstEntry)];
+            const int x = (int) (n % (juce::uint64) ringEntries) * 2;
+            const float top = (0.5f - juce::jlimit (-1.0f, 1.0f, e.max) * 0.46f) * (float) rows;
+            const float bottom = (0.5f - juce::jlimit (-1.0f, 1.0f, e.min) * 0.46f) * (float) rows;
+
+            image.clear ({ x, 0, 2, rows });
+            ig.fillRect ((float) x, top - 1.0f, 2.0f, std::max (2.0f, bottom - top + 2.0f));
+        }
+    }
+
+    drawnUpTo = read.blockEntries;
+    drawnGeneration = read.generation;
+    info = read;
+}
+
+double ScopeHistory::updatePosition (double now)
+{
+    const double count = (double) info.blockEntries;
+    const double eps = info.entriesPerSecond;
+    const double target = juce::jlimit (0.0, count,
+                                        count + std::max (0.0, now - info.blockTime) * eps
+                                            - std::min ((info.blockSeconds + 1.0 / 30.0) * eps, 1024.0));
+    const double dt = std::max (0.0, now - lastFrameTime);
+    double p = target;
+
+    if (positionValid && info.generation == positionGeneration && dt <= 0.25)
+    {
+        // Glide at the entry rate and correct drift by at most a tenth of this frame's advance.
+        const double predicted = position + eps * dt;
+        const double step = 0.1 * eps * dt;
+        p = predicted + juce::jlimit (-step, step, target - predicted);
+
+        if (position > p)
+            p = position;
+        else
+            p = std::min (std::max (count, position), p);
+    }
+
+    position = p;
+    positionGeneration = info.generation;
+    lastFrameTime = now;
+    positionValid = true;
+    return p;
+}
+
+void ScopeHistory::blit (juce::Graphics& g, juce::Rectangle<float> bounds, double p) const
+{
+    const juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (bounds.toNearestInt());
+    g.setOpacity (1.0f);
+    g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
+
+    const double sx = bounds.getWidth() / (double) (2 * visibleEntries);
+    const double sy = bounds.getHeight() / (double) image.getHeight();
+    const double column = p - visibleEntries;
+    const double wrapped = column - std::floor (column / ringEntries) * ringEntries;
+    const double x0 = bounds.getX() - wrapped * 2.0 * sx;
+
+    for (const double shift : { 0.0, 2.0 * ringEntries * sx })
+        g.drawImageTransformed (image, juce::AffineTransform ((float) sx, 0.0f, (float) (x0 + shift), 0.0f, (float) sy,
+                                                              bounds.getY()));
+}
+
+//==============================================================================
+CaptureProgress::Spans CaptureProgress::getSpans() const noexcept
+{
+    Spans result;
+
+    if (! active)
+        return result;
+
+    if (covered >= windowEnd - windowStart - 1.0e-6f)
+        result.spans[(size_t) result.count++] = { windowStart, windowEnd };
+    else if (startPhase > lastPhase)
+    {
+        result.spans[(size_t) result.count++] = { startPhase, windowEnd };
+        result.spans[(size_t) result.count++] = { windowStart, lastPhase };
+    }
+    else
+        result.spans[(size_t) result.count++] = { startPhase, lastPhase };
+
+    return result;
+}
+
+void CaptureProgress::advance (bool running, float phase, float start, float end) noexcept
+{
+    if (! running || phase < start || phase >= end)
+    {
+        active = false;
+        return;
+    }
+
+    const float length = end - start;
+
+    if (! active || windowStart != start || windowEnd != end)
+    {
+        startPhase = lastPhase = phase;
+        windowStart = start;
+        windowEnd = end;
+        covered = 0.0f;
+        active = true;
+        return;
+    }
+
+    float d = phase - lastPhase;
+
+    if (d < 0.0f)
+        d += length;
+
+    covered = std::min (covered + d, length);
+    lastPhase = phase;
+}
+
+//==============================================================================
+ViewSnapshot ViewSnapshot::take (KovraAudioProcessor& p, const ViewSnapshot* lockedFrom)
+{
+    ViewSnapshot v;
+
+    SamplePtr sample;
+    if (lockedFrom != nullptr)
+    {
+        sample = lockedFrom->waveformKey.sample;
+        v.activeSlotSettings = lockedFrom->activeSlotSettings;
+    }
+    else
+    {
+        const juce::ScopedLock engine (p.engineLock);
+        sample = p.activeSample;
+        v.activeSlotSettings = p.getSlotSettings (p.activeSlot.load());
+    }
+    v.waveformKey = WaveformImageKey::make (p, {}, std::move (sample), v.activeSlotSettings);
+
+    const int bars = p.workspaceBars.load();
+    const bool triplet = p.triplet.load();
+    const int steps = kovra::grid::stepsPerBar (triplet) * bars;
+    const int fileSteps = kovra::grid::fileStepsPerBar (triplet) * bars;
+
+    v.decayKey.count = bars * kovra::grid::pointsPerBar;
+
+    for (int i = 0; i < v.decayKey.count && i < kovra::lanePoints; ++i)
+        v.decayKey.values[(size_t) i] = p.decayPoints[(size_t) std::min (i, kovra::lanePoints - 1)].load();
+
+    v.integers = { bars,
+                   steps,
+                   fileSteps,
+                   kovra::wrapIndex (p.startOffset.load(), std::max (1, steps)),
+                   p.mouseQuantize.load(),
+                   p.getSlicesPerBar(),
+                   triplet ? 1 : 0,
+                   p.dualSlices.load() ? 1 : 0,
+                   p.fileSequenceEnabled.load() ? 1 : 0,
+                   p.sliceOrderEnabled.load() ? 1 : 0,
+                   p.repeatEnabled.load() ? 1 : 0,
+                   p.reverseLaneEnabled.load() ? 1 : 0,
+                   p.decayLaneEnabled.load() ? 1 : 0,
+                   p.editedSlot.load(),
+                   p.editLoopBar.load(),
+                   p.playingLoopBar.load(),
+                   p.getHighestFileIndex(),
+                   p.decayCaptureValue.load() >= 0.0f ? 1 : 0 };
+
+    for (int i = 0; i < steps && i < kovra::laneSteps; ++i)
+    {
+        v.cells[(size_t) i] = p.cells[(size_t) i].load();
+        v.reverseSteps[(size_t) i] = p.reverseSteps[(size_t) i].load();
+    }
+
+    for (int i = 0; i < fileSteps && i < kovra::laneFileSteps; ++i)
+        v.fileSteps[(size_t) i] = p.fileSteps[(size_t) i].load();
+
+    if (lockedFrom != nullptr)
+        v.copyLockedParts (*lockedFrom);
+    else
+        v.readLockedParts (p);
+
+    // The kick lock is an atomic of its own, read fresh every time.
+    v.kickValues.back() = p.kickLocked.load() ? 1.0f : 0.0f;
+    v.stateLoadCounter = p.stateLoadCounter.load();
+    return v;
+}
+
+void ViewSnapshot::readLockedParts (KovraAudioProcessor& p)
+{
+    {
+        const juce::ScopedLock bank (p.bankLock);
+        bankPaths = p.samplePaths;
+    }
+
+    const int named = std::min (bankPaths.size(), (int) slotNames.size());
+
+    for (int i = 0; i < named; ++i)
+        slotNames[(size_t) i] = p.getDisplayName (bankPaths[i]);
+
+    {
+        const juce::ScopedLock engine (p.engineLock);
+        decaySettings = p.decaySettings;
+
+        // The slot colours come with the decay settings, under the same brief hold.
+        for (int i = 0; i < named; ++i)
+            if ((size_t) i < p.slotSettings.size())
+                slotColours[(size_t) i] = p.slotSettings[(size_t) i].colour;
+    }
+
+    for (int i = 0; i < named; ++i)
+        if (slotColours[(size_t) i] == 0)
+            slotColours[(size_t) i] = sliceColour (i).getARGB();
+
+    auto kick = p.getKickInfo();
+    kickSample = std::move (kick.kick);
+    kickPath = kick.path;
+    kickName = p.getDisplayName (kick.path);
+    kickValues = { kick.settings.enabled ? 1.0f : 0.0f,
+                     (float) kick.settings.triggerBeats,
+                     kick.settings.volume,
+                     kick.settings.in,
+                     kick.settings.out,
+                     kick.settings.pitch,
+                     0.0f };
+}
+
+void ViewSnapshot::copyLockedParts (const ViewSnapshot& o)
+{
+    bankPaths = o.bankPaths;
+    slotNames = o.slotNames;
+    decaySettings = o.decaySettings;
+    slotColours = o.slotColours;
+    kickSample = o.kickSample;
+    kickPath = o.kickPath;
+    kickName = o.kickName;
+    kickValues = o.kickValues;
+}
+
+bool ViewSnapshot::operator== (const ViewSnapshot& o) const noexcept
+{
+    const auto sameDecay = [] (const DecaySettings& a, const DecaySettings& b)
+    {
+        return a.attackMs == b.attackMs && a.releaseMs == b.releaseMs && a.sustain == b.sustain && a.minMs == b.minMs
+            && a.maxMs == b.maxMs;
+    };
+
+    return waveformKey == o.waveformKey && decayKey == o.decayKey && integers == o.integers && cells == o.cells
+        && reverseSteps == o.reverseSteps && fileSteps == o.fileSteps && slotColours == o.slotColours
+        && bankPaths == o.bankPaths && slotNames == o.slotNames && sameDecay (decaySettings, o.decaySettings)
+        && kickSample == o.kickSample && kickPath == o.kickPath && kickName == o.kickName
+        && kickValues == o.kickValues && stateLoadCounter == o.stateLoadCounter;
+}

@@ -1,0 +1,288 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include "engine/Lanes.h"
+#include "engine/Sample.h"
+#include "engine/ScopeBuffer.h"
+
+#include <array>
+#include <vector>
+
+class KovraAudioProcessor;
+
+/** What the matrix background shows: the window's geometry, the displayed loop and its slicing.
+    Two keys are equal only for the same Sample object, so a reloaded file renders again. */
+struct WaveformImageKey
+{
+    juce::Rectangle<int> bounds;
+    SamplePtr sample;
+    int matrixSlices = 16;
+    int loopBars = 1;
+    double selectedPortion = 0.0;
+    /** Length of the matrix's slice window in bars. */
+    double windowBars = 1.0;
+    float volume = 1.0f;
+    bool triplet = false;
+    std::array<double, kovra::markerEntries> markers {};
+
+    static WaveformImageKey make (const KovraAudioProcessor&, juce::Rectangle<int> bounds, SamplePtr sample,
+                                  const FileSettings& settings);
+
+    bool operator== (const WaveformImageKey&) const noexcept;
+    bool operator!= (const WaveformImageKey& other) const noexcept { return ! operator== (other); }
+};
+
+/** Draws the matrix background (waveform, slice regions and numbers, row lines) for a key. */
+void renderWaveformBackground (juce::Graphics&, const WaveformImageKey&);
+
+/** The matrix background, rendered once per key at the physical pixel scale and then only blitted. */
+class WaveformImageCache
+{
+public:
+    void draw (juce::Graphics&, const WaveformImageKey&);
+
+    /** Renders so far: a probe that shows the background is not redrawn while nothing changed. */
+    int getRenderCount() const noexcept { return renders; }
+    const juce::Image& getImage() const noexcept { return image; }
+
+private:
+    juce::Image image;
+    WaveformImageKey key;
+    float scale = 0.0f;
+    int imageTypeId = -1;
+    int renders = 0;
+};
+
+/** The curve a lane path is built from: its rectangle and its points. */
+struct LanePathKey
+{
+    juce::Rectangle<float> bounds;
+    int count = 0;
+    std::array<float, kovra::lanePoints> values {};
+
+    bool operator== (const LanePathKey&) const noexcept;
+    bool operator!= (const LanePathKey& other) const noexcept { return ! operator== (other); }
+};
+
+/** The decay lane's curve as a line and a fill path, rebuilt only when its points or rectangle change. */
+class LanePathCache
+{
+public:
+    LanePathCache();
+
+    void rebuild (const LanePathKey&);
+
+    const juce::Path& getLinePath() const noexcept { return linePath; }
+    const juce::Path& getFillPath() const noexcept { return fillPath; }
+    int getRebuildCount() const noexcept { return rebuilds; }
+
+private:
+    LanePathKey key;
+    juce::Path linePath;
+    juce::Path fillPath;
+    bool valid = false;
+    int rebuilds = 0;
+};
+
+/** A cell the matrix cursor left. */
+struct CursorTrailEntry
+{
+    int slice = -1;
+    /** Repeat row 0..5 of the matrix. */
+    int row = -1;
+    /** High-resolution millisecond counter when the cursor left the cell. */
+    double timeMs = 0.0;
+    /** The cell came from a matrix gesture. */
+    bool recording = false;
+};
+
+struct CursorTrailPoint
+{
+    int slice = 0;
+    int row = 0;
+    bool recording = false;
+
+    bool operator== (const CursorTrailPoint& o) const noexcept
+    {
+        return slice == o.slice && row == o.row && recording == o.recording;
+    }
+};
+
+/** What the cursor trail shows: the matrix geometry and slicing, the newest cells and the colour. */
+struct CursorTrailKey
+{
+    static constexpr int maxPoints = 25;
+
+    juce::Rectangle<int> bounds;
+    int matrixSlices = 16;
+    int pointCount = 0;
+    bool dualSlices = false;
+    juce::uint32 colour = 0xff6ee7c3;
+    std::array<float, kovra::markerEntries> markers {};
+    std::array<CursorTrailPoint, maxPoints> points {};
+
+    /** The last 24 trail entries, oldest first, then the cursor's own cell when it has one. */
+    static CursorTrailKey make (const KovraAudioProcessor&, juce::Rectangle<int> bounds,
+                                const std::vector<CursorTrailEntry>& trail, int cursorSlice, int cursorRow,
+                                bool cursorRecording, juce::Colour colour);
+
+    bool operator== (const CursorTrailKey&) const noexcept;
+    bool operator!= (const CursorTrailKey& other) const noexcept { return ! operator== (other); }
+};
+
+/** The fading trail of the matrix cursor: gradient segments rendered into an image when the key
+    changes; each frame only blits it with the fade as opacity. */
+class CursorTrailCache
+{
+public:
+    static constexpr int maxSegments = 48;
+
+    CursorTrailCache();
+
+    void draw (juce::Graphics&, const CursorTrailKey&, float fade);
+
+    int getRebuildCount() const noexcept { return rebuilds; }
+    int getRenderCount() const noexcept { return renders; }
+    int getSegmentCount() const noexcept { return segmentCount; }
+    const juce::Image& getImage() const noexcept { return image; }
+
+    struct TrailSegment
+    {
+        juce::Path path;
+        juce::ColourGradient gradient;
+    };
+
+    const TrailSegment& getSegment (int index) const noexcept { return segments[(size_t) index]; }
+
+private:
+    void rebuildSegments (const CursorTrailKey&);
+
+    CursorTrailKey key;
+    std::array<TrailSegment, maxSegments> segments;
+    int segmentCount = 0;
+    float thickness = 0.0f;
+    bool valid = false;
+    juce::Image image;
+    bool imageDirty = true;
+    float scale = 0.0f;
+    int imageTypeId = -1;
+    int rebuilds = 0;
+    int renders = 0;
+};
+
+/** The scrolling output waveform: a ring image fed from the audio thread's scope ring without
+    any lock. A read that the writer disturbed is dropped and the previous state kept. */
+class ScopeHistory
+{
+public:
+    static constexpr int ringEntries = ScopeBuffer::capacity;
+    static constexpr int visibleEntries = 512;
+
+    ScopeHistory();
+
+    /** Reads the new entries, advances the position and draws the last second into bounds. */
+    void draw (juce::Graphics&, const KovraAudioProcessor&, juce::Rectangle<float> bounds, juce::Colour colour);
+
+    /** Everything draw does before blitting, at a given time in seconds of the high-resolution
+        clock; returns the display position in entries. */
+    double advance (const KovraAudioProcessor&, juce::Rectangle<float> bounds, juce::Colour colour, double nowSeconds);
+
+    const juce::Image& getImage() const noexcept { return image; }
+    /** Entries below this count are in the image. */
+    juce::uint64 getDrawnUpTo() const noexcept { return drawnUpTo; }
+    /** Times the image was cleared to start again: new generation, gap or new size. */
+    int getRestartCount() const noexcept { return restarts; }
+    /** Reads the writer disturbed, which left the image as it was. */
+    int getRefusedReadCount() const noexcept { return refusedReads; }
+
+private:
+    void restartImage (juce::Rectangle<float> bounds, juce::Colour colour);
+    void drawNewEntries (const ScopeBlockInfo& read);
+    double updatePosition (double now);
+    void blit (juce::Graphics&, juce::Rectangle<float> bounds, double p) const;
+
+    juce::Image image;
+    std::array<ScopeEntry, ScopeBuffer::capacity> staging {};
+    ScopeBlockInfo info;
+    bool positionValid = false;
+    int positionGeneration = -1;
+    double position = 0.0;
+    double lastFrameTime = 0.0;
+    juce::uint64 drawnUpTo = 0;
+    int drawnGeneration = -1;
+    float imageWidth = 0.0f;
+    juce::Colour imageColour;
+    int restarts = 0;
+    int refusedReads = 0;
+};
+
+/** How much of the current loop window a running live capture has swept, for one lane. */
+struct CaptureProgress
+{
+    float startPhase = 0.0f;
+    float lastPhase = 0.0f;
+    float covered = 0.0f;
+    float windowStart = 0.0f;
+    float windowEnd = 1.0f;
+    bool active = false;
+
+    struct Span
+    {
+        float start = 0.0f;
+        float end = 0.0f;
+    };
+
+    /** The swept part of the window as at most two phase intervals; none when inactive. */
+    struct Spans
+    {
+        std::array<Span, 2> spans {};
+        int count = 0;
+    };
+
+    Spans getSpans() const noexcept;
+
+    /** One paint's step: running says whether this lane's capture runs now, phase is the lane
+        phase and the window the loop bar's phase interval. */
+    void advance (bool running, float phase, float windowStart, float windowEnd) noexcept;
+};
+
+/** Every processor value the main window shows, copied every 50 ms so that a change the window
+    did not make itself (host restore, MIDI recall, tool windows, audio-thread captures) is seen
+    by comparing two of them. Painting reads the kick and decay values from here, not under a lock. */
+struct ViewSnapshot
+{
+    static constexpr int integerCount = 18;
+
+    WaveformImageKey waveformKey;
+    LanePathKey decayKey;
+    std::array<int, integerCount> integers {};
+    std::array<int, kovra::laneSteps> cells {};
+    std::array<bool, kovra::laneSteps> reverseSteps {};
+    std::array<int, kovra::laneFileSteps> fileSteps {};
+    /** Slot colours with the default of the index applied where a slot has none. */
+    std::array<juce::uint32, 16> slotColours {};
+    juce::StringArray bankPaths;
+    std::array<juce::String, 16> slotNames;
+    DecaySettings decaySettings { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+    SamplePtr kickSample;
+    juce::String kickPath;
+    juce::String kickName;
+    /** Kick enabled, trigger beats, volume, in, out, pitch, kick locked. */
+    std::array<float, 7> kickValues {};
+    int stateLoadCounter = 0;
+    /** The active slot's settings as the waveform key was made from them. */
+    FileSettings activeSlotSettings;
+
+    /** Takes one lock at a time, each briefly; the rest is read from atomics. With lockedFrom,
+        what lives under the processor's locks is copied from that earlier snapshot instead, and
+        no lock is taken: the caller knows nothing under the locks changed since. */
+    static ViewSnapshot take (KovraAudioProcessor&, const ViewSnapshot* lockedFrom = nullptr);
+
+    bool operator== (const ViewSnapshot&) const noexcept;
+    bool operator!= (const ViewSnapshot& other) const noexcept { return ! operator== (other); }
+
+private:
+    void readLockedParts (KovraAudioProcessor&);
+    void copyLockedParts (const ViewSnapshot&);
+};

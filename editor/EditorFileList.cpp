@@ -1,0 +1,471 @@
+#include "editor/KovraAudioProcessorEditor.h"
+
+#include "editor/Popups.h"
+#include "editor/RefreshText.h"
+#include "engine/KovraAudioProcessor.h"
+
+namespace
+{
+constexpr int bankSlots = KovraAudioProcessor::maxSlots;
+constexpr juce::uint32 separatorColour = 0xff2a323c;
+const char* const bankFullText = "The bank has 16 slots (0-15). Use replace to change a file.";
+const char* const rowDropOverflowText = "The bank has 16 slots; remaining files were not loaded.";
+const char* const unreadableText = "WAV missing, unreadable or too long (120 seconds maximum).";
+
+bool isWavName (const juce::String& path)
+{
+    return path.endsWithIgnoreCase (".wav");
+}
+
+juce::String lastPathComponent (const juce::String& path)
+{
+    return path.fromLastOccurrenceOf ("/", false, false);
+}
+
+/** Covers one row: a right-button press opens the row's popup here, before the list could
+    select the row; every other press is the row's own. */
+class FileRow : public juce::Component, public juce::TooltipClient
+{
+public:
+    std::function<void (int row)> onRightClick;
+    std::function<juce::String (int row)> tooltipFor;
+    int row = -1;
+
+    juce::String getTooltip() override { return tooltipFor != nullptr ? tooltipFor (row) : juce::String(); }
+
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        rightPress = e.mods.isPopupMenu();
+
+        if (! rightPress)
+            forward (e, &juce::Component::mouseDown);
+        else if (onRightClick != nullptr)
+            onRightClick (row);
+    }
+
+    void mouseDrag (const juce::MouseEvent& e) override
+    {
+        if (! rightPress)
+            forward (e, &juce::Component::mouseDrag);
+    }
+
+    void mouseUp (const juce::MouseEvent& e) override
+    {
+        if (! rightPress)
+            forward (e, &juce::Component::mouseUp);
+        rightPress = false;
+    }
+
+    void mouseDoubleClick (const juce::MouseEvent& e) override
+    {
+        if (! rightPress)
+            forward (e, &juce::Component::mouseDoubleClick);
+    }
+
+private:
+    void forward (const juce::MouseEvent& e, void (juce::Component::*handler) (const juce::MouseEvent&))
+    {
+        if (auto* parent = getParentComponent())
+            (parent->*handler) (e.getEventRelativeTo (parent));
+    }
+
+    bool rightPress = false;
+};
+} // namespace
+
+//==============================================================================
+int KovraAudioProcessorEditor::getNumRows()
+{
+    return bankSlots;
+}
+
+void KovraAudioProcessorEditor::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
+{
+    if (row == dropTargetRow)
+    {
+        g.setColour (juce::Colour (kovra::palette::accent));
+        g.drawRect (0, 0, width, height, 2);
+    }
+
+    const auto path = cachedBankPaths[row];
+    const auto number = juce::String (row).paddedLeft ('0', 2);
+
+    if (path.isEmpty())
+    {
+        g.setColour (juce::Colour (separatorColour));
+        g.fillRect (0, height - 1, width, 1);
+        drawTextLine (g, number, { 8, 0, 27, height }, 11.0f, juce::Colour (kovra::palette::mutedText).withAlpha ((juce::uint8) 0x66));
+        return;
+    }
+
+    const auto colour = slotPaintColour (row);
+    const bool active = row == processor.activeSlot.load();
+    const bool sounding = active && processor.playing.load() && processor.currentStep.load() >= 0;
+    g.setColour (colour.withAlpha (sounding ? 0.52f : selected ? 0.38f : 0.13f));
+    g.fillRect (0, 0, width, height);
+
+    if (active)
+    {
+        g.setColour (colour.withAlpha ((juce::uint8) 0xff));
+        g.fillRect (0, 3, 3, height - 6);
+    }
+
+    const auto text = getFileDisplayColour (row);
+    drawTextLine (g, number, { 8, 0, 27, height }, 11.0f, text);
+    drawTextLine (g, processor.getDisplayName (path), { 40, 0, width - 48, height }, 13.0f, text);
+}
+
+juce::Component* KovraAudioProcessorEditor::refreshComponentForRow (int row, bool, juce::Component* existing)
+{
+    auto* fileRow = dynamic_cast<FileRow*> (existing);
+
+    if (fileRow == nullptr)
+    {
+        delete existing;
+        fileRow = new FileRow();
+        fileRow->onRightClick = [this] (int r) { openFilePopup (r); };
+        fileRow->tooltipFor = [this] (int r) { return getTooltipForRow (r); };
+    }
+
+    fileRow->row = row;
+    return fileRow;
+}
+
+// Left clicks act through the selection; the rows take the right button before the list sees it.
+void KovraAudioProcessorEditor::listBoxItemClicked (int, const juce::MouseEvent&) {}
+
+void KovraAudioProcessorEditor::openFilePopup (int row)
+{
+    if (! juce::isPositiveAndBelow (row, cachedBankPaths.size()))
+        return;
+
+    const auto area = getLocalArea (&fileList, fileList.getRowPosition (row, true));
+    juce::CallOutBox::launchAsynchronously (std::make_unique<FilePopup> (*this, row), area, this);
+}
+
+void KovraAudioProcessorEditor::selectedRowsChanged (int row)
+{
+    if (updatingFileList)
+        return;
+
+    // Deselect-all arrives as -1: it only disables the buttons.
+    const bool inBank = juce::isPositiveAndBelow (row, cachedBankPaths.size());
+    replaceButton.setEnabled (inBank);
+    fileClearButton.setEnabled (inBank);
+
+    if (! inBank)
+        return;
+
+    const auto result = processor.selectEditedSlot (row);
+    const auto path = cachedBankPaths[row];
+
+    if (result.failed())
+        statusText = result.getErrorMessage();
+    else
+        statusText = "Slot " + juce::String (row) + " : " + (path.isEmpty() ? juce::String ("empty (silence)") : lastPathComponent (path));
+
+    refreshDisplayedSample();
+    syncSelectedFileControls();
+    repaint();
+}
+
+juce::String KovraAudioProcessorEditor::getTooltipForRow (int row)
+{
+    const auto path = cachedBankPaths[row];
+
+    if (path.isEmpty())
+        return "Empty slot";
+
+    return lastPathComponent (path) + "\n" + path + "\nDrag to reorder / right-click: alias and file settings";
+}
+
+juce::var KovraAudioProcessorEditor::getDragSourceDescription (const juce::SparseSet<int>& rows)
+{
+    // The list hands in the dragged row itself when it is not the selected one.
+    if (rows.size() != 1 || cachedBankPaths[rows[0]].isEmpty())
+        return {};
+
+    return rows[0];
+}
+
+//==============================================================================
+bool KovraAudioProcessorEditor::isInterestedInDragSource (const SourceDetails& details)
+{
+    return details.sourceComponent.get() == &fileList && details.description.isInt();
+}
+
+void KovraAudioProcessorEditor::itemDragMove (const SourceDetails& details)
+{
+    dropTargetRow = fileRowAt (details.localPosition);
+    fileList.repaint();
+}
+
+void KovraAudioProcessorEditor::itemDragExit (const SourceDetails&)
+{
+    dropTargetRow = -1;
+    fileList.repaint();
+}
+
+void KovraAudioProcessorEditor::itemDropped (const SourceDetails& details)
+{
+    if (isInterestedInDragSource (details))
+    {
+        dropTargetRow = fileRowAt (details.localPosition);
+
+        if (juce::isPositiveAndBelow (dropTargetRow, bankSlots))
+        {
+            processor.moveSlot ((int) details.description, dropTargetRow);
+            statusText = "File order updated; sequence and file settings preserved.";
+        }
+    }
+
+    dropTargetRow = -1;
+    refreshFileList();
+}
+
+//==============================================================================
+bool KovraAudioProcessorEditor::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return std::any_of (files.begin(), files.end(), isWavName);
+}
+
+void KovraAudioProcessorEditor::fileDragEnter (const juce::StringArray& files, int x, int y)
+{
+    fileDragMove (files, x, y);
+}
+
+void KovraAudioProcessorEditor::fileDragMove (const juce::StringArray& files, int x, int y)
+{
+    dropTargetRow = isInterestedInFileDrag (files) ? fileRowAt ({ x, y }) : -1;
+    fileList.repaint();
+}
+
+void KovraAudioProcessorEditor::fileDragExit (const juce::StringArray&)
+{
+    dropTargetRow = -1;
+    fileList.repaint();
+}
+
+void KovraAudioProcessorEditor::filesDropped (const juce::StringArray& paths, int x, int y)
+{
+    int row = fileRowAt ({ x, y });
+    fileDragExit (paths);
+
+    juce::Array<juce::File> files;
+
+    for (const auto& path : paths)
+        if (juce::File::isAbsolutePath (path))
+            files.add (juce::File (path));
+
+    if (row < 0)
+        return addFilesToBank (files);
+
+    juce::String error;
+    int first = -1;
+    processor.beginEditTransaction();
+
+    for (const auto& file : files)
+    {
+        if (! file.hasFileExtension ("wav"))
+            continue;
+
+        if (row >= bankSlots)
+        {
+            error = rowDropOverflowText;
+            break;
+        }
+
+        if (const auto result = processor.loadSlot (row, file, true); result.failed())
+        {
+            error = result.getErrorMessage();
+            continue;
+        }
+
+        if (first < 0)
+            first = row;
+        ++row;
+    }
+
+    if (first >= 0)
+        processor.selectEditedSlot (first);
+
+    processor.endEditTransaction();
+
+    if (error.isNotEmpty())
+        statusText = error;
+    else if (first >= 0)
+        statusText = "WAV loaded at slot " + juce::String (first) + "; file settings preserved.";
+
+    refreshFileList();
+}
+
+void KovraAudioProcessorEditor::addFilesToBank (const juce::Array<juce::File>& files)
+{
+    const auto before = processor.getSamplePaths();
+    int first = -1;
+    bool unreadable = false, overflow = false;
+
+    for (const auto& file : files)
+    {
+        if (! file.hasFileExtension ("wav") || file.getFullPathName().isEmpty() || ! file.exists() || file.isDirectory())
+            continue;
+
+        // A slot is only taken by a file the loader accepts: a FIFO or an implausible header
+        // would otherwise sit in the bank as a missing file.
+        if (KovraAudioProcessor::loadSampleFile (file) == nullptr)
+        {
+            unreadable = true;
+            continue;
+        }
+
+        processor.addBankFile (file);
+        const int index = KovraAudioProcessor::findSamplePath (processor.getSamplePaths(), file.getFullPathName());
+
+        if (index < 0)
+            overflow = true;
+        else if (first < 0)
+            first = index;
+    }
+
+    const auto after = processor.getSamplePaths();
+
+    if (after != before)
+        processor.clearEditHistory();
+
+    if (after.size() >= bankSlots)
+        statusText = bankFullText;
+    else if (first < 0 && unreadable)
+        statusText = unreadableText;
+
+    refreshFileList();
+
+    if (first >= 0)
+    {
+        fileList.deselectAllRows();
+        fileList.selectRow (first);
+
+        // The selection's text would hide files that did not get in.
+        juce::StringArray skipped;
+        if (overflow)
+            skipped.add (bankFullText);
+        if (unreadable)
+            skipped.add (unreadableText);
+        if (! skipped.isEmpty())
+            statusText << ". " << skipped.joinIntoString (" ");
+    }
+}
+
+//==============================================================================
+void KovraAudioProcessorEditor::refreshFileList()
+{
+    const bool previous = updatingFileList;
+    updatingFileList = true;
+
+    cachedBankPaths.clearQuick();
+    for (const auto& path : processor.getSamplePaths())
+        cachedBankPaths.add (kovra::refresh::fullPathName (path));
+
+    fileList.updateContent();
+    refreshDisplayedSample();
+    syncSelectedFileControls();
+    fileList.repaint();
+    repaint();
+
+    updatingFileList = previous;
+}
+
+int KovraAudioProcessorEditor::fileRowAt (juce::Point<int> position)
+{
+    const auto local = fileList.getLocalPoint (this, position);
+
+    if (! fileList.getLocalBounds().contains (local))
+        return -1;
+
+    return fileList.getRowContainingPosition (local.x, local.y);
+}
+
+juce::Colour KovraAudioProcessorEditor::slotPaintColour (int slot) const
+{
+    if (viewSnapshotValid && juce::isPositiveAndBelow (slot, (int) viewSnapshot.slotColours.size()))
+        return juce::Colour (viewSnapshot.slotColours[(size_t) slot]);
+
+    return processor.getSlotColour (slot);
+}
+
+juce::Colour KovraAudioProcessorEditor::getFileDisplayColour (int slot) const
+{
+    const auto colour = slotPaintColour (slot);
+
+    if (slot == processor.activeSlot.load() && processor.playing.load() && processor.currentStep.load() >= 0)
+        return colour.interpolatedWith (juce::Colours::white, 0.5f);
+
+    return colour;
+}
+
+//==============================================================================
+void KovraAudioProcessorEditor::launchFileChooser (std::unique_ptr<juce::FileChooser> chooser, int browserFlags,
+                                                   std::function<void (const juce::Array<juce::File>&)> done)
+{
+    fileChooser = std::move (chooser);
+
+    if (fileChooserLauncher != nullptr)
+        return fileChooserLauncher (*fileChooser, browserFlags, std::move (done));
+
+    fileChooser->launchAsync (browserFlags, [done = std::move (done)] (const juce::FileChooser& c) { done (c.getResults()); });
+}
+
+void KovraAudioProcessorEditor::addFiles()
+{
+    launchFileChooser (makeImportChooser ({}),
+                       juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                           | juce::FileBrowserComponent::canSelectMultipleItems,
+                       [editor = juce::Component::SafePointer<KovraAudioProcessorEditor> (this)] (const juce::Array<juce::File>& files)
+                       {
+                           if (editor != nullptr)
+                               editor->addFilesToBank (files);
+                       });
+}
+
+void KovraAudioProcessorEditor::replaceSelectedFile()
+{
+    const int row = fileList.getSelectedRow (0);
+
+    if (! juce::isPositiveAndBelow (row, bankSlots))
+        return;
+
+    launchFileChooser (std::make_unique<juce::FileChooser> ("Replace slot " + juce::String (row), juce::File(), "*.wav", true, false, this),
+                       juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                       [editor = juce::Component::SafePointer<KovraAudioProcessorEditor> (this), row] (const juce::Array<juce::File>& files)
+                       {
+                           if (editor == nullptr || files.isEmpty() || files.getReference (0) == juce::File())
+                               return;
+
+                           const auto& file = files.getReference (0);
+                           const auto result = editor->processor.loadSlot (row, file, true);
+
+                           if (result.wasOk())
+                           {
+                               editor->processor.clearEditHistory();
+                               editor->statusText = "Slot " + juce::String (row) + " : " + file.getFileName();
+                           }
+                           else
+                           {
+                               editor->statusText = result.getErrorMessage();
+                           }
+
+                           editor->refreshFileList();
+                       });
+}
+
+void KovraAudioProcessorEditor::clearSelectedFile()
+{
+    const int row = fileList.getSelectedRow (0);
+
+    if (! juce::isPositiveAndBelow (row, bankSlots))
+        return;
+
+    processor.clearEditHistory();
+    processor.clearSlot (row);
+    statusText = "Slot " + juce::String (row) + " cleared: silence. Pattern preserved.";
+    refreshFileList();
+}

@@ -1,0 +1,410 @@
+#include "editor/KovraAudioProcessorEditor.h"
+
+#include "editor/GestureGeometry.h"
+#include "engine/Grid.h"
+#include "engine/KovraAudioProcessor.h"
+#include "engine/StepCell.h"
+
+#include <cmath>
+#include <tuple>
+
+namespace gesture = kovra::gesture;
+
+namespace
+{
+gesture::Button buttonOf (const juce::MouseEvent& e)
+{
+    if (e.mods.isRightButtonDown())
+        return gesture::Button::right;
+    if (e.mods.isLeftButtonDown())
+        return gesture::Button::left;
+    return gesture::Button::middle;
+}
+
+int workspaceStepsOf (const KovraAudioProcessor& p)
+{
+    return gesture::workspaceSteps (p.workspaceBars.load(), p.triplet.load());
+}
+
+int workspaceFileStepsOf (const KovraAudioProcessor& p)
+{
+    return gesture::workspaceFileSteps (p.workspaceBars.load(), p.triplet.load());
+}
+
+int workspacePointsOf (const KovraAudioProcessor& p)
+{
+    return juce::jmin (p.workspaceBars.load() * kovra::grid::pointsPerBar, kovra::lanePoints);
+}
+} // namespace
+
+//==============================================================================
+void KovraAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
+{
+    // A press never nests in a gesture whose release was lost.
+    if (gestureTransactionOpen)
+    {
+        gestureTransactionOpen = false;
+        processor.endEditTransaction();
+    }
+
+    fileRunStart = fileRunEnd = filePaintStep = -1;
+    decayPaintIndex = -1;
+    fileRows = processor.getHighestFileIndex() + 1;
+    fileStepCount = workspaceFileStepsOf (processor);
+    gestureLaneSnapshot = processor.takeLaneSnapshot();
+    gestureCode = gesture::none;
+
+    const auto handle = gesture::startHandle (transportBarArea, processor.startOffset.load(), workspaceStepsOf (processor));
+    const auto plan = gesture::planPress (gestureAreas(), e.getPosition(), e.position, buttonOf (e), e.mods.isShiftDown(),
+                                          e.mods.isAltDown(), handle);
+
+    if (plan.toggleLoopBar)
+    {
+        const int bar = gesture::loopBarAt (e.x, transportBarArea, processor.workspaceBars.load());
+        processor.editLoopBar.store (processor.editLoopBar.load() == bar ? -1 : bar);
+        repaint();
+        return;
+    }
+
+    if (plan.openEnvelopePopup)
+        return showEnvelopePopup();
+
+    if (plan.code == gesture::startOffsetDrag)
+        startHandleGrab = handle.contains (e.position) ? e.position.x - handle.getX() : 0.0f;
+
+    beginGesture (e, plan.code);
+}
+
+void KovraAudioProcessorEditor::beginGesture (const juce::MouseEvent& e, int code)
+{
+    gestureCode = code;
+
+    if (code != gesture::none)
+    {
+        processor.beginEditTransaction();
+        gestureTransactionOpen = true;
+    }
+
+    const auto p = e.getPosition();
+
+    switch (code)
+    {
+        case gesture::sliceCapture: processor.sliceOrderEnabled.store (true); break;
+        case gesture::repeatCapture: processor.repeatEnabled.store (true); break;
+        case gesture::fileCapture: setFileMode (1); break;
+
+        case gesture::reversePaint:
+        {
+            reversePaintStep = gesture::stepAt (p.x, reverseLaneArea, processor.workspaceBars.load(), processor.triplet.load());
+            reversePaintValue = ! e.mods.isRightButtonDown() && ! processor.reverseSteps[(size_t) reversePaintStep].load();
+            break;
+        }
+
+        case gesture::markerMove:
+        {
+            const auto markers = currentSliceMarkers();
+            markerIndex = gesture::nearestInnerMarker (gesture::matrixPosition (p.x, matrixArea), markers.data(),
+                                                       processor.matrixSlices.load());
+            break;
+        }
+
+        case gesture::fileSequenceDraw:
+        {
+            const int s = gesture::fileStepAt (p.x, fileSequenceLaneArea, fileStepCount);
+            const int file = gesture::fileAt (p.y, fileSequenceLaneArea, fileRows);
+            const auto& steps = gestureLaneSnapshot.takenSteps;
+            if (steps[(size_t) s] == file)
+                std::tie (fileRunStart, fileRunEnd) = gesture::equalRunAround (steps.data(), fileStepCount, s);
+            break;
+        }
+
+        default: break;
+    }
+
+    const bool rightFill = code == gesture::decayFill || code == gesture::sliceOrderFill || code == gesture::repeatFill
+                        || code == gesture::fileSequenceFill;
+
+    if (! rightFill && isShowing())
+        grabKeyboardFocus();
+
+    if (code == gesture::sliceCapture || code == gesture::repeatCapture || code == gesture::fileCapture)
+        timerCallback();
+
+    handleMatrixDrag (p);
+}
+
+void KovraAudioProcessorEditor::mouseDrag (const juce::MouseEvent& e)
+{
+    handleMatrixDrag (e.getPosition());
+}
+
+void KovraAudioProcessorEditor::mouseUp (const juce::MouseEvent&)
+{
+    for (auto& progress : captureProgress)
+        progress.active = false;
+
+    processor.captureCommand.store (-1);
+    processor.captureActive.store (false);
+    processor.decayCaptureValue.store (-1.0f);
+    processor.fileCaptureIndex.store (-1);
+
+    if (gestureTransactionOpen)
+    {
+        gestureTransactionOpen = false;
+        processor.endEditTransaction();
+    }
+
+    gestureCode = gesture::none;
+    pushCursorTrail();
+    repaint();
+}
+
+void KovraAudioProcessorEditor::handleMatrixDrag (juce::Point<int> position)
+{
+    switch (gestureCode)
+    {
+        case gesture::sliceCapture:
+        case gesture::repeatCapture:
+        case gesture::fileCapture: return dragCaptureStrip (position);
+        case gesture::matrixCapture: return dragMatrixCell (position);
+        case gesture::sliceOrderDraw:
+        case gesture::repeatDraw: return dragStepLane (position);
+        case gesture::markerMove: return dragMarker (position);
+        case gesture::fileSequenceDraw:
+        case gesture::fileSequenceFill: return dragFileSequence (position);
+        case gesture::decayValueCapture: return dragDecayValue (position);
+        case gesture::decayDraw: return dragDecayLane (position);
+        case gesture::decayFill: return fillDecayLane (position);
+        case gesture::sliceOrderFill:
+        case gesture::repeatFill: return fillStepLane (position);
+        case gesture::startOffsetDrag: return dragStartOffset (position);
+        case gesture::reversePaint: return dragReverseLane (position);
+        default: return;
+    }
+}
+
+//==============================================================================
+gesture::Areas KovraAudioProcessorEditor::gestureAreas() const
+{
+    gesture::Areas a;
+    a.matrix = matrixArea;
+    a.sliceOrderLane = sliceOrderLaneArea;
+    a.repeatLane = repeatLaneArea;
+    a.reverseLane = reverseLaneArea;
+    a.fileSequenceLane = fileSequenceLaneArea;
+    a.decayLane = decayLaneArea;
+    a.decayValueStrip = decayValueStripArea;
+    a.transportBar = transportBarArea;
+    a.sliceCaptureStrip = sliceCaptureStripArea;
+    a.repeatCaptureStrip = repeatCaptureStripArea;
+    a.fileCaptureStrip = fileCaptureStripArea;
+    a.waveform = waveformArea;
+    a.kickPanel = kickPanelArea;
+    a.meter = meterArea;
+    return a;
+}
+
+std::array<double, kovra::markerEntries> KovraAudioProcessorEditor::currentSliceMarkers() const
+{
+    std::array<double, kovra::markerEntries> markers {};
+    const int count = juce::jmin (processor.matrixSlices.load(), kovra::markerEntries - 1);
+    for (int i = 0; i <= count; ++i)
+        markers[(size_t) i] = processor.getSliceMarker (i);
+    return markers;
+}
+
+void KovraAudioProcessorEditor::dragCaptureStrip (juce::Point<int> p)
+{
+    juce::String value;
+    int quantize = processor.mouseQuantize.load();
+
+    if (gestureCode == gesture::repeatCapture)
+    {
+        const int r = gesture::captureRowAt (p.y, repeatCaptureStripArea, 6);
+        captureRow = r;
+        processor.captureCommand.store (0x400 | (r << 4));
+        value = "1/" + repeatRateLabel (r);
+    }
+    else if (gestureCode == gesture::sliceCapture)
+    {
+        const int rows = processor.matrixSlices.load();
+        captureRow = rows - 1 - gesture::captureRowAt (p.y, sliceCaptureStripArea, rows);
+        processor.captureCommand.store (0x200 | kovra::encodeCell (captureRow, 0));
+        value = juce::String (captureRow);
+    }
+    else
+    {
+        const int rows = processor.getHighestFileIndex() + 1;
+        captureRow = rows - 1 - gesture::captureRowAt (p.y, fileCaptureStripArea, rows);
+        processor.fileCaptureIndex.store (juce::jlimit (0, 15, captureRow));
+        value = juce::String (captureRow);
+        quantize = 8;
+    }
+
+    statusText = gesture::captureStatus (gestureCode, value, quantize);
+    repaint();
+}
+
+void KovraAudioProcessorEditor::dragMatrixCell (juce::Point<int> p)
+{
+    const auto markers = currentSliceMarkers();
+    gestureSlice = gesture::sliceAt (gesture::matrixPosition (p.x, matrixArea), markers.data(), processor.matrixSlices.load());
+    gestureRow = gesture::matrixRow (p.y, matrixArea);
+    processor.captureCommand.store (kovra::encodeCell (gestureSlice, gestureRow));
+    pushCursorTrail();
+    statusText = gesture::matrixStatus (gestureSlice, repeatRateLabel (gestureRow), processor.mouseQuantize.load());
+    repaint();
+}
+
+void KovraAudioProcessorEditor::dragStepLane (juce::Point<int> p)
+{
+    const auto& lane = gestureCode == gesture::sliceOrderDraw ? sliceOrderLaneArea : repeatLaneArea;
+    const int step = gesture::stepAt (p.x, lane, processor.workspaceBars.load(), processor.triplet.load());
+    const int cell = processor.cells[(size_t) step].load();
+
+    if (gestureCode == gesture::sliceOrderDraw)
+        processor.setMatrixCell (step, gesture::sliceOrderSliceAt (p.y, lane, processor.matrixSlices.load()), kovra::cellRepeat (cell));
+    else
+        processor.setMatrixCell (step, kovra::cellSlice (cell), gesture::repeatLevelAt (p.y, lane));
+
+    repaint();
+}
+
+void KovraAudioProcessorEditor::dragMarker (juce::Point<int> p)
+{
+    const double position = gesture::matrixPosition (p.x, matrixArea);
+    if (markerIndex <= 0 || markerIndex >= processor.matrixSlices.load() || ! std::isfinite (position))
+        return;
+
+    // The engine's own clamp keeps the gap the session reader requires, so the marker survives
+    // undo, preset recall and reload.
+    processor.setSliceMarker (markerIndex, position);
+    statusText = gesture::markerStatus (markerIndex);
+    repaint();
+}
+
+void KovraAudioProcessorEditor::dragFileSequence (juce::Point<int> p)
+{
+    if (fileStepCount != workspaceFileStepsOf (processor))
+        return;
+
+    const int s = gesture::fileStepAt (p.x, fileSequenceLaneArea, fileStepCount);
+    const int file = gesture::fileAt (p.y, fileSequenceLaneArea, fileRows);
+    auto& edited = gestureLaneSnapshot.editedSteps;
+
+    if (gestureCode == gesture::fileSequenceFill)
+    {
+        for (int i = 0; i < fileStepCount; ++i)
+            edited[(size_t) i] = file;
+    }
+    else if (fileRunStart >= 0)
+    {
+        for (int i = fileRunStart; i < fileRunEnd; ++i)
+            edited[(size_t) i] = file;
+    }
+    else
+    {
+        if (filePaintStep < 0)
+            filePaintStep = s;
+
+        const int d = std::abs (filePaintStep - s);
+        const int direction = s >= filePaintStep ? 1 : -1;
+        for (int k = 0; k <= d; ++k)
+            edited[(size_t) (filePaintStep + direction * k)] = gesture::interpolateFile (k, d, filePaintFile, file);
+        filePaintStep = s;
+    }
+
+    filePaintFile = file;
+    processor.applyLaneSnapshot (gestureLaneSnapshot);
+    statusText = gesture::fileStatus (file, fileRunStart >= 0, processor.loadedSlotsMask.load());
+    repaint();
+}
+
+void KovraAudioProcessorEditor::dragDecayValue (juce::Point<int> p)
+{
+    processor.decayLaneEnabled.store (true);
+    envelopeSwitch.setToggleState (true, juce::dontSendNotification);
+    envelopeSwitch.setButtonText ("on");
+
+    const float v = gesture::decayLevelAt (p.y, decayValueStripArea);
+    if (std::isfinite (v))
+    {
+        decayCaptureDisplay = v;
+        processor.decayCaptureValue.store (v);
+    }
+    repaint();
+}
+
+void KovraAudioProcessorEditor::dragDecayLane (juce::Point<int> p)
+{
+    const int points = processor.workspaceBars.load() * kovra::grid::pointsPerBar;
+    const int i = gesture::decayPointAt (p.x, decayLaneArea, points);
+    const float v = gesture::decayLevelAt (p.y, decayLaneArea);
+    if (! std::isfinite (v))
+        return;
+
+    if (decayPaintIndex < 0)
+        decayPaintIndex = i;
+
+    const int d = std::abs (decayPaintIndex - i);
+    const int direction = i >= decayPaintIndex ? 1 : -1;
+    for (int k = 0; k <= d; ++k)
+    {
+        const int index = decayPaintIndex + direction * k;
+        const float level = gesture::interpolateLevel (k, d, decayPaintValue, v);
+        if (index < kovra::lanePoints && std::isfinite (level))
+            processor.decayPoints[(size_t) index].store (juce::jlimit (0.0f, 1.0f, level));
+    }
+
+    decayPaintIndex = i;
+    decayPaintValue = v;
+    repaint();
+}
+
+void KovraAudioProcessorEditor::fillDecayLane (juce::Point<int> p)
+{
+    const float v = gesture::decayLevelAt (p.y, decayLaneArea);
+    if (! std::isfinite (v))
+        return;
+
+    for (int i = 0; i < workspacePointsOf (processor); ++i)
+        processor.decayPoints[(size_t) i].store (v);
+    repaint();
+}
+
+void KovraAudioProcessorEditor::fillStepLane (juce::Point<int> p)
+{
+    const bool slices = gestureCode == gesture::sliceOrderFill;
+    const int value = slices ? gesture::sliceOrderSliceAt (p.y, sliceOrderLaneArea, processor.matrixSlices.load())
+                             : gesture::repeatLevelAt (p.y, repeatLaneArea);
+    const int steps = juce::jmin (workspaceStepsOf (processor), kovra::laneSteps);
+
+    for (int i = 0; i < steps; ++i)
+    {
+        auto& cell = processor.cells[(size_t) i];
+        const int old = cell.load();
+        cell.store (slices ? kovra::encodeCell (value, kovra::cellRepeat (old)) : kovra::encodeCell (kovra::cellSlice (old), value));
+    }
+
+    repaint();
+}
+
+void KovraAudioProcessorEditor::dragStartOffset (juce::Point<int> p)
+{
+    const int steps = workspaceStepsOf (processor);
+    const int offset = kovra::wrapIndex (gesture::startOffsetAt (p.x, transportBarArea, startHandleGrab, steps), steps);
+    processor.startOffset.store (offset);
+    statusText = gesture::startOffsetStatus (offset);
+    repaint();
+}
+
+void KovraAudioProcessorEditor::dragReverseLane (juce::Point<int> p)
+{
+    const int s = gesture::stepAt (p.x, reverseLaneArea, processor.workspaceBars.load(), processor.triplet.load());
+    for (int i = juce::jmin (s, reversePaintStep); i <= juce::jmax (s, reversePaintStep) && i < kovra::laneSteps; ++i)
+        processor.reverseSteps[(size_t) i].store (reversePaintValue);
+
+    reversePaintStep = s;
+    statusText = gesture::reverseStatus (reversePaintValue);
+    repaint();
+}

@@ -1,0 +1,459 @@
+#include "editor/KovraAudioProcessorEditor.h"
+
+#include "editor/PaintGeometry.h"
+#include "engine/Grid.h"
+#include "engine/KovraAudioProcessor.h"
+
+#include <cmath>
+
+using namespace kovra::paint;
+
+// Every region below draws only where the clip region reaches it: the per-frame repaints
+// cover a few small rectangles, and a region outside them must cost nothing.
+
+void KovraAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    updateCaptureProgress();
+    pushCursorTrail();
+    if (displayedSampleView != fullRepaintCount)
+    {
+        displayedSampleView = fullRepaintCount;
+        refreshDisplayedSample();
+    }
+
+    fillBackground (g);
+    drawLevelMeter (g);
+    drawTitle (g);
+    g.setColour (colour (kovra::palette::panel));
+    g.fillRect (20, 64, getWidth() - 40, 1);
+    drawScopeArea (g);
+    drawBeatLamps (g);
+    drawKickLane (g);
+    drawFileSequenceLane (g);
+    drawFileColumnHeader (g);
+    drawMatrix (g);
+    drawLaneTitles (g);
+    drawStepLane (g, sliceOrderLaneArea, false);
+    drawStepLane (g, repeatLaneArea, true);
+    drawDecayLane (g);
+    drawReverseLane (g);
+    drawCaptureStrips (g);
+    drawTransportBar (g);
+    drawStartOffsetMarkers (g);
+    drawStepPlayhead (g);
+    drawStatusLine (g);
+}
+
+void KovraAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
+{
+    const auto v = waveformArea;
+    const juce::Colour outlineColour = colour (colours::outline).withAlpha ((juce::uint8) 0x73);
+    g.setColour (outlineColour);
+
+    if (g.clipRegionIntersects (v.expanded (1)))
+        g.drawRoundedRectangle ((float) v.getX() + 0.5f, (float) v.getY() + 0.5f, (float) std::max (0, v.getWidth() - 1),
+                                (float) std::max (0, v.getHeight() - 1), 6.0f, 1.0f);
+
+    // Stroking a connector costs as much as a lane: only where this paint reaches it.
+    const juce::PathStrokeType connectorStroke (1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    for (const auto& [connector, bounds] : { std::pair { &fileConnectorPath, fileConnectorBounds },
+                                             std::pair { &matrixConnectorPath, matrixConnectorBounds } })
+        if (! connector->isEmpty() && g.clipRegionIntersects (bounds))
+            g.strokePath (*connector, connectorStroke);
+
+    if (borderFlashAlpha > 0.0f)
+    {
+        g.setColour (juce::Colour::fromHSV (0.55f, 0.85f, 1.0f, 1.0f).withAlpha (alphaByte (borderFlashAlpha)));
+        g.drawRect (getLocalBounds(), 4);
+    }
+}
+
+void KovraAudioProcessorEditor::fillBackground (juce::Graphics& g)
+{
+    // The matrix background is an opaque image over the whole matrix: no need to fill under it.
+    const juce::Graphics::ScopedSaveState state (g);
+    g.excludeClipRegion (matrixArea);
+    g.fillAll (colour (kovra::palette::background));
+}
+
+void KovraAudioProcessorEditor::drawTextLine (juce::Graphics& g, juce::String text, juce::Rectangle<int> area,
+                                              float fontHeight, juce::Colour textColour) const
+{
+    g.setColour (textColour);
+    g.setFont (juce::Font (fontHeight));
+    g.drawText (text, area.toFloat(), juce::Justification::centredLeft, true);
+}
+
+//==============================================================================
+void KovraAudioProcessorEditor::drawLevelMeter (juce::Graphics& g)
+{
+    const auto m = meterArea;
+    if (! g.clipRegionIntersects (m))
+        return;
+
+    g.setColour (colour (kovra::palette::panel));
+    g.fillRect (m);
+
+    const int h = meterFillHeight (meterLevel, m.getHeight());
+    g.setColour (meterLevel >= 1.0f ? colour (colours::meterClip) : colour (kovra::palette::accent).withAlpha (alphaByte (0.8)));
+    g.fillRect (m.getX(), m.getBottom() - h, m.getWidth(), h);
+}
+
+void KovraAudioProcessorEditor::drawTitle (juce::Graphics& g)
+{
+    const int tempoX = tempoSlider.getX();
+    if (g.clipRegionIntersects ({ 20, 12, std::max (1, tempoX - 24), 40 }))
+        drawTextLine (g, "Kovra", { 20, 12, tempoX - 24, 28 }, titleFontHeight (tempoX), colour (kovra::palette::accent));
+}
+
+void KovraAudioProcessorEditor::drawBeatLamps (juce::Graphics& g)
+{
+    const auto tempo = tempoSlider.getBounds();
+    if (! g.clipRegionIntersects ({ tempo.getX(), tempo.getBottom() + 3, tempo.getWidth(), 4 }))
+        return;
+
+    const float beat = processor.beatPhase.load();
+    for (int lamp = 0; lamp < 4; ++lamp)
+    {
+        g.setColour (colour (colours::beatLamp).withAlpha (beatLampAlpha (beat, lamp)));
+        g.fillRect (beatLampArea (tempo, lamp));
+    }
+}
+
+//==============================================================================
+void KovraAudioProcessorEditor::drawScopeArea (juce::Graphics& g)
+{
+    const auto v = waveformArea;
+    if (! g.clipRegionIntersects (v))
+        return;
+
+    const RegionClip clip (g, v);
+
+    g.setColour (colour (kovra::palette::panel));
+    g.fillRoundedRectangle (v.toFloat(), 6.0f);
+
+    const auto box = scopeBox (v);
+    updateScopeLabel();
+
+    const auto scopeColour = juce::Colour::fromHSV (0.55f, 1.0f, 0.9f, 1.0f);
+    if (box.innerWidth > 0)
+    {
+        g.setColour (scopeColour.withAlpha ((juce::uint8) 31));
+        g.fillRect (box.x0, box.y0 + box.scopeHeight / 2, box.innerWidth, 1);
+    }
+    scopeHistory.draw (g, processor,
+                       juce::Rectangle<int> (box.x0, box.y0, box.innerWidth, box.scopeHeight).toFloat(),
+                       scopeColour.withAlpha ((juce::uint8) 0xa6));
+
+    drawSliceStrip (g, { box.x0, box.stripTop, box.stripWidth, 44 });
+}
+
+void KovraAudioProcessorEditor::updateScopeLabel()
+{
+    juce::String text ("NO LOOP LOADED"), tooltip;
+
+    if (displayedSample != nullptr)
+    {
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (displayedSample->path);
+        text = processor.getDisplayName (displayedSample->path);
+        tooltip = file.getFileName() + "\n" + file.getFullPathName();
+    }
+
+    fileNameLabel.setText (text, juce::dontSendNotification);
+    if (fileNameLabel.getTooltip() != tooltip)
+        fileNameLabel.setTooltip (tooltip);
+}
+
+void KovraAudioProcessorEditor::drawSliceStrip (juce::Graphics& g, juce::Rectangle<int> strip)
+{
+    const int stripCentre = strip.getY() + 22;
+    if (strip.getWidth() > 0)
+    {
+        g.setColour (colour (kovra::palette::mutedText).withAlpha ((juce::uint8) 64));
+        g.fillRect (strip.getX(), stripCentre, strip.getWidth(), 1);
+    }
+
+    const int slice = processor.currentSlice.load();
+    if (displayedSample == nullptr || ! processor.playing.load() || slice < 0 || processor.portionPhase.load() < 0.0f)
+        return;
+
+    const double m0 = processor.getSliceMarker (slice);
+    const double m1 = processor.getSliceMarker (slice + (processor.dualSlices.load() ? 2 : 1));
+    const double windowBars = processor.matrixSlices.load() / (double) processor.getSlicesPerBar();
+    const auto& overview = displayedSample->overview;
+
+    g.setColour (indexColour (slice).withAlpha ((juce::uint8) 0xa6));
+    for (int i = 0; i < strip.getWidth(); ++i)
+    {
+        const int pos = sliceStripOverviewIndex (i, strip.getWidth(), m0, m1, windowBars,
+                                                 displayedSlotSettings.selectedPortion, displayedSlotSettings.loopBars);
+        const float amp = std::min (overview[(size_t) pos], 1.0f) * 44.0f * 0.46f;
+        if (amp > 0.0f)
+            g.fillRect ((float) (strip.getX() + i), (float) stripCentre - amp, 1.0f, 2.0f * amp);
+    }
+}
+
+//==============================================================================
+void KovraAudioProcessorEditor::drawKickLane (juce::Graphics& g)
+{
+    const auto k = kickPanelArea;
+    if (! g.clipRegionIntersects (k))
+        return;
+
+    const RegionClip clip (g, k);
+
+    // The kick comes from the timer's snapshot: a lock taken here every frame could silence
+    // an audio block.
+    const auto& kick = viewSnapshot;
+    g.setColour (colour (kovra::palette::panel));
+    g.fillRoundedRectangle (k.toFloat(), 5.0f);
+
+    drawTextLine (g, kickTitle (kick.kickSample != nullptr, kick.kickPath, kick.kickName),
+                  { k.getX() + 6, k.getY() + 1, std::max (0, std::max (0, k.getWidth() - 12) - 44), 13 }, 10.0f,
+                  colour (kovra::palette::mutedText));
+
+    const int x0 = k.getX() + 6, y0 = k.getY() + 15, n = std::max (0, k.getWidth() - 12), cy = y0 + 10;
+    if (n > 0)
+    {
+        g.setColour (colour (kovra::palette::accent).withAlpha ((juce::uint8) 0x33));
+        g.fillRect (x0, cy, n, 1);
+    }
+
+    if (kick.kickSample != nullptr)
+    {
+        const auto& overview = kick.kickSample->overview;
+        g.setColour (colour (kovra::palette::accent).withAlpha ((juce::uint8) 0xa6));
+        for (int i = 0; i < n; ++i)
+        {
+            const auto range = kickOverviewRange (i, n, kick.kickValues[3], kick.kickValues[4]);
+            float peak = 0.0f;
+            for (int p = range.getStart(); p < range.getEnd(); ++p)
+                peak = std::max (peak, overview[(size_t) p]);
+            const float amp = std::min (peak, 1.0f) * 10.0f;
+            if (amp > 0.0f)
+                g.fillRect ((float) (x0 + i), (float) cy - amp, 1.0f, 2.0f * amp);
+        }
+
+        const float phase = processor.kickPhase.load();
+        if (phase >= 0.0f)
+        {
+            const float x = (float) x0 + (float) n * phase;
+            g.setColour (colour (kovra::palette::text));
+            g.drawLine (x, (float) y0, x, (float) y0 + 20.0f);
+        }
+    }
+
+    drawTextLine (g, kickIntervalText ((int) kick.kickValues[1]), { k.getRight() - 46, k.getY() + 1, 40, 13 }, 10.0f,
+                  colour (kovra::palette::mutedText));
+}
+
+void KovraAudioProcessorEditor::drawFileColumnHeader (juce::Graphics& g)
+{
+    const auto f = fileColumnArea;
+    if (g.clipRegionIntersects ({ f.getX(), f.getY() + 28, f.getWidth(), 18 }))
+        drawTextLine (g, fileColumnHeader (processor.editedSlot.load()), { f.getX(), f.getY() + 28, 100, 18 }, 12.0f,
+                      colour (kovra::palette::mutedText));
+}
+
+//==============================================================================
+void KovraAudioProcessorEditor::drawMatrix (juce::Graphics& g)
+{
+    const auto m = matrixArea;
+    const juce::Rectangle<int> region { m.getX(), m.getY(), std::max (0, m.getWidth() + 48), m.getHeight() };
+    if (! g.clipRegionIntersects (region))
+        return;
+
+    const RegionClip clip (g, region);
+
+    if (g.clipRegionIntersects (m))
+        waveformCache.draw (g, WaveformImageKey::make (processor, m, displayedSample, displayedSlotSettings));
+
+    for (int row = 0; row < 6; ++row)
+    {
+        const auto label = repeatLabelArea (m, row);
+        if (g.clipRegionIntersects (label))
+            drawTextLine (g, repeatRateLabel (row), label, 12.0f, colour (kovra::palette::mutedText));
+    }
+
+    drawCursorTrail (g);
+    drawMatrixPlayhead (g);
+    drawCursorCell (g);
+}
+
+void KovraAudioProcessorEditor::drawCursorTrail (juce::Graphics& g)
+{
+    if (cursorTrail.empty())
+        return;
+
+    const float fade = trailFade (juce::Time::getMillisecondCounterHiRes(), cursorTrail.back().timeMs);
+    cursorTrailCache.draw (g,
+                           CursorTrailKey::make (processor, matrixArea, cursorTrail, lastCursorSlice, lastCursorRow,
+                                                 lastCursorRecording, colour (kovra::palette::accent)),
+                           fade);
+}
+
+void KovraAudioProcessorEditor::drawMatrixPlayhead (juce::Graphics& g)
+{
+    const float phase = processor.portionPhase.load();
+    if (phase < 0.0f)
+        return;
+
+    const auto m = matrixArea;
+    const float x = matrixPlayheadX (m, phase);
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xa6));
+    g.drawLine (x, (float) m.getY() + 3.0f, x, (float) m.getBottom(), 1.5f);
+}
+
+void KovraAudioProcessorEditor::drawCursorCell (juce::Graphics& g)
+{
+    if (lastCursorSlice < 0)
+        return;
+
+    const auto m = matrixArea;
+    const bool dual = processor.dualSlices.load();
+    const int s = cursorColumnSlice (lastCursorSlice, processor.matrixSlices.load(), dual);
+    const double left = processor.getSliceMarker (s);
+    const double right = processor.getSliceMarker (s + (dual ? 2 : 1));
+    const auto base = colour (gestureCode == 1 ? kovra::palette::recording : kovra::palette::accent);
+
+    g.setColour (base.withAlpha ((juce::uint8) 0x4c));
+    g.fillRect (juce::Rectangle<double> (m.getX() + m.getWidth() * left, m.getY(), m.getWidth() * (right - left),
+                                         m.getHeight()).toFloat());
+
+    const auto cell = cursorCellArea (m, left, right, lastCursorRow);
+    g.setColour (base.brighter (0.15f).withAlpha ((juce::uint8) 0x80));
+    g.fillRoundedRectangle (cell, 6.0f);
+    g.setColour (base);
+    g.drawRoundedRectangle (cell, 6.0f, 2.0f);
+}
+
+//==============================================================================
+void KovraAudioProcessorEditor::drawLaneTitles (juce::Graphics& g)
+{
+    const auto so = sliceOrderLaneArea, rp = repeatLaneArea;
+    const juce::Rectangle<int> slice { so.getX(), so.getY() - 18, 180, 20 };
+    const juce::Rectangle<int> repeat { rp.getX(), rp.getY() - 18, rp.getWidth(), 20 };
+
+    if (g.clipRegionIntersects (slice))
+        drawTextLine (g, "SLICE", slice, 11.0f, colour (kovra::palette::mutedText));
+    if (g.clipRegionIntersects (repeat))
+        drawTextLine (g, "REPEAT", repeat, 11.0f, colour (kovra::palette::mutedText));
+}
+
+void KovraAudioProcessorEditor::drawCaptureStrips (juce::Graphics& g)
+{
+    const bool stopped = processor.currentStep.load() < 0;
+    const auto valueOf = [&] (int gesture, int playValue) { return gestureCode == gesture ? captureRow : (stopped ? -1 : playValue); };
+
+    drawCaptureStrip (g, sliceCaptureStripArea, processor.matrixSlices.load(), valueOf (13, processor.currentSlice.load()),
+                      true, false, gestureCode == 13);
+    drawCaptureStrip (g, repeatCaptureStripArea, 6, valueOf (14, processor.currentRepeat.load()), false, true,
+                      gestureCode == 14);
+
+    const int active = processor.activeSlot.load();
+    const int highest = processor.getHighestFileIndex();
+    const int files = gestureCode == 15 ? highest : std::max (highest, active);
+    drawCaptureStrip (g, fileCaptureStripArea, files + 1, valueOf (15, active), true, false, gestureCode == 15);
+}
+
+void KovraAudioProcessorEditor::drawStepPlayhead (juce::Graphics& g)
+{
+    const int step = processor.currentStep.load();
+    const int steps = kovra::grid::stepsPerBar (processor.triplet.load()) * processor.workspaceBars.load();
+    if (step < 0 || step >= steps)
+        return;
+
+    const auto so = sliceOrderLaneArea;
+    const float x = (float) so.getX() + (float) so.getWidth() * juce::jlimit (0.0f, 1.0f, processor.lanePhase.load());
+    const int bottom = repeatLaneArea.getBottom();
+    if (! g.clipRegionIntersects ({ (int) std::floor (x) - 2, so.getY(), 5, bottom - so.getY() }))
+        return;
+
+    g.setColour (colour (kovra::palette::accent));
+    g.drawLine (x, (float) so.getY(), x, (float) bottom, 1.5f);
+}
+
+void KovraAudioProcessorEditor::drawStatusLine (juce::Graphics& g)
+{
+    const auto s = statusLineArea;
+    if (! g.clipRegionIntersects (s))
+        return;
+
+    const RegionClip clip (g, s);
+
+    g.setColour (colour (kovra::palette::panel));
+    g.fillRoundedRectangle (s.toFloat(), 4.0f);
+    drawTextLine (g, statusLineText (presetTargetMode, hoverHint, statusText),
+                  { s.getX() + 8, s.getY(), std::max (0, std::max (0, s.getWidth() - 190) - 16), std::max (0, s.getHeight()) },
+                  11.0f, colour (kovra::palette::mutedText));
+}
+
+//==============================================================================
+void KovraAudioProcessorEditor::updateBorderFlash (double nowMs)
+{
+    const auto switches = processor.presetSwitchCounter.load();
+    if (switches != lastPresetSwitchCount)
+    {
+        borderFlashStart = nowMs;
+        lastPresetSwitchCount = switches;
+    }
+
+    const float alpha = kovra::paint::borderFlashAlpha (nowMs, borderFlashStart);
+    if (alpha == borderFlashAlpha)
+        return;
+
+    borderFlashAlpha = alpha;
+    const int w = getWidth(), h = getHeight();
+    repaint (0, 0, w, 4);
+    repaint (0, h - 4, w, 4);
+    repaint (0, 0, 4, h);
+    repaint (w - 4, 0, 4, h);
+}
+
+void KovraAudioProcessorEditor::replaceConnector (juce::Path& path, juce::Rectangle<int>& bounds, juce::Path replacement)
+{
+    const auto newBounds = connectorRepaintBounds (replacement);
+    repaint (newBounds.isEmpty() ? bounds : bounds.getUnion (newBounds));
+    path.swapWithPath (replacement);
+    bounds = newBounds;
+}
+
+void KovraAudioProcessorEditor::buildMatrixConnectorPath()
+{
+    juce::Rectangle<int> controls;
+    for (const juce::Component* c : { (juce::Component*) &slicesPerBarBox, (juce::Component*) &matrixSlicesBox,
+                                      (juce::Component*) &quantizeBox, (juce::Component*) &dualButton })
+        if (! c->getBounds().isEmpty())
+            controls = controls.isEmpty() ? c->getBounds() : controls.getUnion (c->getBounds());
+
+    replaceConnector (matrixConnectorPath, matrixConnectorBounds, matrixConnector (controls, matrixArea));
+}
+
+void KovraAudioProcessorEditor::buildFileConnectorPath()
+{
+    const int slot = processor.editedSlot.load();
+    juce::Rectangle<int> row;
+
+    if (fileList.isVisible() && (unsigned) slot < (unsigned) cachedBankPaths.size())
+        row = fileList.getRowPosition (slot, true).translated (fileList.getX(), fileList.getY()).getIntersection (fileList.getBounds());
+
+    if (row.isEmpty() || portionBox.getWidth() <= 0 || portionBox.getHeight() <= 0)
+    {
+        if (! fileConnectorBounds.isEmpty())
+            replaceConnector (fileConnectorPath, fileConnectorBounds, {});
+        return;
+    }
+
+    juce::Rectangle<int> controls;
+    for (const juce::Component* c : { (juce::Component*) &filePitchSlider, (juce::Component*) &fileVolumeSlider,
+                                      (juce::Component*) &loopBarsBox, (juce::Component*) &portionBox })
+        if (! c->getBounds().isEmpty())
+            controls = controls.isEmpty() ? c->getBounds() : controls.getUnion (c->getBounds());
+
+    const auto key = kovra::paint::fileConnectorKey (controls, fileList.getBounds(), row);
+    if (! fileConnectorBounds.isEmpty() && key == fileConnectorKey)
+        return;
+
+    fileConnectorKey = key;
+    replaceConnector (fileConnectorPath, fileConnectorBounds, fileConnector (key, fileList.getBounds()));
+}

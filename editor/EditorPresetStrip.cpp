@@ -1,0 +1,189 @@
+#include "editor/KovraAudioProcessorEditor.h"
+
+#include "editor/Popups.h"
+#include "engine/KovraAudioProcessor.h"
+
+namespace
+{
+constexpr int perBank = KovraAudioProcessor::localPresetsPerBank;
+const juce::Colour panel (0xff1a222d);
+const juce::Colour accent (0xff6ee7c3);
+const juce::Colour storeAccent (0xffc95462);
+const juce::Colour onBase (0xff404050);
+const juce::Colour lightText (0xffe0e9f2);
+const juce::Colour mutedText (0xff8193a6);
+
+juce::Colour presetColour (const juce::String& colourText, int preset)
+{
+    return colourText.isNotEmpty() ? juce::Colour ((juce::uint32) colourText.getHexValue32())
+                                   : KovraAudioProcessor::defaultColourForIndex (preset);
+}
+} // namespace
+
+void KovraAudioProcessorEditor::refreshLocalPresetButtons()
+{
+    // One 250 ms on, 250 ms off phase shared by every blinking button.
+    const bool blinkOn = (juce::Time::getMillisecondCounter() / 250) % 2 == 0;
+    const int mode = presetTargetMode;
+    const int pending = processor.pendingLocalPreset.load();
+    const int active = processor.activeLocalPreset.load();
+    const int view = processor.viewBank.load();
+
+    storeButton.setToggleState (mode == 1 && blinkOn, juce::dontSendNotification);
+    stripClearButton.setToggleState (mode == 2 && blinkOn, juce::dontSendNotification);
+    storeButton.setColour (juce::TextButton::buttonColourId, panel.interpolatedWith (storeAccent, 0.18f));
+    storeButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff79434c));
+
+    for (int b = 0; b < (int) bankButtons.size(); ++b)
+    {
+        auto& button = bankButtons[(size_t) b];
+        button.setToggleState (b == view, juce::dontSendNotification);
+        const float mix = (pending >= 0 && pending / perBank == b && blinkOn) ? 0.5f
+                        : (active >= 0 && active / perBank == b)             ? 0.25f
+                                                                             : 0.0f;
+        button.setColour (juce::TextButton::buttonColourId, panel.interpolatedWith (accent, mix));
+        button.setColour (juce::TextButton::textColourOffId,
+                          processor.bankHasLocalPresets (b) ? lightText : mutedText.withAlpha ((juce::uint8) 0x73));
+    }
+
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    const auto highlightAccent = mode == 1 ? storeAccent : accent;
+
+    for (int i = 0; i < perBank; ++i)
+    {
+        auto& button = localPresetButtons[(size_t) i];
+        const int n = view * perBank + i;
+        button.setComponentID ("local_preset_" + juce::String (n));
+        button.dragEnabled = mode == 0;
+
+        const auto [name, colourText] = processor.getLocalPresetInfo (n);
+        const auto bar = presetColour (colourText, n);
+        const bool hasBar = processor.hasLocalPreset (n);
+
+        if (bar != button.barColour || hasBar != button.hasColourBar || name != button.secondLine)
+        {
+            button.barColour = bar;
+            button.hasColourBar = hasBar;
+            button.secondLine = name;
+            button.repaint();
+        }
+
+        button.setToggleState (n == active, juce::dontSendNotification);
+
+        const bool showPending = n == pending && blinkOn;
+        const bool highlight = blinkOn && (n == pending || mode != 0 || (n == flashPresetSlot && now < flashPresetUntil));
+        button.setColour (juce::TextButton::buttonColourId, highlight ? panel.interpolatedWith (highlightAccent, 0.42f) : panel);
+        button.setColour (juce::TextButton::buttonOnColourId, highlight ? onBase.interpolatedWith (highlightAccent, 0.5f) : onBase);
+        button.setColour (juce::TextButton::textColourOffId, showPending ? accent : lightText);
+        button.setColour (juce::TextButton::textColourOnId, showPending ? accent : lightText);
+        button.setButtonText (juce::String (n) + (showPending ? " >" : ""));
+        button.setTooltip ((name.isEmpty() ? "Local preset " + juce::String (n) : name)
+                           + "\nRelease: recall / drag: reorder / right-click: name and colour");
+    }
+}
+
+void KovraAudioProcessorEditor::beginLocalPresetTargetAction (int mode)
+{
+    presetTargetMode = mode == presetTargetMode ? 0 : mode;
+    statusText = presetTargetMode != 0 ? "Click target slot" : "Local preset action cancelled.";
+    refreshLocalPresetButtons();
+    repaint();
+}
+
+void KovraAudioProcessorEditor::handleLocalPresetClick (int index)
+{
+    const int n = processor.viewBank.load() * perBank + index;
+
+    if (presetTargetMode != 0)
+    {
+        const bool store = presetTargetMode == 1;
+
+        if (store)
+            processor.storeLocalPreset (n);
+        else
+            processor.clearLocalPreset (n);
+
+        presetTargetMode = 0;
+        // The refresh timer must not announce or flash a state the user just stored.
+        lastActivePreset = processor.activeLocalPreset.load();
+        statusText = "Local preset " + juce::String (n) + (store ? " stored." : " cleared.");
+        refreshLocalPresetButtons();
+    }
+    else if (processor.launchLocalPreset (n))
+    {
+        refreshFileList();
+        tempoSlider.setValue (processor.tempo.load(), juce::dontSendNotification);
+        timerCallback();
+        statusText = processor.pendingLocalPreset.load() < 0
+                         ? juce::String ("Local selection updated.")
+                         : "Local preset " + juce::String (n) + " pending (click again to cancel).";
+    }
+    else
+    {
+        statusText = "Local preset " + juce::String (n) + " empty.";
+    }
+
+    repaint();
+}
+
+void KovraAudioProcessorEditor::moveLocalPresetByDrag (int preset, const juce::MouseEvent& e, bool finished)
+{
+    for (auto& button : localPresetButtons)
+        button.dropMarker = 0;
+
+    const auto p = getLocalPoint (e.eventComponent, e.position);
+    const auto strip = presetStripArea.toFloat();
+
+    if (p.x >= strip.getX() && p.y >= strip.getY() && p.x < strip.getRight() && p.y < strip.getBottom())
+    {
+        // The gap between buttons nearest to the pointer, 0 (left of the first) to 16.
+        int gap = juce::jlimit (0, perBank, juce::roundToInt ((p.x - strip.getX()) * perBank / strip.getWidth()));
+
+        if (! finished)
+        {
+            localPresetButtons[(size_t) juce::jmin (gap, perBank - 1)].dropMarker = gap == perBank ? 1 : -1;
+        }
+        else
+        {
+            if (preset % perBank < gap)
+                --gap;
+
+            const int slot = juce::jlimit (0, perBank - 1, gap);
+            const int target = (preset / perBank) * perBank + slot;
+            processor.moveLocalPreset (preset, target);
+            lastActivePreset = processor.activeLocalPreset.load();
+            statusText = slot == preset % perBank ? juce::String ("Local preset order unchanged.")
+                                                  : "Local preset moved to slot " + juce::String (target) + ".";
+        }
+    }
+
+    for (auto& button : localPresetButtons)
+        button.repaint();
+
+    if (finished)
+    {
+        refreshLocalPresetButtons();
+        repaint();
+    }
+}
+
+void KovraAudioProcessorEditor::showLocalPresetSettings (int preset)
+{
+    const auto [name, colourText] = processor.getLocalPresetInfo (preset);
+    auto& anchor = localPresetButtons[(size_t) (preset % perBank)];
+    juce::CallOutBox::launchAsynchronously (std::make_unique<LocalPresetSettings> (*this, preset, name, presetColour (colourText, preset)),
+                                            getLocalArea (&anchor, anchor.getLocalBounds()), this);
+}
+
+void KovraAudioProcessorEditor::applyLocalPresetSettings (int preset, const juce::String& name, juce::Colour colour)
+{
+    processor.setLocalPresetInfo (preset, name, kovra::popups::presetColourText (colour));
+    refreshLocalPresetButtons();
+}
+
+void KovraAudioProcessorEditor::showBank (int bank)
+{
+    processor.viewBank.store (juce::jlimit (0, KovraAudioProcessor::localPresetBanks - 1, bank));
+    refreshLocalPresetButtons();
+    repaint();
+}

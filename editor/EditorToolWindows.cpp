@@ -1,0 +1,80 @@
+#include "editor/KovraAudioProcessorEditor.h"
+
+#include "engine/KovraAudioProcessor.h"
+#include "tools/AboutPanel.h"
+#include "tools/MissingFilesPanel.h"
+#include "tools/MpcPanel.h"
+#include "tools/OrbitPanel.h"
+
+namespace
+{
+/** The key handler the pad and circle windows install: the main window's shortcuts work
+    while they have the focus, and a key arriving after the main window closed goes unhandled. */
+std::function<bool (const juce::KeyPress&)> forwardKeyToEditor (juce::Component::SafePointer<KovraAudioProcessorEditor> editor)
+{
+    return [editor] (const juce::KeyPress& key)
+    {
+        return editor != nullptr && editor->keyPressed (key);
+    };
+}
+} // namespace
+
+void KovraAudioProcessorEditor::presentToolWindow (juce::DocumentWindow& window, bool created)
+{
+    if (created)
+    {
+        if (&window.getLookAndFeel() != &theme)
+            window.setLookAndFeel (&theme);
+        window.centreAroundComponent (this, window.getWidth(), window.getHeight());
+    }
+
+    window.setVisible (true);
+    window.toFront (true);
+}
+
+void KovraAudioProcessorEditor::showMpcWindow()
+{
+    const bool created = mpcWindow == nullptr;
+    if (created)
+    {
+        mpcWindow = createMpcWindow (processor);
+        mpcWindow->getPanel().onKeyPress = forwardKeyToEditor (this);
+    }
+    presentToolWindow (*mpcWindow, created);
+}
+
+void KovraAudioProcessorEditor::showRingtracerWindow()
+{
+    const bool created = ringtracerWindow == nullptr;
+    if (created)
+    {
+        ringtracerWindow = std::make_unique<OrbitWindow> (processor);
+        ringtracerWindow->getPanel().onKeyPress = forwardKeyToEditor (this);
+    }
+    presentToolWindow (*ringtracerWindow, created);
+}
+
+void KovraAudioProcessorEditor::showAboutWindow()
+{
+    const bool created = aboutWindow == nullptr;
+    if (created)
+        aboutWindow = std::make_unique<AboutWindow> (processor);
+    presentToolWindow (*aboutWindow, created);
+}
+
+void KovraAudioProcessorEditor::showMissingFilesWindow()
+{
+    // Always a fresh window, so its list is the session as it is now; replacing the old one
+    // waits for its search, which stops at the entry it is working on.
+    missingFilesWindow = std::make_unique<MissingFilesWindow> (processor);
+    missingFilesWindow->getPanel().onRelinked = [this] { refreshAfterRelink(); };
+    presentToolWindow (*missingFilesWindow, true);
+}
+
+void KovraAudioProcessorEditor::refreshAfterRelink()
+{
+    lastLoadCounter = processor.stateLoadCounter.load();
+    refreshFileList();
+    timerCallback();
+    repaint();
+}

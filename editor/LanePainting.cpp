@@ -1,0 +1,496 @@
+#include "editor/KovraAudioProcessorEditor.h"
+
+#include "editor/PaintGeometry.h"
+#include "engine/Grid.h"
+#include "engine/KovraAudioProcessor.h"
+
+#include <cmath>
+
+using namespace kovra::paint;
+
+namespace
+{
+/** Slice numbers as the step lane labels them, made once rather than on every frame. */
+const juce::String& sliceNumberText (int slice)
+{
+    static const auto texts = []
+    {
+        std::array<juce::String, 64> t;
+        for (int i = 0; i < (int) t.size(); ++i)
+            t[(size_t) i] = juce::String (i);
+        return t;
+    }();
+    return texts[(size_t) juce::jlimit (0, 63, slice)];
+}
+
+void fillOffShade (juce::Graphics& g, juce::Rectangle<int> area)
+{
+    g.setColour (colour (colours::offShade));
+    g.fillRect (area);
+}
+
+/** One step of a step lane: its bar at the slice's or repeat level's height, and its label. */
+void drawLaneStep (juce::Graphics& g, juce::Rectangle<int> area, const StepLaneMetrics& metrics, bool repeat, int step,
+                   int word, bool current, int slices, const std::array<juce::String, 6>& repeatLabels)
+{
+    const int slice = cellSliceOf (word, slices);
+    const int level = juce::jlimit (0, 5, (word >> 4) & 7);
+    const float x = (float) area.getX() + (float) step * metrics.columnWidth;
+
+    if (current)
+    {
+        g.setColour (colour (kovra::palette::text).withAlpha ((juce::uint8) 0x1a));
+        g.fillRect (x, (float) area.getY(), metrics.columnWidth, (float) area.getHeight());
+    }
+
+    const float top = stepBarTop (area, metrics.barHeight, repeat, slice, level, slices);
+    const auto base = repeat ? colour (kovra::palette::accent) : indexColour (slice);
+    g.setColour (current ? base.interpolatedWith (colour (kovra::palette::text), 0.4f).withAlpha ((juce::uint8) 0xd9)
+                         : base.withAlpha (alphaByte (repeat ? 0.35 : 0.58)));
+    g.fillRoundedRectangle (x + metrics.margin, top, metrics.barWidth, metrics.barHeight, 2.0f);
+
+    g.setColour (juce::Colours::black);
+    g.drawFittedText (repeat ? repeatLabels[(size_t) level] : sliceNumberText (slice), stepLabelArea (x, top, metrics),
+                      juce::Justification::centred, 1, 0.65f);
+
+    g.setColour (colour (kovra::palette::background).withAlpha ((juce::uint8) 0x80));
+    g.fillRect ((int) x, area.getY(), 1, area.getHeight());
+}
+} // namespace
+
+//==============================================================================
+void KovraAudioProcessorEditor::drawBarGrid (juce::Graphics& g, juce::Rectangle<int> area, int columns)
+{
+    const int bars = processor.workspaceBars.load();
+    if (bars < 1)
+        return;
+
+    g.setColour (colour (kovra::palette::text).withAlpha ((juce::uint8) 9));
+    for (int k = 0; k < bars; ++k)
+        g.fillRect (barGridBand (area, k, bars, columns));
+}
+
+void KovraAudioProcessorEditor::drawStepGrid (juce::Graphics& g, juce::Rectangle<int> area)
+{
+    const int perBar = stepGridDivisionsPerBar (processor.triplet.load());
+    const int count = perBar * processor.workspaceBars.load();
+
+    for (int i = 1; i < count; ++i)
+    {
+        g.setColour (colour (kovra::palette::mutedText).withAlpha (stepGridLineAlpha (i, perBar)));
+        g.fillRect (stepGridLineX (area, i, count), area.getY(), 1, area.getHeight());
+    }
+}
+
+void KovraAudioProcessorEditor::drawLaneOverlay (juce::Graphics& g, juce::Rectangle<int> area, int progressIndex)
+{
+    const int bars = processor.workspaceBars.load();
+    const int editBar = processor.editLoopBar.load();
+    const int playingBar = processor.playingLoopBar.load();
+    const int bar = editBar >= 0 ? editBar : playingBar;
+
+    if (bar >= 0 && bar < bars)
+    {
+        const bool blinking = editBar < 0 && playingBar >= 0;
+        const double alpha = blinking && blinkDim (juce::Time::getMillisecondCounter()) ? 0.025 : 0.13;
+        g.setColour (colour (colours::loopBar).withAlpha (alphaByte (alpha)));
+        g.fillRect (loopBarBand (area, bar, bars));
+    }
+
+    if (progressIndex < 0)
+        return;
+
+    const auto spans = captureProgress[(size_t) progressIndex].getSpans();
+    g.setColour (colour (colours::captureSpan).withAlpha ((juce::uint8) 0x21));
+    for (int i = 0; i < spans.count; ++i)
+        if (spans.spans[(size_t) i].end > spans.spans[(size_t) i].start)
+            g.fillRect (phaseSpanBand (area, spans.spans[(size_t) i].start, spans.spans[(size_t) i].end));
+}
+
+//==============================================================================
+void KovraAudioProcessorEditor::drawStepLane (juce::Graphics& g, juce::Rectangle<int> area, bool repeat)
+{
+    if (! g.clipRegionIntersects (area))
+        return;
+
+    const RegionClip clip (g, area);
+    const int steps = kovra::grid::stepsPerBar (processor.triplet.load()) * processor.workspaceBars.load();
+    const int slices = processor.matrixSlices.load();
+    const int rows = repeat ? 6 : slices;
+
+    g.setColour (colour (kovra::palette::panel));
+    g.fillRoundedRectangle (area.toFloat(), 5.0f);
+    drawBarGrid (g, area, steps);
+
+    if (rows > 1)
+    {
+        g.setColour (colour (kovra::palette::mutedText).withAlpha ((juce::uint8) 31));
+        for (int k = 1; k < rows; ++k)
+        {
+            const float y = (float) area.getY() + (float) (k * area.getHeight()) / (float) rows;
+            g.drawLine ((float) area.getX(), y, (float) area.getRight(), y, 0.5f);
+        }
+    }
+
+    const auto metrics = stepLaneMetrics (area, steps, repeat);
+    const int current = processor.currentStep.load();
+    std::array<juce::String, 6> repeatLabels;
+    if (repeat)
+        for (int r = 0; r < 6; ++r)
+            repeatLabels[(size_t) r] = repeatRateLabel (r);
+
+    g.setFont (juce::Font (metrics.fontHeight));
+    for (int step = 0; step < steps; ++step)
+        drawLaneStep (g, area, metrics, repeat, step, processor.cells[(size_t) step].load(), step == current, slices, repeatLabels);
+
+    if (! (repeat ? processor.repeatEnabled.load() : processor.sliceOrderEnabled.load()))
+        fillOffShade (g, area);
+
+    drawStepGrid (g, area);
+    drawLaneOverlay (g, area, repeat ? 1 : 0);
+}
+
+//==============================================================================
+void KovraAudioProcessorEditor::drawFileSequenceLane (juce::Graphics& g)
+{
+    const auto e = editFileArea;
+    const int randomX = fileSequenceRandomButton.getX();
+    const juce::Rectangle<int> header { e.getX(), e.getY() - 19, std::max (1, randomX - e.getX() - 40), 18 };
+    const juce::Rectangle<int> value { randomX - 36, fileSequenceResetButton.getY(), 32, 18 };
+
+    if (! g.clipRegionIntersects (header) && ! g.clipRegionIntersects (value) && ! g.clipRegionIntersects (e))
+        return;
+
+    g.setColour (colour (kovra::palette::panel));
+    g.fillRoundedRectangle (e.toFloat(), 6.0f);
+
+    const bool triplet = processor.triplet.load();
+    const int bars = processor.workspaceBars.load();
+    if (g.clipRegionIntersects (header))
+        drawTextLine (g, fileSequenceHeader (bars, triplet), header, 10.0f, colour (kovra::palette::mutedText));
+
+    const bool painting = gestureCode == 5 || gestureCode == 11;
+    const int file = painting ? filePaintFile : (gestureCode == 15 ? captureRow : processor.activeSlot.load());
+    if (g.clipRegionIntersects (value))
+    {
+        g.setColour (colour (kovra::palette::mutedText));
+        g.setFont (juce::Font (11.0f));
+        g.drawText (file < 0 ? juce::String ("-") : juce::String (file), value.toFloat(), juce::Justification::centredRight, true);
+    }
+
+    if (! g.clipRegionIntersects (e))
+        return;
+
+    const RegionClip clip (g, e);
+
+    const int rows = painting ? fileRows : processor.getHighestFileIndex() + 1;
+    const int fileSteps = kovra::grid::fileStepsPerBar (triplet) * bars;
+    const int playing = processor.fileSequenceEnabled.load() ? processor.currentFileStep.load() : -1;
+    const auto lane = fileSequenceLaneArea;
+
+    drawFileLaneGrid (g, rows, fileSteps);
+    drawFileRuns (g, rows, fileSteps, playing);
+
+    if (playing >= 0 && playing < fileSteps)
+    {
+        const float cw = (float) lane.getWidth() / (float) fileSteps;
+        const float x = (float) lane.getX() + ((float) playing + processor.fileStepPhase.load()) * cw;
+        g.setColour (colour (kovra::palette::text).withAlpha ((juce::uint8) 0x80));
+        g.drawLine (x, (float) lane.getY(), x, (float) lane.getBottom(), 1.0f);
+    }
+
+    if (! processor.fileSequenceEnabled.load())
+        fillOffShade (g, lane);
+
+    drawStepGrid (g, lane);
+    drawLaneOverlay (g, lane, 2);
+}
+
+void KovraAudioProcessorEditor::drawFileLaneGrid (juce::Graphics& g, int rows, int fileSteps)
+{
+    const auto lane = fileSequenceLaneArea;
+    const float cw = (float) lane.getWidth() / (float) std::max (1, fileSteps);
+    const float rh = (float) lane.getHeight() / (float) std::max (1, rows);
+
+    drawBarGrid (g, lane, fileSteps);
+    g.setColour (colour (kovra::palette::background).withAlpha ((juce::uint8) 0x73));
+    for (int j = 1; j < fileSteps; ++j)
+        g.fillRect (juce::roundToInt ((float) lane.getX() + (float) j * cw), lane.getY(), 1, lane.getHeight());
+    for (int j = 1; j < rows; ++j)
+        g.fillRect (lane.getX(), juce::roundToInt ((float) lane.getY() + (float) j * rh), lane.getWidth(), 1);
+}
+
+void KovraAudioProcessorEditor::drawFileRuns (juce::Graphics& g, int rows, int fileSteps, int playingStep)
+{
+    const auto lane = fileSequenceLaneArea;
+    std::array<int, kovra::laneFileSteps> steps {};
+    fileSteps = juce::jlimit (0, kovra::laneFileSteps, fileSteps);
+    for (int i = 0; i < fileSteps; ++i)
+        steps[(size_t) i] = processor.fileSteps[(size_t) i].load();
+
+    std::array<FileRun, 48> runs;
+    const int count = splitFileRuns (steps.data(), fileSteps, runs);
+    const auto loaded = processor.loadedSlotsMask.load();
+    const bool numbered = (float) lane.getHeight() / (float) std::max (1, rows) >= 9.0f;
+
+    for (int r = 0; r < count; ++r)
+    {
+        const auto& run = runs[(size_t) r];
+        const bool playing = run.start <= playingStep && playingStep < run.end;
+        const bool present = run.file >= 0 && run.file <= 15 && (loaded & (1u << run.file)) != 0;
+        // Slot colours come from the timer's snapshot: no lock is taken for them while painting.
+        const auto snapshotColour = present ? viewSnapshot.slotColours[(size_t) run.file] : 0u;
+        const auto runColour = ! present ? colour (kovra::palette::mutedText)
+                                         : (snapshotColour != 0 ? juce::Colour (snapshotColour) : indexColour (run.file));
+        const auto area = fileRunArea (lane, run, rows, fileSteps);
+
+        g.setColour (runColour.withAlpha (alphaByte (playing ? 0.65 : 0.35)));
+        g.fillRoundedRectangle (area, 2.0f);
+
+        if (! present)
+        {
+            g.setColour (colour (kovra::palette::background));
+            g.drawLine (area.getX(), area.getBottom(), area.getRight(), area.getY(), 1.0f);
+        }
+
+        if (numbered)
+            drawTextLine (g, juce::String (run.file),
+                          juce::Rectangle<float> (area.getX() + 2.0f, area.getY(), std::max (area.getWidth() - 4.0f, 0.0f),
+                                                  std::max (area.getHeight(), 0.0f)).toNearestInt(),
+                          11.0f, playing ? colour (kovra::palette::text) : runColour);
+    }
+}
+
+//==============================================================================
+void KovraAudioProcessorEditor::drawCaptureStrip (juce::Graphics& g, juce::Rectangle<int> area, int rows, int value,
+                                                  bool bottomUp, bool repeatLabels, bool capturing)
+{
+    if (! g.clipRegionIntersects (area))
+        return;
+
+    const RegionClip clip (g, area);
+    g.setColour (colour (capturing ? colours::stripCapturing : colours::stripBackground));
+    g.fillRoundedRectangle (area.toFloat(), 4.0f);
+
+    const auto strip = captureStrip (area, rows);
+    if (strip.rowHeight >= 2.0f)
+    {
+        g.setColour (colour (kovra::palette::mutedText).withAlpha ((juce::uint8) 0x29));
+        for (int i = 1; i < rows; ++i)
+            g.fillRect (strip.x0, (float) juce::roundToInt (strip.y0 + (float) i * strip.rowHeight), strip.width, 1.0f);
+    }
+
+    // Stopped, the value is −1: no band, and no label that would read "-1".
+    const auto band = strip.band (rows, value, bottomUp);
+    if (band.isEmpty())
+        return;
+
+    const auto bandColour = capturing ? colour (colours::captureRed) : (repeatLabels ? colour (kovra::palette::accent) : indexColour (value));
+    g.setColour (bandColour.withAlpha ((juce::uint8) 0x66));
+    g.fillRect (strip.x0, band.getStart(), strip.width, band.getLength());
+
+    const auto text = repeatLabels ? repeatRateLabel (value) : juce::String (value);
+    const juce::Font font (10.0f);
+    const float bh = std::min (strip.height, 12.0f);
+    const float bw = std::min (std::ceil (font.getStringWidthFloat (text)) + 4.0f, strip.width);
+    const float top = strip.labelTop (band, bh);
+    const float left = strip.x0 + strip.width - bw;
+
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x80));
+    g.fillRect (left, top, bw, bh);
+    g.setColour (colour (kovra::palette::text));
+    g.setFont (font);
+    g.drawText (text, juce::Rectangle<float> (left + 2.0f, top, std::max (bw - 4.0f, 0.0f), std::max (bh, 0.0f)),
+                juce::Justification::centredRight, true);
+}
+
+//==============================================================================
+void KovraAudioProcessorEditor::drawDecayLane (juce::Graphics& g)
+{
+    const auto d = decayLaneArea, dv = decayValueStripArea;
+    const int left = d.isEmpty() ? dv.getX() : (dv.isEmpty() ? d.getX() : std::min (d.getX(), dv.getX()));
+    const int right = d.isEmpty() ? dv.getRight() : (dv.isEmpty() ? d.getRight() : std::max (d.getRight(), dv.getRight()));
+    const juce::Rectangle<int> region { left, d.getY() - 18, right - left, d.getBottom() - (d.getY() - 18) };
+    if (! g.clipRegionIntersects (region))
+        return;
+
+    const RegionClip clip (g, region);
+
+    const bool on = processor.decayLaneEnabled.load();
+    const bool capturing = processor.decayCaptureValue.load() >= 0.0f;
+    // The envelope comes from the timer's snapshot, not from a copy under the engine lock.
+    const auto& settings = viewSnapshot.decaySettings;
+    const float level = ! on ? 1.0f : (capturing ? decayCaptureDisplay : processor.decayValue.load());
+    const auto curve = colour (capturing ? colours::captureRed : colours::decayCurve);
+
+    drawTextLine (g, decayHeader (settings.minMs, settings.maxMs, level), { d.getX(), d.getY() - 18, d.getWidth(), 20 }, 11.0f, curve);
+
+    g.setColour (colour (kovra::palette::panel));
+    g.fillRoundedRectangle (d.toFloat(), 5.0f);
+
+    const juce::Rectangle<int> q { d.getX(), d.getY() + 5, std::max (d.getWidth(), 0), std::max (d.getHeight() - 10, 0) };
+    LanePathKey key;
+    key.bounds = q.toFloat();
+    key.count = processor.workspaceBars.load() * kovra::grid::pointsPerBar;
+    for (int i = 0; i < key.count; ++i)
+        key.values[(size_t) i] = processor.decayPoints[(size_t) juce::jmin (i, kovra::lanePoints - 1)].load();
+    decayPathCache.rebuild (key);
+
+    g.setColour (curve.withAlpha ((juce::uint8) 23));
+    g.fillPath (decayPathCache.getFillPath());
+    drawStepGrid (g, d);
+    g.setColour (curve.withAlpha ((juce::uint8) 0xa6));
+    g.strokePath (decayPathCache.getLinePath(), juce::PathStrokeType (1.1f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+
+    const float phase = processor.lanePhase.load();
+    if (on && phase >= 0.0f)
+    {
+        const float x = (float) q.getX() + phase * (float) q.getWidth();
+        g.setColour (curve.withAlpha ((juce::uint8) 0xcc));
+        g.drawLine (x, (float) q.getY(), x, (float) q.getBottom(), 1.0f);
+    }
+
+    g.setColour (colour (colours::stripBackground));
+    g.fillRoundedRectangle (dv.toFloat(), 4.0f);
+    g.setColour (curve.withAlpha ((juce::uint8) 56));
+    g.fillRect (decayValueBar (dv, level));
+
+    if (! on)
+    {
+        g.setColour (colour (colours::offShade));
+        g.fillRoundedRectangle (d.toFloat(), 5.0f);
+        g.fillRoundedRectangle (dv.toFloat(), 4.0f);
+    }
+
+    drawLaneOverlay (g, d, 3);
+}
+
+//==============================================================================
+void KovraAudioProcessorEditor::drawReverseLane (juce::Graphics& g)
+{
+    const auto rv = reverseLaneArea;
+    const juce::Rectangle<int> region { rv.getX(), rv.getY() - 18, rv.getWidth(), std::max (0, rv.getHeight() + 18) };
+    if (! g.clipRegionIntersects (region))
+        return;
+
+    const RegionClip clip (g, region);
+
+    const juce::Rectangle<int> title { rv.getX(), rv.getY() - 18, rv.getWidth(), 20 };
+    if (g.clipRegionIntersects (title))
+        drawTextLine (g, "REVERSE", title, 11.0f, colour (kovra::palette::mutedText));
+
+    g.setColour (colour (kovra::palette::panel));
+    g.fillRoundedRectangle (rv.toFloat(), 4.0f);
+
+    const int steps = kovra::grid::stepsPerBar (processor.triplet.load()) * processor.workspaceBars.load();
+    const bool on = processor.reverseLaneEnabled.load();
+    const auto setColour = colour (kovra::palette::accent).withAlpha (alphaByte (on ? 0.525 : 0.126));
+    const auto clearColour = colour (kovra::palette::mutedText).withAlpha ((juce::uint8) 20);
+
+    for (int i = 0; i < steps; ++i)
+    {
+        g.setColour (processor.reverseSteps[(size_t) juce::jmin (i, kovra::laneSteps - 1)].load() ? setColour : clearColour);
+        g.fillRoundedRectangle (reverseCellArea (rv, i, steps), 2.0f);
+    }
+
+    drawStepGrid (g, rv);
+    drawLaneOverlay (g, rv, -1);
+
+    if (processor.currentStep.load() >= 0 && rv.getHeight() > 0)
+    {
+        g.setColour (colour (kovra::palette::accent));
+        g.fillRect (juce::roundToInt ((float) rv.getX() + (float) rv.getWidth() * juce::jlimit (0.0f, 1.0f, processor.lanePhase.load())),
+                    rv.getY(), 1, rv.getHeight());
+    }
+}
+
+//==============================================================================
+void KovraAudioProcessorEditor::drawTransportBar (juce::Graphics& g)
+{
+    const auto t = transportBarArea;
+    const juce::Rectangle<int> region { t.getX(), t.getY() - 17, t.getWidth(), std::max (0, t.getHeight() + 17) };
+    if (! g.clipRegionIntersects (region))
+        return;
+
+    const RegionClip clip (g, region);
+
+    const bool triplet = processor.triplet.load();
+    const int editBar = processor.editLoopBar.load();
+    const int bar = editBar >= 0 ? editBar : processor.playingLoopBar.load();
+    drawTextLine (g, transportHeader (bar, editBar >= 0), { t.getX(), t.getY() - 17, t.getWidth(), 16 }, 10.0f, colour (kovra::palette::mutedText));
+
+    const int bars = processor.workspaceBars.load();
+    const int perBar = kovra::grid::stepsPerBar (triplet);
+    const int steps = perBar * bars;
+    const float sw = (float) t.getWidth() / (float) std::max (1, steps);
+
+    g.setColour (colour (kovra::palette::panel));
+    g.fillRoundedRectangle (t.toFloat(), 3.0f);
+    drawBarGrid (g, t, steps);
+
+    if (bar >= 0)
+    {
+        const bool dim = editBar < 0 && blinkDim (juce::Time::getMillisecondCounter());
+        for (int i = 0; i < bars; ++i)
+        {
+            g.setColour (i == bar ? colour (colours::loopBar).withAlpha (alphaByte (dim ? 0.025 : 0.18))
+                                  : juce::Colours::black.withAlpha ((juce::uint8) 0x26));
+            g.fillRect ((float) t.getX() + (float) (i * perBar) * sw, (float) t.getY(), (float) perBar * sw, (float) t.getHeight());
+        }
+    }
+
+    drawTransportTicks (g, steps, sw);
+
+    const float phase = processor.transportPhase.load();
+    if (phase >= 0.0f)
+    {
+        const float x = (float) t.getX() + (float) t.getWidth() * phase;
+        g.setColour (colour (kovra::palette::text));
+        g.drawLine (x, (float) t.getY(), x, (float) t.getBottom(), 2.0f);
+    }
+}
+
+void KovraAudioProcessorEditor::drawTransportTicks (juce::Graphics& g, int steps, float stepWidth)
+{
+    const auto t = transportBarArea;
+    const bool triplet = processor.triplet.load();
+    const int perBar = kovra::grid::stepsPerBar (triplet);
+    const auto muted = colour (kovra::palette::mutedText);
+
+    for (int i = 0; i < steps; ++i)
+    {
+        const int x = (int) ((float) t.getX() + (float) i * stepWidth);
+        g.setColour (muted.withAlpha (transportTickAlpha (i, triplet)));
+        g.fillRect (x, t.getY(), 1, t.getHeight());
+
+        const auto label = transportBeatLabel (i, triplet);
+        if (label.isNotEmpty())
+            drawTextLine (g, label, { x + 3, t.getY(), (int) (4.0f * stepWidth) - 3, t.getHeight() }, 10.0f,
+                          muted.withAlpha ((juce::uint8) (i % perBar == 0 ? 255 : 115)));
+    }
+}
+
+void KovraAudioProcessorEditor::drawStartOffsetMarkers (juce::Graphics& g)
+{
+    const int steps = kovra::grid::stepsPerBar (processor.triplet.load()) * processor.workspaceBars.load();
+    const int n = wrapStartOffset (processor.startOffset.load(), steps);
+    const auto so = sliceOrderLaneArea, lane = fileSequenceLaneArea, t = transportBarArea;
+    const float xs = startMarkerX (so, n, steps), xl = startMarkerX (lane, n, steps);
+
+    if (! g.clipRegionIntersects ({ (int) std::floor (xs) - 1, so.getY(), 10, t.getBottom() - so.getY() })
+        && ! g.clipRegionIntersects ({ (int) std::floor (xl) - 1, lane.getY(), 10, lane.getHeight() }))
+        return;
+
+    g.setColour (colour (kovra::palette::accent).withAlpha ((juce::uint8) (n != 0 ? 255 : 64)));
+    g.drawLine (xs, (float) so.getY(), xs, (float) t.getY(), 1.0f);
+    g.drawLine (xl, (float) lane.getY(), xl, (float) lane.getBottom(), 1.0f);
+
+    for (const auto a : { lane, so, t })
+    {
+        const float x = startMarkerX (a, n, steps);
+        const float y = (float) a.getY();
+        juce::Path triangle;
+        triangle.addTriangle (x, y, x + 8.0f, y, x, y + 8.0f);
+        g.fillPath (triangle);
+    }
+}

@@ -1,0 +1,230 @@
+#pragma once
+
+#include "editor/Theme.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <array>
+#include <cstdint>
+
+/** Geometry, colours and texts of the main window's painting, as plain functions of the
+    numbers they are drawn from, so that every rule can be checked without a window.
+
+    Where a quotient is only meaningful as a fraction (column widths, row heights, band
+    widths, bar positions, the slice window in bars) it is taken in floating point: an
+    integer quotient would flatten the slice strip and stack every repeat bar at the top. */
+namespace kovra::paint
+{
+/** Colours that only the painting of the window uses; the shared ones are in kovra::palette. */
+namespace colours
+{
+constexpr std::uint32_t meterClip = 0xffe87979;
+constexpr std::uint32_t offShade = 0x801a1e34;
+constexpr std::uint32_t loopBar = 0xffc89c72;
+constexpr std::uint32_t captureSpan = 0xffed5667;
+constexpr std::uint32_t captureRed = 0xffee6875;
+constexpr std::uint32_t decayCurve = 0xff9fb9ce;
+constexpr std::uint32_t stripBackground = 0xff141c26;
+constexpr std::uint32_t stripCapturing = 0xff49262d;
+constexpr std::uint32_t beatLamp = 0xffa4dbff;
+constexpr std::uint32_t outline = 0xff89939f;
+} // namespace colours
+
+inline juce::Colour colour (std::uint32_t argb) { return juce::Colour (argb); }
+
+/** Paints within one region until the end of the scope. A window paint's clip is cut into
+    many pieces around the controls, and every path filled under it pays for each piece;
+    within one region of the window there are few. */
+struct RegionClip
+{
+    RegionClip (juce::Graphics& g, juce::Rectangle<int> region) : state (g) { g.reduceClipRegion (region); }
+
+    juce::Graphics::ScopedSaveState state;
+};
+
+/** The alpha byte of a fraction: f × 255 to the nearest integer, halves to even, within 0..255. */
+std::uint8_t alphaByte (double fraction) noexcept;
+
+/** The colour of slice, slot or file index i: eight hues that repeat. */
+juce::Colour indexColour (int index);
+
+//==============================================================================
+// Top of the window
+
+/** Height of the level meter's bar for a level m in a meter h pixels high (−60 dB to 0 dB). */
+int meterFillHeight (float level, int height) noexcept;
+
+/** The title's font height: smaller when the tempo slider leaves little room. */
+float titleFontHeight (int tempoX) noexcept;
+
+/** Lamp 0..3 under the tempo slider. */
+juce::Rectangle<float> beatLampArea (juce::Rectangle<int> tempo, int lamp) noexcept;
+
+/** The alpha byte of lamp 0..3 at a beat phase (0..4 in the bar, negative before playback). */
+std::uint8_t beatLampAlpha (float beatPhase, int lamp) noexcept;
+
+/** The inner geometry of the waveform box. */
+struct ScopeBox
+{
+    int x0 = 0, y0 = 0;
+    int innerWidth = 0, innerHeight = 0;
+    int scopeHeight = 0;
+    int stripTop = 0, stripWidth = 0;
+};
+
+ScopeBox scopeBox (juce::Rectangle<int> waveformArea) noexcept;
+
+/** The overview point of strip column i of n while slice window [m0, m1) plays: the slice's
+    place in the loop, windowBars long from the portion, wrapping at the loop's end. */
+int sliceStripOverviewIndex (int column, int columns, double m0, double m1, double windowBars,
+                             double selectedPortion, int loopBars) noexcept;
+
+/** The overview points [begin, end) behind kick waveform column i of n for in and out in percent. */
+juce::Range<int> kickOverviewRange (int column, int columns, float inPercent, float outPercent) noexcept;
+
+juce::String kickTitle (bool hasSample, const juce::String& kickPath, const juce::String& displayName);
+juce::String kickIntervalText (int triggerBeats);
+
+/** "LOOP LIBRARY", or "EDIT FILE n" while slot n is edited. */
+juce::String fileColumnHeader (int editedSlot);
+
+/** The status line shows the target prompt first, then a hover hint, then the status. */
+juce::String statusLineText (int presetTargetMode, const juce::String& hoverHint, const juce::String& statusText);
+
+/** The rounded box around a group of controls whose bounds unite to `controls`. */
+juce::Rectangle<float> connectorBox (juce::Rectangle<int> controls) noexcept;
+
+/** From the box around the matrix controls out to the left, up and into the matrix's left edge. */
+juce::Path matrixConnector (juce::Rectangle<int> controls, juce::Rectangle<int> matrix);
+
+/** The end points and box of the file connector: eight numbers that tell when it must be rebuilt. */
+std::array<float, 8> fileConnectorKey (juce::Rectangle<int> controls, juce::Rectangle<int> list, juce::Rectangle<int> row) noexcept;
+
+/** From the box around the per-file controls to the left edge of the selected row of the list. */
+juce::Path fileConnector (const std::array<float, 8>& key, juce::Rectangle<int> list);
+
+/** The area to repaint for a connector: its bounds in whole pixels, 2 px wider on every side. */
+juce::Rectangle<int> connectorRepaintBounds (const juce::Path& connector) noexcept;
+
+/** The alpha (0..1) of the border flash at nowMs after a switch seen at startMs (0: none). */
+float borderFlashAlpha (double nowMs, double startMs) noexcept;
+
+//==============================================================================
+// Matrix
+
+/** The repeat-rate label of matrix row 0..5, right of the matrix. */
+juce::Rectangle<int> repeatLabelArea (juce::Rectangle<int> matrix, int row) noexcept;
+
+/** The trail's fade, 1 when its newest entry is fresh, 0 after 487.5 ms. */
+float trailFade (double nowMs, double newestEntryMs) noexcept;
+
+/** The playhead's x for a portion phase, kept one pixel inside the matrix. */
+float matrixPlayheadX (juce::Rectangle<int> matrix, float phase) noexcept;
+
+/** The first slice of the cursor's column: wrapped to the count, even when slices play in pairs. */
+int cursorColumnSlice (int cursorSlice, int matrixSlices, bool dualSlices) noexcept;
+
+/** The cursor cell of row 0..5 in the column [left, right) (fractions of the matrix width). */
+juce::Rectangle<float> cursorCellArea (juce::Rectangle<int> matrix, double left, double right, int row) noexcept;
+
+//==============================================================================
+// Lanes and overlays
+
+/** The faint band one column wide at the start of bar k of bars. */
+juce::Rectangle<float> barGridBand (juce::Rectangle<int> area, int bar, int bars, int columns) noexcept;
+
+/** Divisions of the step grid per bar: 2 in straight time, 4 in triplet. */
+int stepGridDivisionsPerBar (bool triplet) noexcept;
+
+/** x of inner step-grid line i of count (integer pixels). */
+int stepGridLineX (juce::Rectangle<int> area, int line, int count) noexcept;
+
+/** Alpha byte of step-grid line i: stronger where it is a bar line. */
+std::uint8_t stepGridLineAlpha (int line, int divisionsPerBar) noexcept;
+
+/** The loop bar's band over a lane. */
+juce::Rectangle<float> loopBarBand (juce::Rectangle<int> area, int bar, int bars) noexcept;
+
+/** Whether the 200-ms blink of a released loop bar is in its dim phase. */
+bool blinkDim (std::uint32_t millisecondCounter) noexcept;
+
+/** A captured span [p0, p1] of the workspace phase over a lane. */
+juce::Rectangle<float> phaseSpanBand (juce::Rectangle<int> area, float p0, float p1) noexcept;
+
+/** The fixed metrics of a step lane with `steps` columns. */
+struct StepLaneMetrics
+{
+    float columnWidth = 0.0f;
+    float margin = 0.0f;
+    float barWidth = 1.0f;
+    float barHeight = 0.0f;
+    float fontHeight = 9.0f;
+    int labelInset = 0;
+};
+
+StepLaneMetrics stepLaneMetrics (juce::Rectangle<int> area, int steps, bool repeatLane) noexcept;
+
+/** The top of a step's bar: repeat level 0 at the top, slice 0 at the bottom. */
+float stepBarTop (juce::Rectangle<int> area, float barHeight, bool repeatLane, int slice, int level, int matrixSlices) noexcept;
+
+/** A cell word's slice within the matrix's slice count. */
+int cellSliceOf (int cellWord, int matrixSlices) noexcept;
+
+/** The label rectangle of a step's bar whose left edge is x + margin and top is y. */
+juce::Rectangle<int> stepLabelArea (float x, float top, const StepLaneMetrics& metrics) noexcept;
+
+/** "FILE SEQ / n BAR(S) / 1/8", with a T in triplet. */
+juce::String fileSequenceHeader (int bars, bool triplet);
+
+/** A run of equal file indexes over the file steps [start, end). */
+struct FileRun
+{
+    int start = 0;
+    int end = 0;
+    int file = 0;
+};
+
+/** The maximal runs of the first count file steps; returns how many were written. */
+int splitFileRuns (const int* fileSteps, int count, std::array<FileRun, 48>& runs) noexcept;
+
+/** The rectangle of a run in a lane of `rows` file rows (file 0 at the bottom). */
+juce::Rectangle<float> fileRunArea (juce::Rectangle<int> lane, const FileRun& run, int rows, int fileSteps) noexcept;
+
+/** A capture strip's inner column and rows. */
+struct CaptureStrip
+{
+    float x0 = 0.0f, y0 = 0.0f, width = 0.0f, height = 0.0f;
+    float rowHeight = 0.0f;
+
+    /** The band of a value row, empty when the value lies outside 0..rows − 1. */
+    juce::Range<float> band (int rows, int value, bool bottomUp) const noexcept;
+    /** The top of a label box of height bh centred on the band, kept inside the column. */
+    float labelTop (juce::Range<float> band, float boxHeight) const noexcept;
+};
+
+CaptureStrip captureStrip (juce::Rectangle<int> area, int rows) noexcept;
+
+/** "DECAY  /  n ms" for a level h between the envelope's minimum and maximum decay. */
+juce::String decayHeader (float minMs, float maxMs, float level);
+
+/** The level bar of the decay value strip. */
+juce::Rectangle<float> decayValueBar (juce::Rectangle<int> strip, float level) noexcept;
+
+/** Step i of the reverse lane. */
+juce::Rectangle<float> reverseCellArea (juce::Rectangle<int> lane, int step, int steps) noexcept;
+
+/** "MASTER / TRANSPORT", or the loop bar, with " -> FULL" once the editing loop was released. */
+juce::String transportHeader (int loopBar, bool editing);
+
+/** Alpha byte of the transport tick at step i: bar start, half bar, beat or step. */
+std::uint8_t transportTickAlpha (int step, bool triplet) noexcept;
+
+/** "bar.beat" of a step that starts a beat, else empty. */
+juce::String transportBeatLabel (int step, bool triplet);
+
+/** The start offset wrapped into 0..steps − 1. */
+int wrapStartOffset (int offset, int steps) noexcept;
+
+/** x of the start-offset marker of step n of steps over an area. */
+float startMarkerX (juce::Rectangle<int> area, int n, int steps) noexcept;
+} // namespace kovra::paint

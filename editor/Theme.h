@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace kovra
+{
+/** The main window's palette. */
+namespace palette
+{
+constexpr juce::uint32 background = 0xff101a27;
+constexpr juce::uint32 panel = 0xff1a222d;
+constexpr juce::uint32 text = 0xffe0e9f2;
+constexpr juce::uint32 mutedText = 0xff8193a6;
+constexpr juce::uint32 accent = 0xff6ee7c3;
+constexpr juce::uint32 recording = 0xffffa500;
+} // namespace palette
+
+/** The main window's look-and-feel, shared with the tool windows. It recognises controls by
+    their component ID and by the properties "compactMatrixControl", "compactFooterControl"
+    and "bipolarPitch". */
+class Theme : public juce::LookAndFeel_V4
+{
+public:
+    Theme() = default;
+
+    /** Fills the colour table entries the window relies on. */
+    void setWindowColours();
+
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& background,
+                               bool highlighted, bool down) override;
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
+    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown,
+                       int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox&) override;
+    juce::Font getComboBoxFont (juce::ComboBox&) override;
+    void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
+    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height,
+                           float sliderPos, float minSliderPos, float maxSliderPos,
+                           juce::Slider::SliderStyle, juce::Slider&) override;
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height,
+                           float sliderPosProportional, float rotaryStartAngle,
+                           float rotaryEndAngle, juce::Slider&) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (Theme)
+};
+
+/** The play triangle of the transport and kick buttons, centred at (cx, cy) and scaled by s. */
+juce::Path playTriangle (float cx, float cy, float s);
+
+} // namespace kovra

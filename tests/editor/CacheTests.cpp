@@ -1,0 +1,518 @@
+#include "editor/DisplayCaches.h"
+#include "engine/KovraAudioProcessor.h"
+#include "tests/support/AllocationGuard.h"
+#include "tests/support/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace
+{
+const juce::Rectangle<int> matrixBounds { 20, 195, 862, 172 };
+
+SamplePtr makeSample (float level)
+{
+    auto sample = std::make_shared<Sample>();
+    sample->overview.fill (level);
+    return sample;
+}
+
+WaveformImageKey makeKey (int slices = 16)
+{
+    WaveformImageKey k;
+    k.bounds = matrixBounds;
+    k.matrixSlices = slices;
+
+    for (int i = 0; i <= slices; ++i)
+        k.markers[(size_t) i] = (double) i / slices;
+
+    return k;
+}
+
+/** A window-sized target; scale stands for the display's physical pixel scale. */
+struct Canvas
+{
+    explicit Canvas (float scale)
+        : image (juce::Image::RGB, (int) (1200 * scale), (int) (830 * scale), true), g (image)
+    {
+        g.addTransform (juce::AffineTransform::scale (scale));
+    }
+
+    juce::Image image;
+    juce::Graphics g;
+};
+
+bool near (juce::Colour a, juce::Colour b, int tolerance = 2)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+        && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+}
+
+//==============================================================================
+TEST (ViewSnapshot, UnchangedProcessorComparesEqualAndEachShownChangeDiffers)
+{
+    kovra::test::TempFolder folder;
+    KovraAudioProcessor processor (false);
+    const auto wav = kovra::test::writeDcWav (folder.file ("loop.wav"), 4800);
+    ASSERT_TRUE (processor.loadSlot (0, wav, false).wasOk());
+    ASSERT_TRUE (processor.activateSlot (0).wasOk());
+
+    struct Change
+    {
+        const char* what;
+        std::function<void()> apply;
+    };
+
+    const Change changes[] = {
+        { "one cell", [&] { processor.setMatrixCell (3, 5, 1); } },
+        { "an alias of a bank path", [&] { processor.setFileAlias (wav.getFullPathName(), "Other name"); } },
+        { "a new kick object with the same path",
+          [&]
+          {
+              const juce::ScopedLock engine (processor.engineLock);
+              processor.kick = makeSample (0.5f);
+          } },
+        { "a whole-session load", [&] { processor.stateLoadCounter.fetch_add (1); } },
+        { "a decay point", [&] { processor.setDecayPoint (7, 0.25f); } },
+        { "a slot colour", [&] { processor.setSlotColour (0, 0xff112233); } },
+        { "the decay range",
+          [&]
+          {
+              auto d = processor.getDecaySettings();
+              d.maxMs = 300.0f;
+              processor.setDecaySettings (d);
+          } },
+        { "the start offset", [&] { processor.startOffset.store (3); } },
+        { "a slot volume", [&] { processor.setSlotVolume (0, 0.5f); } },
+    };
+
+    for (const auto& change : changes)
+    {
+        const auto before = ViewSnapshot::take (processor);
+        EXPECT_TRUE (before == ViewSnapshot::take (processor)) << "before " << change.what;
+        change.apply();
+        EXPECT_FALSE (before == ViewSnapshot::take (processor)) << change.what;
+    }
+}
+
+TEST (ViewSnapshot, NaNNeverComparesEqual)
+{
+    KovraAudioProcessor processor (false);
+    processor.decayPoints[0].store (std::numeric_limits<float>::quiet_NaN());
+    const auto a = ViewSnapshot::take (processor);
+    EXPECT_FALSE (a == ViewSnapshot::take (processor));
+}
+
+TEST (ViewSnapshot, HoldsWhatPaintingNeedsWithTheDefaultColourApplied)
+{
+    kovra::test::TempFolder folder;
+    KovraAudioProcessor processor (false);
+    ASSERT_TRUE (processor.loadSlot (0, kovra::test::writeDcWav (folder.file ("a.wav"), 4800), false).wasOk());
+    ASSERT_TRUE (processor.loadSlot (1, kovra::test::writeDcWav (folder.file ("b.wav"), 4800), false).wasOk());
+    processor.setSlotColour (1, 0xff336699);
+    auto decay = processor.getDecaySettings();
+    decay.minMs = 55.0f;
+    processor.setDecaySettings (decay);
+
+    const auto v = ViewSnapshot::take (processor);
+    EXPECT_EQ (v.slotColours[0], KovraAudioProcessor::defaultColourForIndex (0).getARGB());
+    EXPECT_EQ (v.slotColours[1], 0xff336699u);
+    EXPECT_EQ (v.slotColours[2], 0u);
+    EXPECT_EQ (v.slotNames[0], "a");
+    EXPECT_EQ (v.decaySettings.minMs, 55.0f);
+    EXPECT_EQ (v.decayKey.count, processor.workspaceBars.load() * 64);
+    EXPECT_EQ (v.integers[1], processor.workspaceBars.load() * 16);
+}
+
+//==============================================================================
+TEST (WaveformImageCache, RendersOnceAndAgainOnlyForEachKeyChange)
+{
+    WaveformImageCache cache;
+    Canvas canvas (1.0f);
+    auto key = makeKey();
+    key.sample = makeSample (0.3f);
+
+    for (int i = 0; i < 100; ++i)
+        cache.draw (canvas.g, key);
+
+    EXPECT_EQ (cache.getRenderCount(), 1);
+
+    struct Change
+    {
+        const char* what;
+        std::function<void (WaveformImageKey&)> apply;
+    };
+
+    const Change changes[] = {
+        { "slot volume", [] (auto& k) { k.volume = 0.5f; } },
+        { "selected portion", [] (auto& k) { k.selectedPortion = 1.0; } },
+        { "slice count", [] (auto& k) { k = [&] { auto n = makeKey (32); n.sample = k.sample; return n; }(); } },
+        { "one marker", [] (auto& k) { k.markers[3] += 0.01; } },
+        { "triplet", [] (auto& k) { k.triplet = true; } },
+        { "bounds", [] (auto& k) { k.bounds = k.bounds.withHeight (160); } },
+        { "a new sample with identical data", [] (auto& k) { k.sample = std::make_shared<Sample> (*k.sample); } },
+    };
+
+    for (const auto& change : changes)
+    {
+        const int before = cache.getRenderCount();
+        change.apply (key);
+        cache.draw (canvas.g, key);
+        cache.draw (canvas.g, key);
+        EXPECT_EQ (cache.getRenderCount(), before + 1) << change.what;
+    }
+}
+
+TEST (WaveformImageCache, FollowsThePhysicalPixelScale)
+{
+    WaveformImageCache cache;
+    const auto key = makeKey();
+
+    Canvas normal (1.0f);
+    cache.draw (normal.g, key);
+    EXPECT_EQ (cache.getImage().getBounds(), juce::Rectangle<int> (0, 0, 862, 172));
+
+    Canvas doubled (2.0f);
+    cache.draw (doubled.g, key);
+    cache.draw (doubled.g, key);
+    EXPECT_EQ (cache.getRenderCount(), 2);
+    EXPECT_EQ (cache.getImage().getBounds(), juce::Rectangle<int> (0, 0, 1724, 344));
+
+    // Rendered at full resolution, a 1-px separator covers exactly two physical columns.
+    const int separatorX = 2 * (matrixBounds.getX() + matrixBounds.getWidth() / 16);
+    const int y = 2 * (matrixBounds.getY() + 140);
+    const auto separator = doubled.image.getPixelAt (separatorX, y);
+    EXPECT_TRUE (near (doubled.image.getPixelAt (separatorX + 1, y), separator));
+    EXPECT_FALSE (near (doubled.image.getPixelAt (separatorX + 2, y), separator, 6));
+    EXPECT_FALSE (near (doubled.image.getPixelAt (separatorX - 1, y), separator, 6));
+
+    Canvas back (1.0f);
+    cache.draw (back.g, key);
+    EXPECT_EQ (cache.getRenderCount(), 3);
+    EXPECT_EQ (cache.getImage().getWidth(), 862);
+}
+
+TEST (WaveformImageCache, DrawsSliceBandsAndRowLines)
+{
+    WaveformImageCache cache;
+    Canvas canvas (1.0f);
+    // A silent loop: no waveform and no hint text over the regions.
+    auto key = makeKey();
+    key.sample = makeSample (0.0f);
+    cache.draw (canvas.g, key);
+    const auto& image = canvas.image;
+    const auto m = matrixBounds;
+
+    // Slice 0's opaque top band, and its body: the slice colour at alpha 0x30 over the background.
+    EXPECT_TRUE (near (image.getPixelAt (m.getX() + 3, m.getY() + 1), juce::Colour (0xffeb6363)));
+    const auto body = juce::Colour (0xff101a27).overlaidWith (juce::Colour (0xffeb6363).withAlpha ((juce::uint8) 0x30));
+    EXPECT_TRUE (near (image.getPixelAt (m.getX() + 40, m.getY() + 40), body));
+
+    for (int k = 1; k <= 5; ++k)
+    {
+        const int lineY = m.getY() + m.getHeight() * k / 6;
+        const auto line = body.overlaidWith (juce::Colour (0xa6101a27));
+        EXPECT_TRUE (near (image.getPixelAt (m.getX() + 40, lineY), line)) << "row line " << k;
+        EXPECT_TRUE (near (image.getPixelAt (m.getX() + 40, lineY + 2), body)) << "below row line " << k;
+    }
+}
+
+//==============================================================================
+TEST (LanePathCache, WrapsTheCurveAndRebuildsOnlyForAChangeWithoutAllocating)
+{
+    LanePathCache cache;
+    LanePathKey key;
+    key.bounds = { 20.0f, 615.0f, 862.0f, 51.0f };
+    key.count = 256;
+
+    for (int i = 0; i < 256; ++i)
+        key.values[(size_t) i] = (float) (i % 7) / 7.0f;
+
+    {
+        const kovra::test::AllocationGuard guard;
+        cache.rebuild (key);
+        cache.rebuild (key);
+        EXPECT_EQ (guard.counts(), kovra::test::AllocationCounts {});
+    }
+
+    EXPECT_EQ (cache.getRebuildCount(), 1);
+
+    std::vector<juce::Point<float>> points;
+    for (juce::Path::Iterator it (cache.getLinePath()); it.next();)
+        points.push_back ({ it.x1, it.y1 });
+
+    ASSERT_EQ (points.size(), 257u);
+    EXPECT_EQ (points.front().y, points.back().y);
+    EXPECT_FLOAT_EQ (points.back().x, key.bounds.getRight());
+    EXPECT_FLOAT_EQ (points.front().y, key.bounds.getBottom());
+
+    key.values[10] = 0.9f;
+    cache.rebuild (key);
+    key.bounds = key.bounds.withHeight (40.0f);
+    cache.rebuild (key);
+    EXPECT_EQ (cache.getRebuildCount(), 3);
+
+    key.count = 0;
+    cache.rebuild (key);
+    EXPECT_TRUE (cache.getLinePath().isEmpty());
+    EXPECT_TRUE (cache.getFillPath().isEmpty());
+}
+
+//==============================================================================
+CursorTrailKey trailKey (std::initializer_list<CursorTrailPoint> points)
+{
+    CursorTrailKey k;
+    k.bounds = matrixBounds;
+    k.matrixSlices = 16;
+
+    for (int i = 0; i <= 16; ++i)
+        k.markers[(size_t) i] = (float) i / 16.0f;
+
+    for (const auto& p : points)
+        k.points[(size_t) k.pointCount++] = p;
+
+    return k;
+}
+
+TEST (CursorTrailCache, SegmentsFadeInAfterTheOldestQuarter)
+{
+    struct Case
+    {
+        const char* what;
+        CursorTrailKey key;
+        int segments;
+    };
+
+    const Case cases[] = {
+        { "a single point", trailKey ({ { 2, 1, false } }), 0 },
+        { "a point that stayed in its cell", trailKey ({ { 2, 1, false }, { 2, 1, false } }), 0 },
+        { "different recording flags", trailKey ({ { 2, 1, false }, { 6, 3, true } }), 0 },
+        { "an L-shaped move", trailKey ({ { 2, 1, false }, { 6, 3, false } }), 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        CursorTrailCache cache;
+        Canvas canvas (1.0f);
+        cache.draw (canvas.g, c.key, 1.0f);
+        EXPECT_EQ (cache.getSegmentCount(), c.segments) << c.what;
+    }
+
+    // Two cells 4 slices right and 2 rows down: 215.5 px across, then 86 - 28.67 px down.
+    CursorTrailCache cache;
+    Canvas canvas (1.0f);
+    cache.draw (canvas.g, trailKey ({ { 2, 1, false }, { 6, 3, true } }), 1.0f);
+    const auto recording = trailKey ({ { 2, 1, true }, { 6, 3, true } });
+    cache.draw (canvas.g, recording, 1.0f);
+
+    const auto& across = cache.getSegment (0);
+    const float total = 215.5f + (86.0f - 172.0f / 6.0f);
+    const float startX = matrixBounds.getX() + 862.0f * 2.0f / 16.0f;
+    EXPECT_NEAR (across.gradient.point1.x, startX + 0.25f * total, 0.01f);
+    EXPECT_EQ (across.gradient.getColour (0).getAlpha(), 0);
+    EXPECT_EQ (across.gradient.getColour (2).withAlpha (1.0f), juce::Colour (0xffffa500));
+    EXPECT_EQ (cache.getSegment (1).gradient.getColour (2), juce::Colour (0xffffa500));
+}
+
+TEST (CursorTrailCache, FadingOnlyBlitsAndScaleChangesRenderOnceEach)
+{
+    CursorTrailCache cache;
+    const auto key = trailKey ({ { 2, 1, false }, { 6, 3, false }, { 9, 0, false } });
+
+    Canvas normal (1.0f);
+    for (float fade = 1.0f; fade > 0.0f; fade -= 0.05f)
+        cache.draw (normal.g, key, fade);
+
+    EXPECT_EQ (cache.getRebuildCount(), 1);
+    EXPECT_EQ (cache.getRenderCount(), 1);
+    EXPECT_EQ (cache.getImage().getWidth(), 862);
+
+    Canvas doubled (2.0f);
+    cache.draw (doubled.g, key, 1.0f);
+    cache.draw (doubled.g, key, 0.5f);
+    EXPECT_EQ (cache.getRenderCount(), 2);
+    EXPECT_EQ (cache.getImage().getBounds(), juce::Rectangle<int> (0, 0, 1724, 344));
+
+    cache.draw (normal.g, key, 1.0f);
+    EXPECT_EQ (cache.getRenderCount(), 3);
+    EXPECT_EQ (cache.getRebuildCount(), 1);
+    EXPECT_EQ (cache.getImage().getWidth(), 862);
+}
+
+TEST (CursorTrailCache, KeyKeepsTheNewestCellsAndTheCursor)
+{
+    KovraAudioProcessor processor (false);
+    std::vector<CursorTrailEntry> trail;
+
+    for (int i = 0; i < 30; ++i)
+        trail.push_back ({ i % 16, i % 6, 0.0, false });
+
+    const auto k = CursorTrailKey::make (processor, matrixBounds, trail, 7, 2, true, juce::Colour (0xff6ee7c3));
+    ASSERT_EQ (k.pointCount, 25);
+    EXPECT_EQ (k.points[0], (CursorTrailPoint { 6 % 16, 6 % 6, false }));
+    EXPECT_EQ (k.points[24], (CursorTrailPoint { 7, 2, true }));
+
+    const auto noCursor = CursorTrailKey::make (processor, matrixBounds, trail, -1, 2, false, juce::Colour (0xff6ee7c3));
+    EXPECT_EQ (noCursor.pointCount, 24);
+}
+
+//==============================================================================
+TEST (CaptureProgress, CoversTheLoopBarAcrossItsWrap)
+{
+    // Loop bar 0 of a 2-bar workspace: the window is [0, 0.5).
+    CaptureProgress p;
+    const auto spansAfter = [&p] (float phase)
+    {
+        p.advance (true, phase, 0.0f, 0.5f);
+        return p.getSpans();
+    };
+
+    auto s = spansAfter (0.1f);
+    s = spansAfter (0.4f);
+    ASSERT_EQ (s.count, 1);
+    EXPECT_FLOAT_EQ (s.spans[0].start, 0.1f);
+    EXPECT_FLOAT_EQ (s.spans[0].end, 0.4f);
+
+    spansAfter (0.49f);
+    s = spansAfter (0.05f);
+    ASSERT_EQ (s.count, 2);
+    EXPECT_FLOAT_EQ (s.spans[0].start, 0.1f);
+    EXPECT_FLOAT_EQ (s.spans[0].end, 0.5f);
+    EXPECT_FLOAT_EQ (s.spans[1].start, 0.0f);
+    EXPECT_FLOAT_EQ (s.spans[1].end, 0.05f);
+
+    s = spansAfter (0.12f);
+    ASSERT_EQ (s.count, 1);
+    EXPECT_FLOAT_EQ (s.spans[0].start, 0.0f);
+    EXPECT_FLOAT_EQ (s.spans[0].end, 0.5f);
+
+    // Leaving the window or stopping the capture ends the record; a new window starts afresh.
+    s = spansAfter (0.6f);
+    EXPECT_EQ (s.count, 0);
+    p.advance (true, 0.7f, 0.5f, 1.0f);
+    s = p.getSpans();
+    ASSERT_EQ (s.count, 1);
+    EXPECT_FLOAT_EQ (s.spans[0].start, 0.7f);
+    EXPECT_FLOAT_EQ (s.spans[0].end, 0.7f);
+    p.advance (false, 0.8f, 0.5f, 1.0f);
+    EXPECT_EQ (p.getSpans().count, 0);
+}
+
+//==============================================================================
+/** A processor whose scope the test feeds directly, as the audio thread would. */
+struct ScopeRig
+{
+    ScopeRig() { processor.prepareToPlay (48000.0, 512); }
+
+    /** Writes about this many entries of one value (93.75 samples each at 48 kHz) in blocks of 512 samples. */
+    void writeEntries (int entries, float value)
+    {
+        const int blocks = (int) std::ceil (entries * 48000.0 / ScopeBuffer::entryRate / 512.0);
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int i = 0; i < 512; ++i)
+                processor.pushScopeSample (value);
+
+            processor.publishScopeBlock (512);
+        }
+    }
+
+    juce::uint64 published() const { return processor.scope->blockEntries.load(); }
+
+    KovraAudioProcessor processor { false };
+    ScopeHistory history;
+    const juce::Rectangle<float> bounds { 30.0f, 88.0f, 324.0f, 73.0f };
+    const juce::Colour colour = juce::Colour::fromHSV (0.55f, 1.0f, 0.9f, 1.0f).withAlpha ((juce::uint8) 0xa6);
+};
+
+TEST (ScopeHistory, DrawsNewEntriesAndRestartsOnANewGenerationOrAGap)
+{
+    ScopeRig rig;
+    rig.writeEntries (100, 0.5f);
+    const double now = juce::Time::getMillisecondCounterHiRes() * 0.001;
+    rig.history.advance (rig.processor, rig.bounds, rig.colour, now);
+    EXPECT_EQ (rig.history.getDrawnUpTo(), rig.published());
+
+    // Entry 50 at +0.5: a mark from row (0.5 - 0.23) x 146 - 1 = 38.4 down, nothing above it.
+    const auto& image = rig.history.getImage();
+    ASSERT_EQ (image.getHeight(), 146);
+    EXPECT_GT (image.getPixelAt (100, 39).getAlpha(), 0);
+    EXPECT_EQ (image.getPixelAt (100, 20).getAlpha(), 0);
+    EXPECT_EQ (image.getPixelAt (2 * 1000, 40).getAlpha(), 0);
+
+    const int restarts = rig.history.getRestartCount();
+    rig.writeEntries (10, 0.5f);
+    rig.history.advance (rig.processor, rig.bounds, rig.colour, now + 0.02);
+    EXPECT_EQ (rig.history.getRestartCount(), restarts);
+    EXPECT_EQ (rig.history.getDrawnUpTo(), rig.published());
+
+    // More than one read's worth of entries between two frames leaves a gap: start again.
+    rig.writeEntries (1600, -0.5f);
+    rig.history.advance (rig.processor, rig.bounds, rig.colour, now + 0.04);
+    EXPECT_EQ (rig.history.getRestartCount(), restarts + 1);
+    EXPECT_EQ (rig.history.getDrawnUpTo(), rig.published());
+    EXPECT_EQ (image.getPixelAt (100, 39).getAlpha(), 0);
+
+    // The device restarts: a new generation clears the image and fills it from the newest entries.
+    rig.processor.prepareToPlay (48000.0, 512);
+    rig.writeEntries (20, 0.5f);
+    rig.history.advance (rig.processor, rig.bounds, rig.colour, now + 0.06);
+    EXPECT_EQ (rig.history.getRestartCount(), restarts + 2);
+    EXPECT_LT (rig.published(), 30u);
+    EXPECT_EQ (rig.history.getDrawnUpTo(), rig.published());
+}
+
+TEST (ScopeHistory, ARefusedReadKeepsTheImageAndPosition)
+{
+    ScopeRig rig;
+    rig.writeEntries (100, 0.5f);
+    const double now = juce::Time::getMillisecondCounterHiRes() * 0.001;
+    const double p = rig.history.advance (rig.processor, rig.bounds, rig.colour, now);
+    const auto drawn = rig.history.getDrawnUpTo();
+    rig.writeEntries (50, 0.5f);
+
+    // A block publication in progress: the sequence word is odd.
+    rig.processor.scope->blockSeq.fetch_add (1);
+    const double q = rig.history.advance (rig.processor, rig.bounds, rig.colour, now);
+    rig.processor.scope->blockSeq.fetch_add (1);
+
+    EXPECT_EQ (rig.history.getRefusedReadCount(), 1);
+    EXPECT_EQ (rig.history.getDrawnUpTo(), drawn);
+    EXPECT_EQ (q, p);
+}
+
+TEST (ScopeHistory, PositionGlidesBetweenCloseFramesAndJumpsAfterAPause)
+{
+    for (const double gap : { 0.1, 0.3 })
+    {
+        ScopeRig rig;
+        rig.writeEntries (1000, 0.5f);
+        const double t0 = rig.processor.scope->blockTime.load();
+        const double p0 = rig.history.advance (rig.processor, rig.bounds, rig.colour, t0);
+        EXPECT_NEAR (p0, (double) rig.published() - (512.0 / 48000.0 + 1.0 / 30.0) * 512.0, 1.0e-6);
+
+        rig.writeEntries (300, 0.5f);
+        const auto& s = *rig.processor.scope;
+        const double now = s.blockTime.load() + gap;
+        const double target = std::min ((double) s.blockEntries.load(),
+                                        s.blockEntries.load() + (now - s.blockTime.load()) * 512.0
+                                            - (s.blockSeconds.load() + 1.0 / 30.0) * 512.0);
+        const double p = rig.history.advance (rig.processor, rig.bounds, rig.colour, now);
+
+        if (gap <= 0.25)
+        {
+            const double dt = now - t0;
+            EXPECT_NEAR (p, p0 + 512.0 * dt + 0.1 * 512.0 * dt, 1.0e-6) << "glides, catching up by a tenth";
+            EXPECT_LT (p, target);
+        }
+        else
+        {
+            EXPECT_DOUBLE_EQ (p, target) << "jumps after a pause";
+        }
+    }
+}
+} // namespace

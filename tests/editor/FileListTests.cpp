@@ -1,0 +1,293 @@
+#include "tests/editor/PopupRig.h"
+
+using namespace kovra::test;
+using Access = EditorTestAccess;
+
+namespace
+{
+const juce::String unreadable = "WAV missing, unreadable or too long (120 seconds maximum).";
+const juce::String bankFull = "The bank has 16 slots (0-15). Use replace to change a file.";
+
+juce::StringArray pathsOf (const juce::Array<juce::File>& files)
+{
+    juce::StringArray paths;
+    for (const auto& f : files)
+        paths.add (f.getFullPathName());
+    return paths;
+}
+} // namespace
+
+TEST (FileList, ThreeWavsDroppedOnRow5FillSlots5To7AsOneUndoStep)
+{
+    BankRig r (1);
+    const juce::Array<juce::File> files { r.wav ("a.wav"), r.wav ("b.wav"), r.wav ("c.wav") };
+    const auto row5 = r.rowCentre (5);
+
+    r.editor().filesDropped (pathsOf (files), row5.x, row5.y);
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (r.pathOf (5 + i), files[i].getFullPathName()) << i;
+    EXPECT_EQ (r.processor().editedSlot.load(), 5);
+    EXPECT_EQ (r.status(), "WAV loaded at slot 5; file settings preserved.");
+
+    ASSERT_TRUE (r.processor().undoLastEdit());
+    for (int i = 5; i < 8; ++i)
+        EXPECT_TRUE (r.pathOf (i).isEmpty()) << i;
+    EXPECT_FALSE (r.processor().hasUndoStep());
+}
+
+TEST (FileList, ADropRunningPastSlot15LoadsWhatFitsAndReportsTheRest)
+{
+    BankRig r (3);
+    const auto a = r.wav ("a.wav"), b = r.wav ("b.wav"), c = r.wav ("c.wav");
+    r.folder.file ("notes.txt").replaceWithText ("not audio");
+    const auto row14 = r.rowCentre (14);
+
+    r.editor().filesDropped ({ a.getFullPathName(), r.folder.file ("notes.txt").getFullPathName(), b.getFullPathName(),
+                               c.getFullPathName() },
+                             row14.x, row14.y);
+
+    EXPECT_EQ (r.pathOf (14), a.getFullPathName());
+    EXPECT_EQ (r.pathOf (15), b.getFullPathName());
+    EXPECT_EQ (r.processor().getSamplePaths().indexOf (c.getFullPathName()), -1);
+    EXPECT_EQ (r.status(), "The bank has 16 slots; remaining files were not loaded.");
+
+    ASSERT_TRUE (r.processor().undoLastEdit());
+    EXPECT_EQ (r.processor().getSamplePaths().size(), 3);
+}
+
+TEST (FileList, ADropOnARowRefusesAFifoAndACraftedHeaderAndChangesNothing)
+{
+    BankRig r (3);
+    const auto before = r.processor().getSamplePaths();
+    const auto row1 = r.rowCentre (1);
+
+    r.editor().filesDropped ({ makeFifo (r.folder.file ("pipe.wav")).getFullPathName(),
+                               writeCraftedWav (r.folder.file ("crafted.wav")).getFullPathName() },
+                             row1.x, row1.y);
+
+    EXPECT_EQ (r.processor().getSamplePaths(), before);
+    EXPECT_EQ (r.status(), unreadable);
+    EXPECT_FALSE (r.processor().hasUndoStep());
+}
+
+// Drops outside the rows and the "add" chooser share one path: the first loadable WAV goes to the
+// first free slot, the history is cleared, and files that were refused are reported after the
+// selection's text. A FIFO and a crafted header go through the loader's checks without hanging.
+TEST (FileList, AddingOutsideTheRowsClearsHistoryAndReportsRefusedFiles)
+{
+    struct Case
+    {
+        const char* how;
+        std::function<void (BankRig&, const juce::Array<juce::File>&)> add;
+    };
+    const Case cases[] = {
+        { "drop outside the rows",
+          [] (BankRig& r, const juce::Array<juce::File>& files)
+          {
+              const auto outside = r.centreOf ("transport_play");
+              r.editor().filesDropped (pathsOf (files), outside.x, outside.y);
+          } },
+        { "add",
+          [] (BankRig& r, const juce::Array<juce::File>& files)
+          {
+              Access::setFileChooserLauncher (r.editor(), chooserAnswering (files));
+              Access::addButton (r.editor()).onClick();
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        BankRig r (2);
+        r.processor().clearSlot (1);
+        r.processor().beginEditTransaction();
+        r.processor().tempo.store (133.0);
+        r.processor().endEditTransaction();
+        ASSERT_TRUE (r.processor().hasUndoStep());
+
+        r.folder.file ("folder.wav").createDirectory();
+        r.folder.file ("notes.txt").replaceWithText ("text");
+        const juce::Array<juce::File> files { r.folder.file ("notes.txt"), r.folder.file ("folder.wav"),
+                                              r.folder.file ("gone.wav"), makeFifo (r.folder.file ("pipe.wav")),
+                                              writeCraftedWav (r.folder.file ("crafted.wav")), r.wav ("x.wav") };
+
+        c.add (r, files);
+
+        EXPECT_EQ (r.processor().getSamplePaths(), juce::StringArray (r.pathOf (0), files[5].getFullPathName())) << c.how;
+        EXPECT_FALSE (r.processor().hasUndoStep()) << c.how;
+        EXPECT_EQ (r.status(), "Slot 1 : x.wav. " + unreadable) << c.how;
+        EXPECT_EQ (r.list().getSelectedRow (0), 1) << c.how;
+    }
+}
+
+TEST (FileList, AddingPastAFullBankLoadsWhatFitsAndSaysTheRestDidNotGetIn)
+{
+    BankRig r (15);
+    Access::setFileChooserLauncher (r.editor(), chooserAnswering ({ r.wav ("p.wav"), r.wav ("q.wav") }));
+
+    Access::addButton (r.editor()).onClick();
+
+    EXPECT_EQ (r.processor().getSamplePaths().size(), 16);
+    EXPECT_TRUE (r.pathOf (15).endsWith ("p.wav"));
+    EXPECT_EQ (r.status(), "Slot 15 : p.wav. " + bankFull);
+
+    Access::setFileChooserLauncher (r.editor(), chooserAnswering ({ r.wav ("z.wav") }));
+    Access::addButton (r.editor()).onClick();
+    EXPECT_EQ (r.status(), bankFull);
+}
+
+TEST (FileList, ReplaceAndClearActOnTheSelectedRow)
+{
+    BankRig r (3);
+    r.processor().setSlotVolume (1, 0.5f);
+    r.processor().setSlotColour (1, 0xff123456);
+    r.rig.click (r.rowCentre (1));
+    ASSERT_EQ (r.list().getSelectedRow (0), 1);
+    ASSERT_EQ (r.status(), "Slot 1 : l1.wav");
+    ASSERT_TRUE (Access::replaceButton (r.editor()).isEnabled());
+
+    const auto fresh = writeRampWav (r.folder.file ("new.wav"), 192000, 48000.0, 1);
+    Access::setFileChooserLauncher (r.editor(), chooserAnswering ({ fresh }));
+    Access::replaceButton (r.editor()).onClick();
+
+    EXPECT_EQ (r.pathOf (1), fresh.getFullPathName());
+    EXPECT_EQ (r.status(), "Slot 1 : new.wav");
+    EXPECT_FLOAT_EQ (r.processor().getSlotVolume (1), 0.5f);
+    EXPECT_EQ (r.processor().getSlotColour (1).getARGB(), 0xff123456u);
+    EXPECT_EQ (r.processor().getSlotSettings (1).loopBars, 2); // 4 s at 120 BPM: detected again
+    EXPECT_FALSE (r.processor().hasUndoStep());
+
+    Access::setFileChooserLauncher (r.editor(), chooserAnswering ({ makeFifo (r.folder.file ("pipe.wav")) }));
+    Access::replaceButton (r.editor()).onClick();
+    EXPECT_EQ (r.pathOf (1), fresh.getFullPathName());
+    EXPECT_EQ (r.status(), unreadable);
+
+    Access::fileClearButton (r.editor()).onClick();
+    EXPECT_TRUE (r.pathOf (1).isEmpty());
+    EXPECT_EQ (r.pathOf (2), r.folder.file ("l2.wav").getFullPathName());
+    EXPECT_EQ (r.status(), "Slot 1 cleared: silence. Pattern preserved.");
+    EXPECT_FALSE (r.processor().hasUndoStep());
+}
+
+TEST (FileList, ARowDragMovesTheDraggedRowNotTheSelectedOneAsOneUndoStep)
+{
+    BankRig r (10);
+    const auto before = r.processor().getSamplePaths();
+    ASSERT_EQ (r.list().getSelectedRow (0), 0);
+
+    juce::SparseSet<int> dragged;
+    dragged.addRange ({ 2, 3 });
+    const auto description = r.editor().getDragSourceDescription (dragged);
+    ASSERT_TRUE (description.isInt());
+    EXPECT_EQ ((int) description, 2);
+
+    r.editor().itemDropped ({ description, &r.list(), r.rowCentre (9) });
+
+    EXPECT_EQ (r.pathOf (9), before[2]);
+    EXPECT_EQ (r.pathOf (2), before[3]);
+    EXPECT_EQ (r.status(), "File order updated; sequence and file settings preserved.");
+
+    ASSERT_TRUE (r.processor().undoLastEdit());
+    EXPECT_EQ (r.processor().getSamplePaths(), before);
+    EXPECT_FALSE (r.processor().hasUndoStep());
+
+    juce::SparseSet<int> emptyRow;
+    r.processor().clearSlot (4);
+    r.rig.tick();
+    emptyRow.addRange ({ 4, 5 });
+    EXPECT_TRUE (r.editor().getDragSourceDescription (emptyRow).isVoid());
+}
+
+TEST (FileList, RightClickOpensTheRowsPopupWithoutSelectingOrSwitchingTheSlot)
+{
+    BankRig r (4);
+    ASSERT_EQ (r.processor().activeSlot.load(), 0);
+
+    r.rig.click (r.rowCentre (3), juce::ModifierKeys::rightButtonModifier);
+    r.rig.tick();
+
+    auto* popup = findInside<FilePopup> (r.editor());
+    ASSERT_NE (popup, nullptr);
+    EXPECT_EQ (findInside<juce::Label> (*popup)->getText(), "File 3 / l3");
+    EXPECT_EQ (r.list().getSelectedRow (0), 0);
+    EXPECT_EQ (r.processor().activeSlot.load(), 0);
+    EXPECT_EQ (r.processor().editedSlot.load(), 0);
+    closePopups();
+
+    r.rig.click (r.rowCentre (7), juce::ModifierKeys::rightButtonModifier);
+    EXPECT_EQ (findInside<FilePopup> (r.editor()), nullptr);
+}
+
+TEST (FileList, DeselectAllDisablesReplaceAndClearAndSelectsNothing)
+{
+    BankRig r (3);
+    r.rig.click (r.rowCentre (2));
+    ASSERT_TRUE (Access::fileClearButton (r.editor()).isEnabled());
+    Access::setStatusText (r.editor(), "unchanged");
+
+    r.list().deselectAllRows();
+
+    EXPECT_FALSE (Access::replaceButton (r.editor()).isEnabled());
+    EXPECT_FALSE (Access::fileClearButton (r.editor()).isEnabled());
+    EXPECT_EQ (r.processor().editedSlot.load(), 2);
+    EXPECT_EQ (r.status(), "unchanged");
+}
+
+TEST (FileList, RowsShowTheirStateAndExplainThemselves)
+{
+    BankRig r (3);
+    r.processor().clearSlot (1);
+    r.rig.tick();
+
+    const auto path = r.pathOf (2);
+    EXPECT_EQ (r.editor().getTooltipForRow (1), "Empty slot");
+    EXPECT_EQ (r.editor().getTooltipForRow (2), "l2.wav\n" + path + "\nDrag to reorder / right-click: alias and file settings");
+    r.moveTo (r.rowCentre (2));
+    r.rig.tick();
+    EXPECT_TRUE (Access::hoverHint (r.editor()).contains (path)) << Access::hoverHint (r.editor());
+
+    // A file dragged over row 1 outlines it; an empty row keeps its separator.
+    const auto row1 = r.rowCentre (1);
+    r.editor().fileDragMove ({ r.wav ("d.wav").getFullPathName() }, row1.x, row1.y);
+    juce::Image image (juce::Image::ARGB, r.list().getWidth(), 32, true);
+    {
+        juce::Graphics g (image);
+        r.editor().paintListBoxItem (1, g, image.getWidth(), 32, false);
+    }
+    EXPECT_TRUE (coloursClose (image.getPixelAt (image.getWidth() / 2, 0), juce::Colour (0xff6ee7c3)));
+    EXPECT_TRUE (coloursClose (image.getPixelAt (image.getWidth() / 2, 31), juce::Colour (0xff2a323c)));
+
+    r.editor().fileDragExit ({});
+    image.clear (image.getBounds());
+    {
+        juce::Graphics g (image);
+        r.editor().paintListBoxItem (1, g, image.getWidth(), 32, false);
+    }
+    EXPECT_EQ (image.getPixelAt (image.getWidth() / 2, 0).getAlpha(), 0);
+
+    // The active row: a tint that deepens while it sounds, and its bar at the left edge.
+    const auto colour = r.processor().getSlotColour (0);
+    const auto paintRow0 = [&] (bool selected)
+    {
+        image.clear (image.getBounds());
+        juce::Graphics g (image);
+        r.editor().paintListBoxItem (0, g, image.getWidth(), 32, selected);
+    };
+    const auto tint = [&] { return image.getPixelAt (image.getWidth() - 2, 1); };
+    // A faint tint loses some colour precision in the premultiplied image: its alpha is exact.
+    const auto tinted = [&] (float alpha)
+    {
+        const auto expected = colour.withAlpha (alpha);
+        return tint().getAlpha() == expected.getAlpha() && coloursClose (tint().withAlpha (1.0f), expected.withAlpha (1.0f), 8);
+    };
+
+    paintRow0 (false);
+    EXPECT_TRUE (tinted (0.13f)) << tint().toString();
+    EXPECT_TRUE (coloursClose (image.getPixelAt (1, 16), colour));
+    paintRow0 (true);
+    EXPECT_TRUE (tinted (0.38f)) << tint().toString();
+    r.processor().playing.store (true);
+    r.processor().currentStep.store (3);
+    paintRow0 (true);
+    EXPECT_TRUE (tinted (0.52f)) << tint().toString();
+}

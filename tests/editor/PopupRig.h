@@ -1,0 +1,102 @@
+#pragma once
+
+#include "editor/Popups.h"
+#include "tests/editor/GestureRig.h"
+
+#include <sys/stat.h>
+
+namespace kovra::test
+{
+/** The first component of type T inside the editor (popups live in call-out boxes there). */
+template <typename T>
+T* findInside (juce::Component& root)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* found = dynamic_cast<T*> (child))
+            return found;
+        if (auto* found = findInside<T> (*child))
+            return found;
+    }
+    return nullptr;
+}
+
+template <typename T>
+T* findById (juce::Component& root, const juce::String& id)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* found = dynamic_cast<T*> (child); found != nullptr && child->getComponentID() == id)
+            return found;
+        if (auto* found = findById<T> (*child, id))
+            return found;
+    }
+    return nullptr;
+}
+
+/** Closes every open popup and lets the call-out boxes delete themselves. */
+inline void closePopups()
+{
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    pumpMessages (20);
+}
+
+/** A chooser that hands these files in at once, with no dialog. */
+inline auto chooserAnswering (juce::Array<juce::File> files)
+{
+    return [files] (juce::FileChooser&, int, std::function<void (const juce::Array<juce::File>&)> done) { done (files); };
+}
+
+/** 44 bytes whose header declares two billion bytes of 48 kHz audio. */
+inline juce::File writeCraftedWav (const juce::File& file)
+{
+    juce::MemoryOutputStream out;
+    const auto tag = [&out] (const char* t) { out.write (t, 4); };
+    tag ("RIFF");
+    out.writeInt (0x7fffffd0);
+    tag ("WAVE");
+    tag ("fmt ");
+    out.writeInt (16);
+    out.writeShort (1);
+    out.writeShort (2);
+    out.writeInt (48000);
+    out.writeInt (48000 * 4);
+    out.writeShort (4);
+    out.writeShort (16);
+    tag ("data");
+    out.writeInt (0x7ffffff0);
+    file.replaceWithData (out.getData(), out.getDataSize());
+    return file;
+}
+
+/** A named pipe: it passes `existsAsFile` and would block whoever opens it for reading. */
+inline juce::File makeFifo (const juce::File& file)
+{
+    EXPECT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0);
+    return file;
+}
+
+/** The window with a bank of `count` ramp loops, "l0.wav" upwards. */
+struct BankRig : EditorRig
+{
+    explicit BankRig (int count)
+    {
+        for (int i = 1; i < count; ++i)
+            EXPECT_TRUE (processor().loadSlot (i, wav ("l" + juce::String (i) + ".wav"), false).wasOk());
+        rig.tick();
+        processor().clearEditHistory();
+    }
+
+    juce::File wav (const juce::String& name) { return writeRampWav (folder.file (name), 4800, 48000.0, 1); }
+
+    juce::ListBox& list() { return EditorTestAccess::fileList (editor()); }
+
+    /** The centre of a file-list row in editor coordinates. */
+    juce::Point<int> rowCentre (int row)
+    {
+        return editor().getLocalArea (&list(), list().getRowPosition (row, true)).getCentre();
+    }
+
+    juce::String pathOf (int slot) { return processor().getSamplePaths()[slot]; }
+};
+} // namespace kovra::test

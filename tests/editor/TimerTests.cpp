@@ -1,0 +1,412 @@
+#include "editor/Layout.h"
+#include "editor/RefreshText.h"
+
+#include "tests/support/WindowRig.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace kovra::test
+{
+namespace
+{
+using Access = EditorTestAccess;
+
+/** Points HOME at a temporary folder while a primary processor reads and writes its demo preference. */
+class ScopedHome
+{
+public:
+    ScopedHome() : previous (std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "")
+    {
+        setenv ("HOME", folder.get().getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScopedHome() { setenv ("HOME", previous.toRawUTF8(), 1); }
+
+    TempFolder folder;
+
+private:
+    juce::String previous;
+};
+
+/** An editor on screen whose first tick and frames have run, so that only changes count. */
+struct SettledRig
+{
+    SettledRig()
+    {
+        rig.show();
+        rig.tick();
+        pumpMessages (100);
+    }
+
+    /** Ticks and lets the window paint what they asked for. */
+    void ticks (int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            rig.tick();
+            pumpMessages();
+        }
+    }
+
+    WindowRig rig;
+};
+
+bool contains (const Access::RepaintList& list, juce::Rectangle<int> r)
+{
+    for (int i = 0; i < list.count; ++i)
+        if (list.areas[(size_t) i] == r)
+            return true;
+    return false;
+}
+
+juce::Rectangle<int> grown (juce::Rectangle<int> r)
+{
+    return r.expanded (1);
+}
+} // namespace
+
+TEST (TimerText, RamLabelRepeatRatesAndPortionChoices)
+{
+    EXPECT_EQ (refresh::wavRamText (3221225472LL), "WAV RAM 3.0 GiB");
+    EXPECT_EQ (refresh::wavRamText (52428800LL), "WAV RAM 50.0 MiB");
+    EXPECT_EQ (refresh::wavRamText (0), "WAV RAM 0.0 MiB");
+    EXPECT_EQ (refresh::wavRamText (1073741823LL), "WAV RAM 1024.0 MiB");
+
+    EXPECT_EQ (refresh::repeatRateText (0, false), "64");
+    EXPECT_EQ (refresh::repeatRateText (5, true), "2T");
+
+    using Choices = std::vector<refresh::PortionChoice>;
+    struct Case { int loopBars; double windowBars; Choices choices; };
+    for (const auto& c : std::vector<Case> {
+             { 1, 0.5, { { 1, "half 1/2" }, { 2, "half 2/2" } } },
+             { 2, 0.5, { { 1, "half 1/4" }, { 2, "half 2/4" }, { 3, "half 3/4" }, { 4, "half 4/4" } } },
+             { 2, 1.0, { { 1, "section 1/2" }, { 2, "section 2/2" } } },
+             { 4, 2.0, { { 1, "bars 1-2" }, { 3, "bars 3-4" } } },
+             { 1, 4.0, { { 1, "bar 1 x4" } } },
+             { 2, 4.0, { { 1, "bar 1 x2" } } } })
+        EXPECT_EQ (refresh::portionChoices (c.loopBars, c.windowBars), c.choices) << c.loopBars << " / " << c.windowBars;
+
+    EXPECT_EQ (refresh::portionChoiceId (2.0, 2.0), 3);
+    EXPECT_EQ (refresh::portionChoiceId (0.5, 0.5), 2);
+}
+
+TEST (TimerRefresh, IdleTicksRepaintNothingAndRenderNoCache)
+{
+    SettledRig s;
+    auto& e = *s.rig.editor;
+    const auto repaints = Access::fullRepaintCount (e);
+    const auto renders = Access::waveformRenders (e);
+    const auto trail = Access::trailRebuilds (e);
+    const auto decay = Access::decayPathRebuilds (e);
+    EXPECT_GE (renders, 1);
+
+    s.ticks (100);
+
+    EXPECT_EQ (Access::fullRepaintCount (e), repaints);
+    EXPECT_EQ (Access::waveformRenders (e), renders);
+    EXPECT_EQ (Access::trailRebuilds (e), trail);
+    EXPECT_EQ (Access::decayPathRebuilds (e), decay);
+}
+
+TEST (TimerRefresh, OneProcessorSideChangeRepaintsTheWindowOnce)
+{
+    TempFolder folder;
+    const auto wav = writeRampWav (folder.file ("loop.wav"), 48000);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (KovraAudioProcessor&)> change;
+    };
+
+    for (const auto& c : std::vector<Case> {
+             { "cell", [] (KovraAudioProcessor& p) { p.setMatrixCell (3, 7, 1); } },
+             { "alias", [&] (KovraAudioProcessor& p) { p.setFileAlias (p.getSamplePaths()[0], "Renamed"); } },
+             { "load", [&] (KovraAudioProcessor& p) { p.loadSlot (1, wav, false); } } })
+    {
+        SCOPED_TRACE (c.name);
+        SettledRig s;
+        auto& p = s.rig.processor;
+        p.loadSlot (0, wav, false);
+        s.ticks (2);
+        const auto before = Access::fullRepaintCount (*s.rig.editor);
+
+        c.change (p);
+        s.ticks (5);
+        pumpMessages (120);
+
+        EXPECT_EQ (Access::fullRepaintCount (*s.rig.editor), before + 1);
+    }
+}
+
+TEST (TimerRefresh, AChangedMatrixBackgroundRendersOnce)
+{
+    SettledRig s;
+    const auto renders = Access::waveformRenders (*s.rig.editor);
+
+    s.rig.processor.setMatrixSlices (32);
+    s.ticks (5);
+    pumpMessages (120);
+
+    EXPECT_EQ (Access::waveformRenders (*s.rig.editor), renders + 1);
+}
+
+TEST (TimerRefresh, AProcessorSideLoadShowsInTheFileListWithinOneTick)
+{
+    TempFolder folder;
+    const auto wav = writeRampWav (folder.file ("loop.wav"), 48000);
+    WindowRig rig;
+    rig.open();
+    rig.tick();
+    ASSERT_TRUE (Access::cachedBankPaths (*rig.editor).isEmpty());
+
+    ASSERT_TRUE (rig.processor.loadSlot (0, wav, false).wasOk());
+    rig.tick();
+
+    EXPECT_EQ (Access::cachedBankPaths (*rig.editor), juce::StringArray (wav.getFullPathName()));
+}
+
+TEST (TimerRefresh, TheTempoSliderFollowsARestoredSession)
+{
+    juce::MemoryBlock state;
+    {
+        KovraAudioProcessor saved (false);
+        saved.tempo = 97.0;
+        saved.getStateInformation (state);
+    }
+
+    WindowRig rig;
+    rig.open();
+    rig.tick();
+    auto* tempo = rig.findAs<juce::Slider> ("tempo");
+    ASSERT_EQ (tempo->getValue(), 120.0);
+
+    rig.processor.setStateInformation (state.getData(), (int) state.getSize());
+    rig.tick();
+
+    EXPECT_EQ (tempo->getValue(), 97.0);
+    EXPECT_EQ (rig.processor.tempo.load(), 97.0);
+    EXPECT_FALSE (rig.processor.hasUndoStep());
+}
+
+TEST (TimerRefresh, NoTickOrFrameOpensAnEditTransaction)
+{
+    TempFolder folder;
+    const auto wav = writeRampWav (folder.file ("loop.wav"), 48000);
+    SettledRig s;
+    auto& p = s.rig.processor;
+    auto& e = *s.rig.editor;
+
+    const std::vector<std::function<void()>> changes {
+        [&] { p.loadSlot (0, wav, false); },
+        [&] { p.selectEditedSlot (0); },
+        [&] { p.setSlotVolume (0, 0.5f); p.setSlotPitch (0, 3.0f); p.setSlotLoopBars (0, 2); },
+        [&] { p.masterVolume = 0.25f; p.tempo = 133.0; p.metronomeEnabled = true; },
+        [&] { p.setTriplet (true); },
+        [&] { p.setWorkspaceBars (4); p.setMatrixSlices (48); p.mouseQuantize = 8; },
+        [&] { p.setLaunchMode (2); p.startOffset = 5; p.dualSlices = true; p.quantizeCursor = true; },
+        [&] { p.sliceOrderEnabled = false; p.repeatEnabled = false; p.reverseLaneEnabled = false; p.decayLaneEnabled = false; },
+        [&] { p.playing = true; p.currentStep = 3; p.lanePhase = 0.2f; p.peakLevel = 0.8f; p.hostSync = true; p.effectiveTempo = 101.0; },
+    };
+
+    double t = 100.0;
+    for (const auto& change : changes)
+    {
+        change();
+        s.ticks (2);
+        Access::animateFrame (e, t += 0.016);
+        Access::animateFrame (e, t += 0.016);
+    }
+    pumpMessages (200);
+
+    EXPECT_EQ (p.editTransactionsBegun.load(), 0u);
+    EXPECT_EQ (p.transactionDepth, 0);
+    EXPECT_FALSE (p.hasUndoStep());
+
+    // The controls did follow: the refresh ran, it only never notified.
+    EXPECT_EQ (s.rig.findAs<juce::Slider> ("master_volume")->getValue(), 25.0);
+    EXPECT_EQ (s.rig.findAs<juce::Slider> ("tempo")->getValue(), 101.0);
+    EXPECT_EQ (s.rig.findAs<juce::ComboBox> ("matrix_slices")->getSelectedId(), 48);
+    EXPECT_EQ (s.rig.findAs<juce::Button> ("slice_order_enable")->getButtonText(), "off");
+}
+
+TEST (TimerFrames, AnIdleStoppedFrameRepaintsOnlyTheWaveformBox)
+{
+    SettledRig s;
+    auto& e = *s.rig.editor;
+
+    auto first = Access::collectRepaintAreas (e);
+    juce::ignoreUnused (first);
+    const auto idle = Access::collectRepaintAreas (e);
+
+    ASSERT_EQ (idle.count, 1);
+    EXPECT_EQ (idle.areas[0], juce::Rectangle<int> (19, 77, 346, 115));
+    EXPECT_EQ (idle.rowMask, 0);
+}
+
+TEST (TimerFrames, APlayingFrameAddsTheLanesAndThePlayMarkers)
+{
+    SettledRig s;
+    auto& e = *s.rig.editor;
+    auto& p = s.rig.processor;
+    const auto l = layout::computeMainLayout (1200, 830);
+    Access::collectRepaintAreas (e);
+
+    p.playing = true;
+    p.currentStep = 4;
+    p.transportPhase = 0.1f;
+    p.lanePhase = 0.25f;
+    const auto playing = Access::collectRepaintAreas (e);
+
+    EXPECT_LE (playing.count, 20);
+    for (const auto& area : { l.sliceOrderLane, l.repeatLane, l.reverseLane, l.decayLane, l.decayValueStrip,
+                              l.transportBar, l.sliceCaptureStrip, l.repeatCaptureStrip, l.editFile, l.fileCaptureStrip })
+        EXPECT_TRUE (contains (playing, grown (area))) << area.toString();
+
+    const int gap = l.repeatLane.getY() - l.sliceOrderLane.getBottom();
+    const auto marker = [&] (float phase)
+    {
+        const int x = (int) std::floor (20.0f + 862.0f * phase);
+        return juce::Rectangle<int> (x - 3, l.sliceOrderLane.getBottom() - 1, 7, gap + 2);
+    };
+    EXPECT_TRUE (contains (playing, marker (0.25f)));
+
+    p.lanePhase = 0.5f;
+    const auto next = Access::collectRepaintAreas (e);
+    EXPECT_TRUE (contains (next, marker (0.25f)));
+    EXPECT_TRUE (contains (next, marker (0.5f)));
+
+    // The step that plays lights the active slot's row: old and new rows repaint.
+    p.activeSlot = 2;
+    EXPECT_EQ (Access::collectRepaintAreas (e).rowMask, 1 << 2);
+}
+
+TEST (TimerFrames, TheMeterDecaysPerFrameAndAHiddenEditorRestartsItsClock)
+{
+    SettledRig s;
+    auto& e = *s.rig.editor;
+    auto& p = s.rig.processor;
+
+    p.peakLevel = 1.0f;
+    Access::animateFrame (e, 1000.0);
+    const float first = Access::meterLevel (e);
+    EXPECT_FLOAT_EQ (first, 1.0f);
+    EXPECT_EQ (p.peakLevel.load(), 0.0f);
+
+    Access::animateFrame (e, 1000.1);
+    EXPECT_NEAR (Access::meterLevel (e), std::pow (0.9, 6.0), 1.0e-4);
+
+    for (int i = 0; i < 200 && Access::meterLevel (e) > 0.0f; ++i)
+        Access::animateFrame (e, 1000.1 + 0.1 * (i + 1));
+    EXPECT_EQ (Access::meterLevel (e), 0.0f);
+
+    e.setVisible (false);
+    Access::animateFrame (e, 2000.0);
+    e.setVisible (true);
+    p.peakLevel = 0.5f;
+    Access::animateFrame (e, 5000.0);
+    p.peakLevel = 0.0f;
+    Access::animateFrame (e, 5000.5);
+    EXPECT_NEAR (Access::meterLevel (e), 0.5 * std::pow (0.9, 30.0), 1.0e-4);
+}
+
+TEST (TimerDemo, TheChooserOpensOnceForMissingDemoFilesAndTheChosenFolderLoadsTheDemo)
+{
+    ScopedHome home;
+    WindowRig rig (std::make_unique<KovraAudioProcessor> (true));
+    ASSERT_TRUE (rig.processor.demoFilesMissing.load());
+
+    auto& e = rig.open();
+    int opened = 0;
+    std::function<void (const juce::File&)> handIn;
+    Access::setDemoChooserLauncher (e, [&] (juce::FileChooser&, std::function<void (const juce::File&)> done)
+    {
+        ++opened;
+        handIn = std::move (done);
+    });
+
+    rig.processor.demoStatus = "Demo samples not found.";
+    rig.tick();
+    EXPECT_EQ (opened, 1);
+    EXPECT_TRUE (Access::demoChooserShown (e));
+    EXPECT_TRUE (Access::demoChooserOpen (e));
+    // The chooser stands in for the load's report.
+    EXPECT_NE (Access::statusText (e), rig.processor.demoStatus);
+
+    rig.tick();
+    EXPECT_EQ (opened, 1);
+
+    handIn (juce::File (KOVRA_DEMO_SAMPLES_DIR));
+    EXPECT_EQ (Access::statusText (e), "Demo loaded.");
+    EXPECT_FALSE (Access::demoChooserOpen (e));
+    EXPECT_FALSE (rig.processor.demoFilesMissing.load());
+    EXPECT_FALSE (Access::cachedBankPaths (e).isEmpty());
+
+    // Another load with missing files reports its text; the chooser never opens twice.
+    rig.processor.demoFilesMissing = true;
+    rig.processor.demoStatus = "Some demo files are missing.";
+    rig.processor.stateLoadCounter.fetch_add (1);
+    rig.tick();
+    EXPECT_EQ (opened, 1);
+    EXPECT_EQ (Access::statusText (e), "Some demo files are missing.");
+}
+
+TEST (TimerDemo, AnEmptyChoiceChangesNothingAndAClosedWindowIgnoresALateAnswer)
+{
+    ScopedHome home;
+    WindowRig rig (std::make_unique<KovraAudioProcessor> (true));
+    std::function<void (const juce::File&)> handIn;
+    const auto launcher = [&] (juce::FileChooser&, std::function<void (const juce::File&)> done) { handIn = std::move (done); };
+
+    auto& e = rig.open();
+    Access::setDemoChooserLauncher (e, launcher);
+    rig.tick();
+    ASSERT_TRUE ((bool) handIn);
+    const auto status = Access::statusText (e);
+    const int loads = rig.processor.stateLoadCounter.load();
+
+    handIn (juce::File());
+    EXPECT_EQ (Access::statusText (e), status);
+    EXPECT_EQ (rig.processor.stateLoadCounter.load(), loads);
+    EXPECT_FALSE (Access::demoChooserOpen (e));
+
+    // A new window offers the chooser again; closed before the answer, it ignores it.
+    rig.close();
+    handIn = nullptr;
+    Access::setDemoChooserLauncher (rig.open(), launcher);
+    rig.tick();
+    ASSERT_TRUE ((bool) handIn);
+    rig.close();
+
+    handIn (juce::File (KOVRA_DEMO_SAMPLES_DIR));
+    EXPECT_EQ (rig.processor.stateLoadCounter.load(), loads);
+    EXPECT_TRUE (rig.processor.demoFilesMissing.load());
+}
+
+TEST (TimerDemo, ARestoredProjectNeverSeesTheChooser)
+{
+    ScopedHome home;
+    juce::MemoryBlock project;
+    {
+        KovraAudioProcessor saved (false);
+        saved.tempo = 140.0;
+        saved.getStateInformation (project);
+    }
+
+    WindowRig rig (std::make_unique<KovraAudioProcessor> (true));
+    ASSERT_TRUE (rig.processor.demoFilesMissing.load());
+    rig.processor.setStateInformation (project.getData(), (int) project.getSize());
+
+    auto& e = rig.open();
+    int opened = 0;
+    Access::setDemoChooserLauncher (e, [&] (juce::FileChooser&, std::function<void (const juce::File&)>) { ++opened; });
+    const auto status = Access::statusText (e);
+    rig.tick();
+
+    EXPECT_EQ (opened, 0);
+    EXPECT_FALSE (Access::demoChooserShown (e));
+    EXPECT_EQ (Access::statusText (e), status);
+}
+} // namespace kovra::test

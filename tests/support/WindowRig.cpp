@@ -1,0 +1,155 @@
+#include "tests/support/WindowRig.h"
+
+namespace juce
+{
+// The Linux message loop's own dispatcher: one pass over due messages, timers and window events.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace kovra::test
+{
+void pumpMessages (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+
+    do
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+
+        if (milliseconds > 0)
+            juce::Thread::sleep (1);
+    } while (juce::Time::getMillisecondCounterHiRes() < end);
+}
+
+WindowRig::WindowRig (std::unique_ptr<KovraAudioProcessor> processorToUse)
+    : ownedProcessor (processorToUse != nullptr ? std::move (processorToUse) : std::make_unique<KovraAudioProcessor> (false)),
+      processor (*ownedProcessor)
+{
+}
+
+WindowRig::~WindowRig()
+{
+    close();
+}
+
+KovraAudioProcessorEditor& WindowRig::open()
+{
+    editor = std::make_unique<KovraAudioProcessorEditor> (processor);
+    return *editor;
+}
+
+void WindowRig::show (int width, int height)
+{
+    if (editor == nullptr)
+        open();
+
+    editor->setTopLeftPosition (0, 0);
+    editor->setSize (width, height);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    pumpMessages (50);
+}
+
+void WindowRig::close()
+{
+    editor.reset();
+    pumpMessages();
+}
+
+void WindowRig::tick()
+{
+    static_cast<juce::Timer&> (*editor).timerCallback();
+}
+
+juce::Component* WindowRig::find (const juce::String& componentID) const
+{
+    std::function<juce::Component* (juce::Component&)> search = [&] (juce::Component& c) -> juce::Component*
+    {
+        for (auto* child : c.getChildren())
+        {
+            if (child->getComponentID() == componentID)
+                return child;
+            if (auto* found = search (*child))
+                return found;
+        }
+        return nullptr;
+    };
+
+    return editor != nullptr ? search (*editor) : nullptr;
+}
+
+juce::ComponentPeer& WindowRig::peer() const
+{
+    auto* p = editor->getPeer();
+    jassert (p != nullptr);
+    return *p;
+}
+
+void WindowRig::sendMouse (juce::Point<int> position, juce::ModifierKeys mods)
+{
+    peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position.toFloat(), mods,
+                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                             juce::Time::currentTimeMillis());
+}
+
+void WindowRig::mouseDown (juce::Point<int> position, juce::ModifierKeys buttons)
+{
+    sendMouse (position, {});
+    heldButtons = buttons;
+    sendMouse (position, buttons);
+}
+
+void WindowRig::mouseDrag (juce::Point<int> position, juce::ModifierKeys buttons)
+{
+    sendMouse (position, buttons);
+}
+
+void WindowRig::mouseUp (juce::Point<int> position)
+{
+    sendMouse (position, heldButtons.withoutMouseButtons());
+    heldButtons = {};
+}
+
+void WindowRig::click (juce::Point<int> position, juce::ModifierKeys buttons)
+{
+    mouseDown (position, buttons);
+    mouseUp (position);
+}
+
+bool WindowRig::pressKey (const juce::KeyPress& key)
+{
+    return peer().handleKeyPress (key);
+}
+
+juce::Image WindowRig::snapshot() const
+{
+    return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+}
+
+juce::File WindowRig::writeScreenshot (const juce::String& name) const
+{
+    const auto folder = screenshotFolder();
+    folder.createDirectory();
+    const auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (snapshot(), out);
+    return file;
+}
+
+juce::File screenshotFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("screenshots");
+}
+
+bool coloursClose (juce::Colour a, juce::Colour b, int tolerance)
+{
+    return std::abs ((int) a.getRed() - (int) b.getRed()) <= tolerance
+        && std::abs ((int) a.getGreen() - (int) b.getGreen()) <= tolerance
+        && std::abs ((int) a.getBlue() - (int) b.getBlue()) <= tolerance
+        && std::abs ((int) a.getAlpha() - (int) b.getAlpha()) <= tolerance;
+}
+} // namespace kovra::test

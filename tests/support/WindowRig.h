@@ -1,0 +1,147 @@
+#pragma once
+
+#include "editor/KovraAudioProcessorEditor.h"
+#include "engine/KovraAudioProcessor.h"
+#include "tests/support/Fixtures.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+/** The editor's insides, for window tests (the editor names this struct its friend). */
+struct EditorTestAccess
+{
+    using Editor = KovraAudioProcessorEditor;
+    using RepaintList = Editor::RepaintList;
+
+    static Editor::RepaintList collectRepaintAreas (Editor& e) { return e.collectRepaintAreas(); }
+    static void animateFrame (Editor& e, double seconds) { e.animateFrame (seconds); }
+    static juce::uint32 fullRepaintCount (const Editor& e) { return e.fullRepaintCount; }
+    static const juce::String& statusText (const Editor& e) { return e.statusText; }
+    static const juce::StringArray& cachedBankPaths (const Editor& e) { return e.cachedBankPaths; }
+    static int waveformRenders (const Editor& e) { return e.waveformCache.getRenderCount(); }
+    static int trailRebuilds (const Editor& e) { return e.cursorTrailCache.getRebuildCount(); }
+    static int trailRenders (const Editor& e) { return e.cursorTrailCache.getRenderCount(); }
+    static int decayPathRebuilds (const Editor& e) { return e.decayPathCache.getRebuildCount(); }
+    static juce::ToggleButton& quantizeCursorToggle (Editor& e) { return e.quantizeCursorToggle; }
+    static bool demoChooserShown (const Editor& e) { return e.demoChooserShown; }
+    static bool demoChooserOpen (const Editor& e) { return e.demoChooser != nullptr; }
+    static void setDemoChooserLauncher (Editor& e, decltype (Editor::demoChooserLauncher) launcher)
+    {
+        e.demoChooserLauncher = std::move (launcher);
+    }
+    static bool vblankAttached (const Editor& e) { return e.frameCallback != nullptr; }
+    static float meterLevel (const Editor& e) { return e.meterLevel; }
+    static juce::Rectangle<int> waveformArea (const Editor& e) { return e.waveformArea; }
+    static juce::Rectangle<int> matrixArea (const Editor& e) { return e.matrixArea; }
+
+    // Tool windows
+    static MpcWindow* mpcWindow (const Editor& e) { return e.mpcWindow.get(); }
+    static OrbitWindow* ringtracerWindow (const Editor& e) { return e.ringtracerWindow.get(); }
+    static AboutWindow* aboutWindow (const Editor& e) { return e.aboutWindow.get(); }
+    static MissingFilesWindow* missingFilesWindow (const Editor& e) { return e.missingFilesWindow.get(); }
+    static const juce::String& hoverHint (const Editor& e) { return e.hoverHint; }
+    static const juce::LookAndFeel& theme (const Editor& e) { return e.theme; }
+
+    // Handlers, gestures, keys and the file buttons
+    static int gestureCode (const Editor& e) { return e.gestureCode; }
+    static kovra::gesture::Areas gestureAreas (const Editor& e) { return e.gestureAreas(); }
+    static int presetTargetMode (const Editor& e) { return e.presetTargetMode; }
+    static void setSessionDialogs (Editor& e, kovra::session::Dialogs dialogs) { e.sessionDialogs = std::move (dialogs); }
+    static juce::Button& sliceOrderResetButton (Editor& e) { return e.sliceOrderResetButton; }
+    static juce::Button& sliceOrderRandomButton (Editor& e) { return e.sliceOrderRandomButton; }
+    static void setStatusText (Editor& e, const juce::String& text) { e.statusText = text; }
+
+    // Painting
+    struct PaintAreas
+    {
+        juce::Rectangle<int> sliceOrderLane, repeatLane, fileSequenceLane, sliceCaptureStrip, repeatCaptureStrip,
+            fileCaptureStrip, statusLine, meter, kickPanel;
+    };
+    static PaintAreas paintAreas (const Editor& e)
+    {
+        return { e.sliceOrderLaneArea,   e.repeatLaneArea,       e.fileSequenceLaneArea,
+                 e.sliceCaptureStripArea, e.repeatCaptureStripArea, e.fileCaptureStripArea,
+                 e.statusLineArea,       e.meterArea,            e.kickPanelArea };
+    }
+    static juce::Point<int> cursorCell (const Editor& e) { return { e.lastCursorSlice, e.lastCursorRow }; }
+    /** Scope entries the window has drawn: only painting reads them from the processor. */
+    static juce::uint64 scopeEntriesDrawn (const Editor& e) { return e.scopeHistory.getDrawnUpTo(); }
+
+    // File list, preset strip and popups
+    static juce::ListBox& fileList (Editor& e) { return e.fileList; }
+    static juce::Button& replaceButton (Editor& e) { return e.replaceButton; }
+    static juce::Button& fileClearButton (Editor& e) { return e.fileClearButton; }
+    static juce::Button& addButton (Editor& e) { return e.addButton; }
+    static void setFileChooserLauncher (Editor& e, decltype (Editor::fileChooserLauncher) launcher)
+    {
+        e.fileChooserLauncher = std::move (launcher);
+    }
+    static void setProcessLauncher (Editor& e, decltype (Editor::processLauncher) launcher) { e.processLauncher = std::move (launcher); }
+    static kovra::LocalPresetButton& presetButton (Editor& e, int index) { return e.localPresetButtons[(size_t) index]; }
+    static juce::Rectangle<int> presetStripArea (const Editor& e) { return e.presetStripArea; }
+    static void openFilePopup (Editor& e, int row) { e.openFilePopup (row); }
+    static void showKickPopup (Editor& e) { e.showKickPopup(); }
+    static void showEnvelopePopup (Editor& e) { e.showEnvelopePopup(); }
+    static void showMetronomePopup (Editor& e) { e.showMetronomePopup(); }
+};
+
+namespace kovra::test
+{
+/** Dispatches every message that is due now; with a duration, keeps dispatching (timers and
+    the vertical blank included) for that long. */
+void pumpMessages (int milliseconds = 0);
+
+/** An editor on a processor, put on the virtual desktop at a given size. Mouse and key events
+    go through the window's peer, so the editor sees them as a user's. */
+class WindowRig
+{
+    std::unique_ptr<KovraAudioProcessor> ownedProcessor;
+
+public:
+    /** A secondary processor, unless one is handed in (e.g. a primary for the demo). */
+    explicit WindowRig (std::unique_ptr<KovraAudioProcessor> processorToUse = nullptr);
+    ~WindowRig();
+
+    /** Builds the editor (not yet on the desktop). */
+    KovraAudioProcessorEditor& open();
+    /** Puts the editor on the desktop at this size and lets it paint once. */
+    void show (int width = 1200, int height = 830);
+    /** Deletes the editor; the processor stays. */
+    void close();
+
+    /** One call of the 50 ms refresh. */
+    void tick();
+
+    /** A control by its component ID (searched among all descendants), or null. */
+    juce::Component* find (const juce::String& componentID) const;
+    template <typename T>
+    T* findAs (const juce::String& componentID) const { return dynamic_cast<T*> (find (componentID)); }
+
+    void mouseDown (juce::Point<int> editorPosition, juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier);
+    void mouseDrag (juce::Point<int> editorPosition, juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier);
+    void mouseUp (juce::Point<int> editorPosition);
+    void click (juce::Point<int> editorPosition, juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier);
+    bool pressKey (const juce::KeyPress&);
+
+    /** The editor as drawn now, at scale 1. */
+    juce::Image snapshot() const;
+    /** Writes the snapshot as a PNG into the build folder's screenshot directory; returns the file. */
+    juce::File writeScreenshot (const juce::String& name) const;
+
+    KovraAudioProcessor& processor;
+    std::unique_ptr<KovraAudioProcessorEditor> editor;
+
+private:
+    juce::ComponentPeer& peer() const;
+    void sendMouse (juce::Point<int> position, juce::ModifierKeys mods);
+
+    juce::ModifierKeys heldButtons;
+};
+
+/** Folder for screenshots: the window-test binary's folder. */
+juce::File screenshotFolder();
+
+/** Each channel within tolerance. */
+bool coloursClose (juce::Colour a, juce::Colour b, int tolerance = 2);
+} // namespace kovra::test

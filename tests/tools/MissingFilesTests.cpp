@@ -1,0 +1,192 @@
+#include "engine/KovraAudioProcessor.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/WindowRig.h"
+#include "tools/MissingFileSearch.h"
+#include "tools/MissingFilesPanel.h"
+#include "tools/MissingFilesWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using kovra::test::pumpMessages;
+
+namespace
+{
+/** A session of two WAVs whose files were moved into a tree that also holds a link cycle,
+    a FIFO named like a missing file and a deep chain of folders; "Sub Dir" has capitals. */
+struct MovedSession
+{
+    MovedSession()
+    {
+        const auto original = folder.file ("session");
+        original.createDirectory();
+        const auto kick = kovra::test::writeDcWav (original.getChildFile ("kick.wav"), 4800);
+        const auto loop = kovra::test::writeRampWav (original.getChildFile ("Loop.wav"), 9600);
+        EXPECT_TRUE (processor.loadSlot (0, kick, false).wasOk());
+        EXPECT_TRUE (processor.loadSlot (1, loop, false).wasOk());
+        processor.clearEditHistory();
+
+        tree = folder.file ("tree");
+        const auto subDir = tree.getChildFile ("Sub Dir");
+        subDir.createDirectory();
+        EXPECT_TRUE (kick.moveFileTo (subDir.getChildFile ("kick.wav")));
+
+        auto deep = tree.getChildFile ("chain");
+        for (int i = 0; i < 100; ++i)
+            deep = deep.getChildFile ("d");
+        deep.createDirectory();
+        EXPECT_TRUE (loop.moveFileTo (deep.getChildFile ("Loop.wav")));
+        original.deleteRecursively();
+
+        EXPECT_TRUE (tree.createSymbolicLink (tree.getChildFile ("Sub Dir").getChildFile ("back"), true));
+        const auto fifoFolder = tree.getChildFile ("fifo");
+        fifoFolder.createDirectory();
+        EXPECT_EQ (::mkfifo (fifoFolder.getChildFile ("kick.wav").getFullPathName().toRawUTF8(), 0600), 0);
+    }
+
+    /** Many plain entries, so a search of the tree is still running when a test stops it. */
+    void addWideFolders() const
+    {
+        for (int i = 0; i < 20; ++i)
+        {
+            const auto dir = tree.getChildFile ("wide").getChildFile (juce::String (i));
+            dir.createDirectory();
+            for (int j = 0; j < 100; ++j)
+                dir.getChildFile (juce::String (j) + ".txt").create();
+        }
+    }
+
+    kovra::test::TempFolder folder;
+    KovraAudioProcessor processor { false };
+    juce::File tree;
+};
+
+bool waitForSearch (const MissingFilesPanel& panel, int timeoutMs = 20000)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        pumpMessages (10);
+        if (panel.getSearch() != nullptr && panel.getSearch()->finished.load())
+        {
+            pumpMessages (150); // the panel's 100 ms poll shows the results
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+TEST (MissingFileSearch, MatchesNamesInAnyCaseAndRecordedMetadata)
+{
+    FileMetadata entry { "C:\\old\\Kick.WAV", 1000, 0.5 };
+    EXPECT_TRUE (MissingFileSearch::metadataAgrees (entry, 1000, 0.5005));
+    EXPECT_FALSE (MissingFileSearch::metadataAgrees (entry, 1001, 0.5));
+    EXPECT_FALSE (MissingFileSearch::metadataAgrees (entry, 1000, 0.502));
+    EXPECT_TRUE (MissingFileSearch::metadataAgrees ({ "x.wav", 0, 0.0 }, 12345, 9.0)); // nothing recorded
+
+    EXPECT_FALSE (MissingFileSearch::isPlausibleLength (15, 48000.0));
+    EXPECT_TRUE (MissingFileSearch::isPlausibleLength (16, 48000.0));
+    EXPECT_FALSE (MissingFileSearch::isPlausibleLength (48000 * 120 + 1, 48000.0));
+    EXPECT_FALSE (MissingFileSearch::isPlausibleLength (100, 0.0));
+}
+
+TEST (MissingFilesWindow, FindsMovedFilesPastLinkCycleFifoAndDeepChainThenRelinksThem)
+{
+    MovedSession session;
+    MissingFilesWindow window (session.processor);
+    auto& panel = window.getPanel();
+
+    ASSERT_EQ (panel.getNumRows(), 2);
+    EXPECT_EQ (panel.getStatusLabel().getText(), "2 missing WAV file(s), including kick and local presets.");
+
+    panel.searchFolder (session.tree);
+    ASSERT_TRUE (waitForSearch (panel));
+    EXPECT_FALSE (panel.getSearch()->cancelled);
+    EXPECT_EQ (panel.getStatusLabel().getText(), "2 / 2 files matched. Review your choices, then click Relink.");
+
+    // Rows are sorted by path: "Loop.wav" before "kick.wav". Each has exactly its moved file,
+    // shown as found; the FIFO named kick.wav is no candidate and the link cycle added nothing.
+    const auto loopFound = session.tree.getChildFile ("chain").getFullPathName();
+    const auto kickFound = session.tree.getChildFile ("Sub Dir").getChildFile ("kick.wav").getFullPathName();
+    ASSERT_EQ (panel.getMatchBox (0).getNumItems(), 2);
+    ASSERT_EQ (panel.getMatchBox (1).getNumItems(), 2);
+    EXPECT_TRUE (panel.getMatchBox (0).getItemText (1).startsWith (loopFound));
+    EXPECT_EQ (panel.getMatchBox (1).getItemText (1), kickFound);
+    EXPECT_EQ (panel.getMatchBox (0).getSelectedId(), 2);
+    EXPECT_EQ (panel.getMatchBox (1).getSelectedId(), 2);
+    EXPECT_EQ (panel.getMatchBox (1).getTooltip(), "Unique match by filename and available metadata.");
+
+    int relinked = 0;
+    panel.onRelinked = [&] { ++relinked; };
+    panel.applyRelink();
+
+    EXPECT_EQ (relinked, 1);
+    EXPECT_TRUE (session.processor.getMissingFiles().empty());
+    EXPECT_EQ (panel.getNumRows(), 0);
+    EXPECT_EQ (panel.getStatusLabel().getText(), "All WAVs found. Use Save to store the new paths.");
+    EXPECT_EQ (session.processor.getSamplePaths()[0], kickFound);
+}
+
+TEST (MissingFilesWindow, ASessionLoadedSinceTheListWasBuiltIsNotRelinked)
+{
+    MovedSession session;
+    MissingFilesWindow window (session.processor);
+    auto& panel = window.getPanel();
+    panel.searchFolder (session.tree);
+    ASSERT_TRUE (waitForSearch (panel));
+
+    juce::MemoryBlock state;
+    session.processor.getStateInformation (state);
+    session.processor.setStateInformation (state.getData(), (int) state.getSize());
+    panel.applyRelink();
+
+    EXPECT_EQ (panel.getStatusLabel().getText(), "The preset has changed. Please search again.");
+    EXPECT_EQ (panel.getSearch(), nullptr);
+    EXPECT_EQ (session.processor.getMissingFiles().size(), 2u);
+}
+
+TEST (MissingFilesWindow, CancelStopsARunningSearchPromptlyAndChangesNothing)
+{
+    MovedSession session;
+    session.addWideFolders();
+    MissingFilesWindow window (session.processor);
+    auto& panel = window.getPanel();
+    const auto before = session.processor.createStateXml (true)->toString();
+
+    panel.searchFolder (session.tree);
+    while (panel.getSearch()->filesChecked.load() == 0)
+        juce::Thread::yield();
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    panel.requestSearchStop(); // what "Cancel search" does
+    while (! panel.getSearch()->finished.load() && juce::Time::getMillisecondCounterHiRes() - start < 5000)
+        juce::Thread::sleep (1);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 500.0);
+
+    ASSERT_TRUE (waitForSearch (panel));
+    EXPECT_TRUE (panel.getSearch()->cancelled);
+    EXPECT_EQ (panel.getStatusLabel().getText(), "Search cancelled. No paths changed.");
+    EXPECT_EQ (session.processor.createStateXml (true)->toString(), before);
+}
+
+TEST (MissingFilesWindow, ClosingDuringASearchHidesAtOnceAndTheSearchEndsCancelled)
+{
+    MovedSession session;
+    session.addWideFolders();
+    auto window = std::make_unique<MissingFilesWindow> (session.processor);
+    window->setVisible (true);
+    auto& panel = window->getPanel();
+
+    panel.searchFolder (session.tree);
+    while (panel.getSearch()->filesChecked.load() == 0)
+        juce::Thread::yield();
+
+    window->closeButtonPressed();
+    EXPECT_FALSE (window->isVisible());
+    EXPECT_TRUE (panel.getSearch()->threadShouldExit());
+
+    window.reset(); // waits at most for the entry the search is on
+    pumpMessages();
+}

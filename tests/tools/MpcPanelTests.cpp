@@ -1,0 +1,222 @@
+#include "engine/StepCell.h"
+#include "tests/support/PlayRig.h"
+#include "tests/support/WindowRig.h"
+#include "tests/tools/ToolTestSupport.h"
+#include "tools/MpcGeometry.h"
+#include "tools/MpcPanel.h"
+#include "tools/MpcWindow.h"
+
+#include <gtest/gtest.h>
+
+namespace mpc = kovra::mpc;
+
+TEST (MpcGeometry, LaysOutSquarePadsBesideTheStrip)
+{
+    struct Case { int w, h; juce::Rectangle<int> pads, strip; };
+    const Case cases[] = {
+        { 384, 368, { 13, 45, 288, 288 }, { 309, 45, 62, 288 } },   // the window's opening size
+        { 568, 514, { 12, 42, 440, 440 }, { 460, 42, 96, 440 } },   // the panel's own size
+        { 100, 60, { 43, 42, 4, 4 }, { 55, 42, 1, 4 } },            // smaller than any pad
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto layout = mpc::layoutFor (c.w, c.h);
+        EXPECT_EQ (layout.pads, c.pads) << c.w << "x" << c.h;
+        EXPECT_EQ (layout.strip, c.strip) << c.w << "x" << c.h;
+        EXPECT_EQ (layout.closeButton, juce::Rectangle<int> (c.w - 78, 8, 66, 24));
+    }
+}
+
+TEST (MpcGeometry, MapsPointsToTheCommandsTheRendererReads)
+{
+    const auto layout = mpc::layoutFor (384, 368);
+    const auto padCentre = [&] (int i, int columns)
+    {
+        return mpc::padBounds (layout.pads, i, columns).getCentre();
+    };
+
+    EXPECT_EQ (mpc::sliceCommand (mpc::padAt (layout.pads, padCentre (5, 4), 4)), 0x205);
+    EXPECT_EQ (mpc::sliceCommand (mpc::padAt (layout.pads, padCentre (19, 6), 6)), 0x283);
+    EXPECT_EQ (mpc::repeatCommand (mpc::repeatLevelAt (layout.strip, layout.strip.getTopLeft())), 0x450);
+    EXPECT_EQ (mpc::repeatCommand (mpc::repeatLevelAt (layout.strip, layout.strip.getBottomLeft() - juce::Point<int> (0, 1))), 0x400);
+
+    // The command's slice field is the cell's: the renderer merges it bit for bit.
+    for (int s : { 0, 15, 16, 47, 63 })
+        EXPECT_EQ (mpc::sliceCommand (s) & 0x1ff, kovra::encodeCell (s, 0)) << s;
+
+    EXPECT_EQ (mpc::withRepeat (kovra::encodeCell (47, 1), 3), kovra::encodeCell (47, 3));
+    EXPECT_EQ (mpc::repeatLabel (0, false), "64");
+    EXPECT_EQ (mpc::repeatLabel (5, true), "2T");
+}
+
+namespace
+{
+/** A pad window on a processor that plays a loop, with every cell at slice 0, repeat 2. */
+struct MpcFixture
+{
+    MpcFixture()
+    {
+        rig.fillCells (0, 2);
+        rig.processor.clearEditHistory();
+        window->setVisible (true);
+        kovra::test::pumpMessages (20);
+    }
+
+    std::vector<int> cells() const
+    {
+        std::vector<int> out;
+        for (const auto& c : rig.processor.cells)
+            out.push_back (c.load());
+        return out;
+    }
+
+    juce::Point<int> padCentre (int i) const
+    {
+        const auto layout = mpc::layoutFor (panel.getWidth(), panel.getHeight());
+        return mpc::padBounds (layout.pads, i, mpc::padColumns (rig.processor.triplet.load())).getCentre();
+    }
+
+    juce::Point<int> stripRowCentre (int row) const
+    {
+        return mpc::stripRowBounds (mpc::layoutFor (panel.getWidth(), panel.getHeight()).strip, row).getCentre();
+    }
+
+    void expectIdle() const
+    {
+        EXPECT_EQ (rig.processor.captureCommand.load(), -1);
+        EXPECT_FALSE (rig.processor.captureActive.load());
+        EXPECT_EQ (rig.processor.transactionDepth, 0);
+    }
+
+    kovra::test::PlayRig rig;
+    std::unique_ptr<MpcWindow> window = createMpcWindow (rig.processor);
+    MpcPanel& panel = window->getPanel();
+    kovra::test::PeerMouse mouse { panel };
+};
+} // namespace
+
+TEST (MpcPanel, PadsAndStripRecordSlicesAndRepeatsWhileTheProcessorPlays)
+{
+    MpcFixture f;
+    const auto before = f.cells();
+
+    {
+        kovra::test::RenderThread audio (f.rig.processor);
+
+        f.mouse.down (f.padCentre (5));
+        EXPECT_EQ (f.rig.processor.captureCommand.load(), 0x205);
+        kovra::test::pumpMessages (250); // several timer ticks with the button held
+        f.mouse.up (f.padCentre (5));
+        f.expectIdle();
+
+        const auto afterPads = f.cells();
+        int recorded = 0;
+        for (size_t i = 0; i < afterPads.size(); ++i)
+        {
+            EXPECT_EQ (kovra::cellRepeat (afterPads[i]), 2) << "step " << i; // the repeat field stays
+            recorded += kovra::cellSlice (afterPads[i]) == 5 ? 1 : 0;
+        }
+        EXPECT_GE (recorded, 3);
+
+        f.mouse.down (f.stripRowCentre (0)); // top row: level 5
+        kovra::test::pumpMessages (250);
+        f.mouse.up (f.stripRowCentre (0));
+        f.expectIdle();
+
+        const auto afterStrip = f.cells();
+        int repeats = 0;
+        for (size_t i = 0; i < afterStrip.size(); ++i)
+        {
+            EXPECT_EQ (kovra::cellSlice (afterStrip[i]), kovra::cellSlice (afterPads[i])) << "step " << i;
+            repeats += kovra::cellRepeat (afterStrip[i]) == 5 ? 1 : 0;
+        }
+        EXPECT_GE (repeats, 3);
+
+        EXPECT_EQ (audio.allocatingBlocks.load(), 0);
+        f.rig.processor.playing.store (false);
+    }
+
+    // Each recording is one step: undoing the strip's brings back the pads' result whole.
+    ASSERT_TRUE (f.rig.processor.undoLastEdit());
+    EXPECT_EQ (kovra::cellRepeat (f.cells()[0]), 2);
+    EXPECT_NE (f.cells(), before);
+}
+
+TEST (MpcPanel, EveryWayACaptureEndsLeavesTheWordsIdleAndAtMostOneStep)
+{
+    struct Case
+    {
+        const char* name;
+        bool keepsWindow;
+        bool changesSession;
+        std::function<void (MpcFixture&)> end;
+    };
+
+    const Case cases[] = {
+        { "Escape hides the window", false, false, [] (MpcFixture& f) { f.panel.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); } },
+        { "title-bar close", false, false, [] (MpcFixture& f) { f.window->closeButtonPressed(); } },
+        { "transport stops", true, false, [] (MpcFixture& f) { f.rig.processor.playing.store (false); kovra::test::pumpMessages (120); } },
+        { "slice count changes", true, true, [] (MpcFixture& f) { f.rig.processor.matrixSlices.store (32); kovra::test::pumpMessages (120); } },
+        { "window deleted", false, false, [] (MpcFixture& f) { f.window.reset(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        MpcFixture f;
+        const auto before = f.cells();
+
+        f.mouse.down (f.padCentre (7));
+        ASSERT_EQ (f.rig.processor.transactionDepth, 1) << c.name;
+        c.end (f);
+
+        f.expectIdle();
+        // Nothing rendered, no cell written: a step only for what the case itself changed.
+        EXPECT_EQ (f.rig.processor.hasUndoStep(), c.changesSession) << c.name;
+        EXPECT_EQ (f.cells(), before) << c.name;
+        if (f.window != nullptr)
+        {
+            EXPECT_EQ (f.window->isVisible(), c.keepsWindow) << c.name;
+            f.mouse.up (f.padCentre (7));
+        }
+    }
+}
+
+TEST (MpcPanel, RightClickOnTheStripSetsEveryRepeatAndKeepsEverySlice)
+{
+    MpcFixture f;
+    for (int i = 0; i < 96; ++i)
+        f.rig.processor.setMatrixCell (i, i % 16 + (i % 2) * 16, 1); // slices above 15 use the high bits
+    f.rig.processor.clearEditHistory();
+    const auto before = f.cells();
+
+    f.mouse.down (f.stripRowCentre (2), juce::ModifierKeys::rightButtonModifier); // the row labelled 8: level 3
+    f.mouse.up (f.stripRowCentre (2));
+
+    const auto after = f.cells();
+    for (size_t i = 0; i < after.size(); ++i)
+    {
+        EXPECT_EQ (kovra::cellRepeat (after[i]), 3) << i;
+        EXPECT_EQ (kovra::cellSlice (after[i]), kovra::cellSlice (before[i])) << i;
+    }
+    f.expectIdle();
+    ASSERT_TRUE (f.rig.processor.undoLastEdit());
+    EXPECT_EQ (f.cells(), before);
+}
+
+TEST (MpcPanel, OtherSliceCountsCoverThePadsAndIgnorePresses)
+{
+    MpcFixture f;
+    f.rig.processor.matrixSlices.store (32);
+    f.mouse.down (f.padCentre (3));
+    EXPECT_EQ (f.rig.processor.captureCommand.load(), -1);
+    EXPECT_EQ (f.rig.processor.transactionDepth, 0);
+    f.mouse.up (f.padCentre (3));
+
+    const auto image = f.panel.createComponentSnapshot (f.panel.getLocalBounds(), true, 1.0f);
+    // The dark overlay over an idle pad: 0xcc10151c over 0xff1a222d.
+    const auto pad = mpc::padBounds (mpc::layoutFor (f.panel.getWidth(), f.panel.getHeight()).pads, 0, 4);
+    EXPECT_TRUE (kovra::test::coloursClose (image.getPixelAt (pad.getX() + 3, pad.getBottom() - 4),
+                                            juce::Colour (0xff1a222d).overlaidWith (juce::Colour (0xcc10151c)), 3))
+        << image.getPixelAt (pad.getX() + 3, pad.getBottom() - 4).toDisplayString (true);
+}

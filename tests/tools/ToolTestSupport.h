@@ -1,0 +1,81 @@
+#pragma once
+
+#include "engine/KovraAudioProcessor.h"
+#include "tests/support/AllocationGuard.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <thread>
+
+namespace kovra::test
+{
+/** Mouse events sent through a component's window peer, so that the framework records the
+    held button as it does for a user's press (gesture timers check it). */
+class PeerMouse
+{
+public:
+    explicit PeerMouse (juce::Component& targetComponent) : target (targetComponent) {}
+
+    void move (juce::Point<int> p) { send (p, {}); }
+    void down (juce::Point<int> p, juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier)
+    {
+        send (p, {});
+        held = buttons;
+        send (p, buttons);
+    }
+    void drag (juce::Point<int> p) { send (p, held); }
+    void up (juce::Point<int> p)
+    {
+        send (p, held.withoutMouseButtons());
+        held = {};
+    }
+
+private:
+    void send (juce::Point<int> p, juce::ModifierKeys mods)
+    {
+        auto* peer = target.getPeer();
+        const auto inPeer = peer->getComponent().getLocalPoint (&target, p);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inPeer.toFloat(), mods,
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+    }
+
+    juce::Component& target;
+    juce::ModifierKeys held;
+};
+
+/** Renders the processor on a thread of its own, much faster than real time, like an audio
+    device that never waits; every block runs under the allocation guard. */
+class RenderThread
+{
+public:
+    explicit RenderThread (juce::AudioProcessor& p) : processor (p)
+    {
+        worker = std::thread ([this]
+        {
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
+            while (! stop.load())
+            {
+                if (processUnderGuard (processor, buffer, midi) != AllocationCounts {})
+                    allocatingBlocks.fetch_add (1);
+                std::this_thread::sleep_for (std::chrono::microseconds (500));
+            }
+        });
+    }
+
+    ~RenderThread()
+    {
+        stop.store (true);
+        worker.join();
+    }
+
+    std::atomic<int> allocatingBlocks { 0 };
+
+private:
+    juce::AudioProcessor& processor;
+    std::atomic<bool> stop { false };
+    std::thread worker;
+};
+} // namespace kovra::test

@@ -1,0 +1,283 @@
+#include "tools/MissingFilesPanel.h"
+
+#include "engine/KovraAudioProcessor.h"
+
+#include <map>
+
+namespace
+{
+const juce::Colour background (0xff10151c);
+const juce::Colour lightText (0xffe0e9f2);
+
+/** File name, then the whole path, so the name stays readable in a narrow window. */
+juce::String rowText (const juce::String& path)
+{
+    const auto slashed = path.replaceCharacter ('\\', '/');
+    return slashed.fromLastOccurrenceOf ("/", false, false) + "   |   " + path;
+}
+
+/** Where names differ only by case the path is shown as found; elsewhere case carries nothing. */
+juce::String candidateText (const juce::String& path)
+{
+    return juce::File::areFileNamesCaseSensitive() ? path : path.toLowerCase();
+}
+} // namespace
+
+std::unique_ptr<juce::FileChooser> makeSearchFolderChooser (juce::Component& parent)
+{
+    return std::make_unique<juce::FileChooser> ("Search folder (including subfolders)", juce::File(), "*",
+                                                true, false, &parent);
+}
+
+MissingFilesPanel::MissingFilesPanel (KovraAudioProcessor& p) : processor (p)
+{
+    for (auto* c : std::initializer_list<juce::Component*> { &statusLabel, &chooseFolderButton, &cancelSearchButton,
+                                                               &relinkButton, &continueButton, &listViewport })
+        addAndMakeVisible (c);
+
+    chooseFolderButton.setTooltip ("Search a folder and its subfolders for missing WAVs.");
+    cancelSearchButton.setTooltip ("Stop the current file search.");
+    relinkButton.setTooltip ("Relink missing files to the selected matches.");
+    continueButton.setTooltip ("Close without applying these matches.");
+
+    listViewport.setViewedComponent (&listContent, false);
+    statusLabel.setColour (juce::Label::textColourId, lightText);
+
+    chooseFolderButton.onClick = [this] { chooseFolder(); };
+    cancelSearchButton.onClick = [this] { requestSearchStop(); };
+    continueButton.onClick = [this]
+    {
+        requestSearchStop();
+        if (onClose)
+            onClose();
+    };
+    relinkButton.onClick = [this] { applyRelink(); };
+
+    rebuildList();
+    setSize (700, 440);
+    startTimer (100);
+}
+
+MissingFilesPanel::~MissingFilesPanel()
+{
+    stopTimer();
+    search.reset();
+    listViewport.setViewedComponent (nullptr, false);
+}
+
+void MissingFilesPanel::requestSearchStop()
+{
+    if (search != nullptr)
+        search->signalThreadShouldExit();
+}
+
+bool MissingFilesPanel::searchSucceeded() const noexcept
+{
+    return search != nullptr && search->finished.load() && ! search->cancelled;
+}
+
+//==============================================================================
+void MissingFilesPanel::paint (juce::Graphics& g)
+{
+    g.fillAll (background);
+}
+
+void MissingFilesPanel::resized()
+{
+    const int w = getWidth();
+    const int h = getHeight();
+    statusLabel.setBounds (12, 8, w - 24, 40);
+    chooseFolderButton.setBounds (12, 54, 174, 28);
+    cancelSearchButton.setBounds (194, 54, 144, 28);
+    listViewport.setBounds (12, 94, w - 24, h - 144);
+
+    const int contentWidth = juce::jmax (listViewport.getWidth() - 18, 100);
+    listContent.setBounds (listContent.getX(), listContent.getY(), contentWidth, 64 * (int) pathLabels.size());
+    for (size_t i = 0; i < pathLabels.size(); ++i)
+    {
+        pathLabels[i]->setBounds (0, 64 * (int) i, contentWidth, 26);
+        matchBoxes[i]->setBounds (0, 64 * (int) i + 27, contentWidth, 27);
+    }
+
+    relinkButton.setBounds (12, h - 38, 174, 28);
+    continueButton.setBounds (w - 206, h - 38, 194, 28);
+}
+
+//==============================================================================
+void MissingFilesPanel::rebuildList()
+{
+    missingFiles = processor.getMissingFiles();
+    seenLoadCounter = processor.stateLoadCounter.load();
+
+    pathLabels.clear();
+    matchBoxes.clear();
+
+    for (const auto& entry : missingFiles)
+    {
+        auto label = std::make_unique<juce::Label>();
+        label->setText (rowText (entry.path), juce::dontSendNotification);
+        label->setTooltip (entry.path);
+        label->setColour (juce::Label::textColourId, lightText);
+        listContent.addAndMakeVisible (*label);
+        pathLabels.push_back (std::move (label));
+
+        auto box = std::make_unique<juce::ComboBox>();
+        box->setTextWhenNothingSelected ("Not found - choose a folder");
+        box->onChange = [this] { updateMatchSummary(); };
+        listContent.addAndMakeVisible (*box);
+        matchBoxes.push_back (std::move (box));
+    }
+
+    statusLabel.setText (juce::String ((int) missingFiles.size()) + " missing WAV file(s), including kick and local presets.",
+                         juce::dontSendNotification);
+    relinkButton.setEnabled (false);
+    cancelSearchButton.setEnabled (false);
+    chooseFolderButton.setEnabled (! missingFiles.empty());
+    resized();
+}
+
+void MissingFilesPanel::chooseFolder()
+{
+    chooser = makeSearchFolderChooser (*this);
+    chooseFolderButton.setEnabled (false);
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                          [safeThis = juce::Component::SafePointer<MissingFilesPanel> (this)] (const juce::FileChooser& fc)
+                          {
+                              if (safeThis != nullptr)
+                                  safeThis->folderChosen (fc);
+                          });
+}
+
+void MissingFilesPanel::folderChosen (const juce::FileChooser& fc)
+{
+    searchFolder (fc.getResult());
+}
+
+void MissingFilesPanel::searchFolder (const juce::File& folder)
+{
+    chooseFolderButton.setEnabled (true);
+    if (! folder.isDirectory())
+        return;
+
+    search.reset();
+    resultsShown = false;
+    rebuildList();
+
+    search = std::make_unique<MissingFileSearch> (folder, missingFiles);
+    chooseFolderButton.setEnabled (false);
+    cancelSearchButton.setEnabled (true);
+    relinkButton.setEnabled (false);
+    search->startThread();
+}
+
+//==============================================================================
+void MissingFilesPanel::timerCallback()
+{
+    if (search == nullptr)
+        return;
+
+    if (! search->finished.load())
+    {
+        statusLabel.setText ("Searching subfolders... " + juce::String (search->filesChecked.load()) + " files checked.",
+                             juce::dontSendNotification);
+        return;
+    }
+
+    if (! resultsShown)
+        showSearchResults();
+}
+
+void MissingFilesPanel::showSearchResults()
+{
+    resultsShown = true;
+    chooseFolderButton.setEnabled (true);
+    cancelSearchButton.setEnabled (false);
+
+    if (search->cancelled)
+    {
+        statusLabel.setText ("Search cancelled. No paths changed.", juce::dontSendNotification);
+        return;
+    }
+
+    for (size_t i = 0; i < matchBoxes.size(); ++i)
+    {
+        auto& box = *matchBoxes[i];
+        const auto& found = search->candidates[i];
+        box.clear (juce::dontSendNotification);
+        box.addItem ("leave missing", 1);
+
+        int matches = 0;
+        int matchId = 1;
+        for (size_t k = 0; k < found.size(); ++k)
+        {
+            box.addItem (candidateText (found[k].path), (int) k + 2);
+            if (found[k].metadataMatch)
+            {
+                ++matches;
+                matchId = (int) k + 2;
+            }
+        }
+
+        box.setSelectedId (matches == 1 ? matchId : 1, juce::dontSendNotification);
+        box.setTooltip (found.empty() ? "No readable WAV found."
+                        : matches == 1 ? "Unique match by filename and available metadata."
+                                       : "Ambiguous matches or different metadata: choose a file explicitly.");
+    }
+
+    updateMatchSummary();
+}
+
+void MissingFilesPanel::updateMatchSummary()
+{
+    int matched = 0;
+    for (const auto& box : matchBoxes)
+        if (box->getSelectedId() > 1)
+            ++matched;
+
+    statusLabel.setText (juce::String (matched) + " / " + juce::String ((int) matchBoxes.size())
+                             + " files matched. Review your choices, then click Relink.",
+                         juce::dontSendNotification);
+    relinkButton.setEnabled (matched > 0 && searchSucceeded());
+}
+
+void MissingFilesPanel::applyRelink()
+{
+    if (! searchSucceeded())
+        return;
+
+    if (processor.stateLoadCounter.load() != seenLoadCounter)
+    {
+        search.reset();
+        resultsShown = false;
+        rebuildList();
+        statusLabel.setText ("The preset has changed. Please search again.", juce::dontSendNotification);
+        return;
+    }
+
+    // The file is built from the path as found, never from the text shown in the box.
+    std::map<juce::String, juce::File> oldToNew;
+    for (size_t i = 0; i < matchBoxes.size(); ++i)
+    {
+        const int id = matchBoxes[i]->getSelectedId();
+        const auto& found = search->candidates[i];
+        if (id >= 2 && id < 2 + (int) found.size())
+            oldToNew[missingFiles[i].path] = juce::File (found[(size_t) id - 2].path);
+    }
+
+    const auto result = processor.relinkFiles (oldToNew);
+    if (result.failed())
+    {
+        statusLabel.setText (result.getErrorMessage(), juce::dontSendNotification);
+        return;
+    }
+
+    search.reset();
+    resultsShown = false;
+    rebuildList();
+    if (onRelinked)
+        onRelinked();
+
+    statusLabel.setText (missingFiles.empty() ? juce::String ("All WAVs found. Use Save to store the new paths.")
+                                              : juce::String ((int) missingFiles.size()) + " WAVs are still missing. Choose another folder or continue.",
+                         juce::dontSendNotification);
+}

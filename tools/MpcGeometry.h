@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+/** Geometry, hit tests, command words and texts of the pad recorder; no component needed. */
+namespace kovra::mpc
+{
+constexpr int padRows = 4;
+constexpr int stripRows = 6;
+constexpr int maxRepeatLevel = 5;
+/** Lowest published capture command; below it the word is idle or a whole-cell capture. */
+constexpr int firstCaptureCommand = 0x200;
+
+/** Pads shown: one per slice of a bar, 24 in triplet time, else 16. */
+constexpr int padCount (bool triplet) noexcept { return triplet ? 24 : 16; }
+constexpr int padColumns (bool triplet) noexcept { return triplet ? 6 : 4; }
+
+/** The pads work only while the matrix is cut into one slice per pad. */
+constexpr bool isAvailable (bool triplet, int matrixSlices) noexcept { return matrixSlices == padCount (triplet); }
+
+/** Publishes a slice 0..63 into the slice field of the captured cells. */
+constexpr int sliceCommand (int slice) noexcept { return 0x200 | ((slice & 0x30) << 3) | (slice & 0x0f); }
+/** Publishes a repeat level 0..5 into the repeat field of the captured cells. */
+constexpr int repeatCommand (int level) noexcept { return 0x400 | (level << 4); }
+/** A cell with its repeat field replaced by level; the slice bits stay. */
+constexpr int withRepeat (int cell, int level) noexcept { return (cell & 0x18f) | (level << 4); }
+
+struct Layout
+{
+    juce::Rectangle<int> closeButton, pads, strip;
+};
+
+/** Where the Close button, the square pad grid and the repeat strip go in a panel of w x h. */
+Layout layoutFor (int w, int h) noexcept;
+
+/** Pad i drawn inside the pad grid, i running left to right, then top to bottom. */
+juce::Rectangle<int> padBounds (juce::Rectangle<int> pads, int index, int columns) noexcept;
+/** Strip row r (0 at the top, standing for level 5) drawn inside the strip. */
+juce::Rectangle<int> stripRowBounds (juce::Rectangle<int> strip, int row) noexcept;
+
+/** The pad under a point inside the grid. */
+int padAt (juce::Rectangle<int> pads, juce::Point<int> p, int columns) noexcept;
+/** The repeat level under a point inside the strip (the top row is level 5). */
+int repeatLevelAt (juce::Rectangle<int> strip, juce::Point<int> p) noexcept;
+
+/** "64", "32" ... "2" for levels 0 to 5, with "T" in triplet time. */
+juce::String repeatLabel (int level, bool triplet);
+/** The header text beside the title while idle or capturing in mode 1 or 2. */
+juce::String headerText (int captureMode, bool triplet);
+} // namespace kovra::mpc

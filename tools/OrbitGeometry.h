@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+/** Geometry, hit tests and texts of the Ringtracer window; no component needed. Single
+    precision throughout, as the grid fill must round exactly as specified. */
+namespace kovra::orbit
+{
+struct Layout
+{
+    juce::Rectangle<int> clearButton, setupButton;
+    juce::Rectangle<float> grid, circle;
+};
+
+/** Buttons, step grid and the square circle area in a panel of w x h. */
+Layout layoutFor (float w, float h) noexcept;
+
+/** The file step under x in the grid, clamped to the steps of the workspace. */
+int gridStepAt (juce::Rectangle<float> grid, float x, int steps) noexcept;
+/** The file row under y in the grid, clamped to the files. */
+int gridRowAt (juce::Rectangle<float> grid, float y, int fileCount) noexcept;
+
+/** The row a fast stroke gives step k strictly between the drawn steps from and to:
+    linear in single precision, halves rounded to even. */
+int interpolatedRow (int k, int fromStep, int fromRow, int toStep, int toRow) noexcept;
+
+/** A pointer in panel coordinates as a ball position in circle units, kept on the disc. */
+juce::Point<float> ballFromPoint (juce::Rectangle<float> circle, juce::Point<float> p) noexcept;
+
+/** Maps circle units to panel coordinates. */
+juce::Point<float> pointOnCircle (juce::Rectangle<float> circle, juce::Point<float> unit) noexcept;
+
+/** The file the recording ball selects: another file takes over only when its marker is
+    more than 0.025 nearer than the running best and the best lies within reach. */
+int chooseFile (juce::Point<float> ball, int currentFile, int fileCount, float reach) noexcept;
+
+/** "EDIT STEPS / XY UPDATED", "REC / 1/8" or "REC / 1/8T", else the grid's steps per bar and bars. */
+juce::String statusText (bool drawing, bool recording, bool triplet, int workspaceBars);
+
+/** Rows between two row labels, so labels stay at least 8 px apart. */
+int rowLabelSpacing (float rowHeight) noexcept;
+} // namespace kovra::orbit
