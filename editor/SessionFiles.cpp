@@ -1,6 +1,7 @@
 #include "editor/SessionFiles.h"
 
 #include "engine/CaseInsensitive.h"
+#include "engine/DocumentText.h"
 #include "engine/Grid.h"
 #include "engine/KovraAudioProcessor.h"
 #include "engine/RegularFile.h"
@@ -130,11 +131,7 @@ juce::String sessionDocumentText (KovraAudioProcessor& processor)
     juce::MemoryBlock state;
     processor.getStateInformation (state);
 
-    // The host state is "VC2!", the text length, the text and a terminating NUL.
-    constexpr size_t header = 8;
-    if (state.getSize() <= header + 1)
-        return {};
-    return juce::String::fromUTF8 (static_cast<const char*> (state.getData()) + header, (int) (state.getSize() - header - 1));
+    return kovra::binaryStateText (state.getData(), (int) state.getSize());
 }
 
 juce::String loadSession (KovraAudioProcessor& processor, const juce::File& file)

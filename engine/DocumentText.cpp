@@ -318,6 +318,18 @@ bool isParsableDocumentText (const juce::String& text)
     return NestingWalk (text).staysWithinLimits();
 }
 
+juce::String binaryStateText (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8 || std::memcmp (data, "VC2!", 4) != 0)
+        return {};
+
+    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (length <= 0)
+        return {};
+
+    return juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, length));
+}
+
 std::unique_ptr<juce::XmlElement> parseDocumentFromOutside (const juce::String& text)
 {
     if (! isParsableDocumentText (text))

@@ -13,6 +13,10 @@ namespace kovra
     parser's own grammar, so it never sees less nesting than the parser would build. */
 bool isParsableDocumentText (const juce::String& text);
 
+/** The text of a host state block in the framework's binary form, or empty: the text that
+    getXmlFromBinary would hand straight to the parser, taken out so that it is checked first. */
+juce::String binaryStateText (const void* data, int sizeInBytes);
+
 /** The document in text, or null when the text fails isParsableDocumentText or does not parse. */
 std::unique_ptr<juce::XmlElement> parseDocumentFromOutside (const juce::String& text);
 } // namespace kovra

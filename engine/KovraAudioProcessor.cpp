@@ -5,25 +5,6 @@
 #include "editor/KovraAudioProcessorEditor.h"
 
 #include <cmath>
-#include <cstring>
-
-namespace
-{
-/** The text of a host state block in the framework's binary form, or empty. */
-juce::String binaryStateText (const void* data, int sizeInBytes)
-{
-    // The text that getXmlFromBinary would hand straight to the parser, taken out here so that
-    // it is checked first.
-    if (data == nullptr || sizeInBytes <= 8 || std::memcmp (data, "VC2!", 4) != 0)
-        return {};
-
-    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-    if (length <= 0)
-        return {};
-
-    return juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, length));
-}
-} // namespace
 
 KovraAudioProcessor::KovraAudioProcessor (bool primary)
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
@@ -186,7 +167,7 @@ void KovraAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
-    loadSessionDocument (binaryStateText (data, sizeInBytes));
+    loadSessionDocument (kovra::binaryStateText (data, sizeInBytes));
 }
 
 juce::Result KovraAudioProcessor::loadSessionDocument (const juce::String& text)

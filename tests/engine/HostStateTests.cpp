@@ -7,6 +7,7 @@
 
 namespace
 {
+using kovra::test::blockOfRawText;
 using kovra::test::TempFolder;
 using kovra::test::writeRampWav;
 
@@ -37,18 +38,6 @@ juce::MemoryBlock blockOf (const juce::String& text)
     EXPECT_NE (xml, nullptr) << text;
     if (xml != nullptr)
         juce::AudioProcessor::copyXmlToBinary (*xml, block);
-    return block;
-}
-
-/** The framework's binary form around raw text, for documents that must not be parsed here. */
-juce::MemoryBlock blockOfRawText (const juce::String& text)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.write ("VC2!", 4);
-    out.writeInt ((int) text.getNumBytesAsUTF8());
-    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    out.writeByte (0);
     return block;
 }
 

@@ -8,6 +8,7 @@
 
 namespace
 {
+using kovra::test::blockOfRawText;
 using kovra::test::TempFolder;
 using kovra::test::writeRampWav;
 
@@ -39,18 +40,6 @@ int depthBelow (const juce::XmlElement& root)
         if (! child->isTextElement())
             deepest = std::max (deepest, 1 + depthBelow (*child));
     return deepest;
-}
-
-/** The framework's binary host-state form around raw text, which need not parse. */
-juce::MemoryBlock blockOfRawText (const juce::String& text)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.write ("VC2!", 4);
-    out.writeInt ((int) text.getNumBytesAsUTF8());
-    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    out.writeByte (0);
-    return block;
 }
 
 juce::String fullText (KovraAudioProcessor& p)

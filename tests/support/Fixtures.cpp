@@ -41,4 +41,15 @@ juce::File writeDcWav (const juce::File& file, int frames, double sampleRate, in
 {
     return writeWav (file, frames, sampleRate, channels, [] (int, int) { return 1.0f; });
 }
+
+juce::MemoryBlock blockOfRawText (const juce::String& text)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.write ("VC2!", 4);
+    out.writeInt ((int) text.getNumBytesAsUTF8());
+    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeByte (0);
+    return block;
+}
 } // namespace kovra::test
