@@ -6,12 +6,12 @@
 namespace
 {
 constexpr int perBank = KovraAudioProcessor::localPresetsPerBank;
-const juce::Colour panel (0xff1a222d);
-const juce::Colour accent (0xff6ee7c3);
+const juce::Colour panel (kovra::palette::panel);
+const juce::Colour accent (kovra::palette::accent);
 const juce::Colour storeAccent (0xffc95462);
 const juce::Colour onBase (0xff404050);
-const juce::Colour lightText (0xffe0e9f2);
-const juce::Colour mutedText (0xff8193a6);
+const juce::Colour lightText (kovra::palette::text);
+const juce::Colour mutedText (kovra::palette::mutedText);
 
 juce::Colour presetColour (const juce::String& colourText, int preset)
 {

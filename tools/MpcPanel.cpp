@@ -1,4 +1,5 @@
 #include "tools/MpcPanel.h"
+#include "editor/Theme.h"
 
 #include "engine/KovraAudioProcessor.h"
 #include "tools/MpcGeometry.h"
@@ -8,9 +9,9 @@
 namespace
 {
 const juce::Colour background (0xff10151c);
-const juce::Colour padIdle (0xff1a222d);
-const juce::Colour lightText (0xffe0e9f2);
-const juce::Colour mutedText (0xff8193a6);
+const juce::Colour padIdle (kovra::palette::panel);
+const juce::Colour lightText (kovra::palette::text);
+const juce::Colour mutedText (kovra::palette::mutedText);
 const juce::Colour recordText (0xfffa8072);
 const juce::Colour rowLit (0x4c6ee7c3);
 const juce::Colour overlay (0xcc10151c);
