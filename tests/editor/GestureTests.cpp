@@ -103,8 +103,11 @@ TEST (Gestures, LiveCapturesWhileTheProcessorRendersOnAThread)
             r.rig.mouseDrag (at);
             r.rig.tick();
             c.check (r, cellsBefore);
-            r.rig.mouseUp (at);
+            // The renderer raises captureActive at each step from the command it read there, so
+            // a block still rendering during the release may raise it once more; the release is
+            // checked with the audio thread at rest.
             audio.stop();
+            r.rig.mouseUp (at);
             EXPECT_EQ (audio.allocatingBlocks.load(), 0);
         }
 

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace mpc = kovra::mpc;
 
 TEST (MpcGeometry, LaysOutSquarePadsBesideTheStrip)
@@ -85,8 +88,13 @@ struct MpcFixture
     void expectIdle() const
     {
         EXPECT_EQ (rig.processor.captureCommand.load(), -1);
-        EXPECT_FALSE (rig.processor.captureActive.load());
         EXPECT_EQ (rig.processor.transactionDepth, 0);
+
+        // An audio thread still rendering may raise captureActive once more from the command it
+        // read just before the release; it lowers it again at its next step.
+        for (int i = 0; i < 200 && rig.processor.captureActive.load(); ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        EXPECT_FALSE (rig.processor.captureActive.load());
     }
 
     kovra::test::PlayRig rig;
