@@ -4,6 +4,7 @@
 #include "engine/KovraAudioProcessor.h"
 
 #include <cmath>
+#include <tuple>
 
 namespace
 {
@@ -607,9 +608,7 @@ ViewSnapshot ViewSnapshot::take (KovraAudioProcessor& p, const ViewSnapshot* loc
     }
     else
     {
-        const juce::ScopedLock engine (p.engineLock);
-        sample = p.activeSample;
-        v.activeSlotSettings = p.getSlotSettings (p.activeSlot.load());
+        std::tie (sample, v.activeSlotSettings) = p.getActiveSampleInfo();
     }
     v.waveformKey = WaveformImageKey::make (p, {}, std::move (sample), v.activeSlotSettings);
 

@@ -192,23 +192,9 @@ public:
     /** The span of a kick of kickSamples samples at kickRate under settings, played at outputRate. */
     static KickSpan computeKickSpan (int kickSamples, double kickRate, const KickSettings& settings, double outputRate) noexcept;
 
-    /** Adds kick and click to a rendered view, applies the master gain and feeds peak, scope and phases. */
-    void renderOutputStage (juce::AudioBuffer<float>& view, double startBeats, double bps) noexcept;
-    /** Feeds one output sample to the scope ring. */
-    void pushScopeSample (float value) noexcept;
-    /** Feeds consecutive output samples to the scope ring, as one call per sample would. */
-    void pushScopeSamples (const float* values, int count) noexcept;
-    /** Feeds count silent samples to the scope ring. */
-    void pushScopeSilence (int count) noexcept;
-    /** Publishes the timing of a finished host block to scope readers. */
-    void publishScopeBlock (int numSamples) noexcept;
-    /** Starts a new scope generation for a sample rate and maximum block length. */
-    void resetScope (double sampleRate, int maximumBlockSamples) noexcept;
     /** Copies the scope entries added since a reader's count (at most the newest 1536) into
         entries; false when the writer interfered, and the caller retries later. */
     bool readScopeBlock (juce::uint64 since, int knownGeneration, ScopeEntry* entries, ScopeBlockInfo& info) const noexcept;
-    /** Silences the metronome click; the next beat it sees starts one only at its exact start. */
-    void resetClickState() noexcept;
 
     //==============================================================================
     // Capture words, written by the windows and consumed by the renderer
@@ -316,7 +302,6 @@ public:
     std::atomic<juce::uint32> loadedSlotsMask { 0 };
     std::atomic<int> activeSlot { -1 };
     std::atomic<int> editedSlot { -1 };
-    SamplePtr activeSample;
     SamplePtr kick;
     juce::String kickPath;
     KickSettings kickSettings;
@@ -498,6 +483,10 @@ public:
     juce::CriticalSection localPresetsLock;
     juce::CriticalSection aliasesLock;
 
+private:
+    /** The tests' one doorway to the renderer's own state (tests/support/RendererProbe.h). */
+    friend struct RendererProbe;
+
     //==============================================================================
     // Sequencer
     /** The sliced window of the active slot in file samples and the read rate per output sample. */
@@ -593,7 +582,28 @@ public:
     // position moved on meanwhile, and the jump test must not mistake that for a jump.
     juce::int64 skippedSamples = 0;
 
-private:
+    //==============================================================================
+    // Output stage and scope: the renderer's side
+    /** Adds kick and click to a rendered view, applies the master gain and feeds peak, scope and phases. */
+    void renderOutputStage (juce::AudioBuffer<float>& view, double startBeats, double bps) noexcept;
+    /** Feeds one output sample to the scope ring. */
+    void pushScopeSample (float value) noexcept;
+    /** Feeds consecutive output samples to the scope ring, as one call per sample would. */
+    void pushScopeSamples (const float* values, int count) noexcept;
+    /** Feeds count silent samples to the scope ring. */
+    void pushScopeSilence (int count) noexcept;
+    /** Publishes the timing of a finished host block to scope readers. */
+    void publishScopeBlock (int numSamples) noexcept;
+    /** Starts a new scope generation for a sample rate and maximum block length. */
+    void resetScope (double sampleRate, int maximumBlockSamples) noexcept;
+    /** Silences the metronome click; the next beat it sees starts one only at its exact start. */
+    void resetClickState() noexcept;
+
+    //==============================================================================
+    // Sample bank: the renderer's voice source, under engineLock; the windows read it
+    // through getActiveSample and getActiveSampleInfo
+    SamplePtr activeSample;
+
     /** The windows only poll the play outputs, and every store costs a fence: one that would
         change nothing is left out. */
     template <typename T>

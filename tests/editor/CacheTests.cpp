@@ -2,6 +2,7 @@
 #include "engine/KovraAudioProcessor.h"
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/RendererProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -415,9 +416,9 @@ struct ScopeRig
         for (int b = 0; b < blocks; ++b)
         {
             for (int i = 0; i < 512; ++i)
-                processor.pushScopeSample (value);
+                RendererProbe::pushScopeSample (processor, value);
 
-            processor.publishScopeBlock (512);
+            RendererProbe::publishScopeBlock (processor, 512);
         }
     }
 

@@ -1,5 +1,6 @@
 #include "editor/DisplayCaches.h"
 #include "engine/KovraAudioProcessor.h"
+#include "tests/support/RendererProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -68,11 +69,11 @@ TEST (ScopeHistoryThreads, FramesReadWhileTheAudioThreadPublishesAndTakeNoLock)
                            {
                                for (int i = 0; i < 256; ++i)
                                {
-                                   processor.pushScopeSample (0.8f * std::sin (phase));
+                                   RendererProbe::pushScopeSample (processor, 0.8f * std::sin (phase));
                                    phase = std::fmod (phase + 0.05f, juce::MathConstants<float>::twoPi);
                                }
 
-                               processor.publishScopeBlock (256);
+                               RendererProbe::publishScopeBlock (processor, 256);
                                blocks.fetch_add (1);
                                std::this_thread::sleep_for (std::chrono::milliseconds (1));
                            }

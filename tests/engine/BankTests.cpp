@@ -1,6 +1,7 @@
 #include "engine/KovraAudioProcessor.h"
 #include "engine/PortionCode.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/RendererProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -33,26 +34,27 @@ void expectDefaultSettings (const FileSettings& s, int slot)
 
 void armVoiceAndKick (KovraAudioProcessor& p)
 {
-    p.voiceActive = true;
-    p.voiceCode = 5;
-    p.captureStepTick = 42;
+    RendererProbe::voiceActive (p) = true;
+    RendererProbe::voiceCode (p) = 5;
+    RendererProbe::captureStepTick (p) = 42;
     p.portionPhase = 0.3f;
-    p.kickPlaying = true;
-    p.kickTriggerTick = 123;
+    RendererProbe::kickPlaying (p) = true;
+    RendererProbe::kickTriggerTick (p) = 123;
     p.kickPhase = 0.5f;
 }
 
 void expectVoiceReset (const KovraAudioProcessor& p)
 {
-    EXPECT_FALSE (p.voiceActive);
-    EXPECT_EQ (p.voiceCode, -1);
-    EXPECT_EQ (p.captureStepTick, KovraAudioProcessor::noTick);
+    EXPECT_FALSE (RendererProbe::voiceActive (p));
+    EXPECT_EQ (RendererProbe::voiceCode (p), -1);
+    EXPECT_EQ (RendererProbe::captureStepTick (p), RendererProbe::noTick);
     EXPECT_EQ (p.portionPhase.load(), -1.0f);
 }
 
 bool kickRestarted (const KovraAudioProcessor& p)
 {
-    return ! p.kickPlaying && p.kickTriggerTick == KovraAudioProcessor::noTick && p.kickPhase.load() == -1.0f;
+    return ! RendererProbe::kickPlaying (p) && RendererProbe::kickTriggerTick (p) == RendererProbe::noTick
+           && p.kickPhase.load() == -1.0f;
 }
 
 //==============================================================================
@@ -126,10 +128,10 @@ TEST (Bank, LoadSlotDetectsLoopBarsKeepsSettingsAndReplacesTheActiveSample)
     EXPECT_EQ (p.slotSettings[0].loopBars, 4);
     EXPECT_EQ (p.slotSettings[0].volume, 0.25f);
     EXPECT_EQ (p.slotSettings[0].pitch, 3.0f);
-    ASSERT_NE (p.activeSample, nullptr);
-    EXPECT_EQ (p.activeSample, p.samples[0]);
-    EXPECT_EQ (p.activeSample->audio.getNumSamples(), 8000);
-    EXPECT_EQ (p.liveRetainedSet.activeSample, p.activeSample);
+    ASSERT_NE (p.getActiveSample(), nullptr);
+    EXPECT_EQ (p.getActiveSample(), p.samples[0]);
+    EXPECT_EQ (p.getActiveSample()->audio.getNumSamples(), 8000);
+    EXPECT_EQ (p.liveRetainedSet.activeSample, p.getActiveSample());
     expectVoiceReset (p);
 
     // Without auto bars the length stays; while synced the host's tempo decides.
@@ -140,7 +142,7 @@ TEST (Bank, LoadSlotDetectsLoopBarsKeepsSettingsAndReplacesTheActiveSample)
     p.effectiveTempo = 60.0;
     ASSERT_TRUE (p.loadSlot (1, eightSeconds, true).wasOk());
     EXPECT_EQ (p.slotSettings[1].loopBars, 2);
-    EXPECT_EQ (p.activeSample, p.samples[0]);
+    EXPECT_EQ (p.getActiveSample(), p.samples[0]);
 }
 
 TEST (Bank, ActivateSlotLoadsMissingFilesAndAcceptsEmptySlots)
@@ -157,17 +159,17 @@ TEST (Bank, ActivateSlotLoadsMissingFilesAndAcceptsEmptySlots)
     ASSERT_EQ (p.samplePaths[1], missing.getFullPathName());
 
     ASSERT_TRUE (p.activateSlot (0).wasOk());
-    EXPECT_EQ (p.activeSample, p.samples[0]);
+    EXPECT_EQ (p.getActiveSample(), p.samples[0]);
 
     const auto vanished = p.activateSlot (1);
     EXPECT_EQ (vanished.getErrorMessage(), "File missing or unreadable.");
     EXPECT_EQ (p.activeSlot.load(), 0);
     EXPECT_EQ (p.editedSlot.load(), 0);
-    EXPECT_EQ (p.activeSample, p.samples[0]);
+    EXPECT_EQ (p.getActiveSample(), p.samples[0]);
 
     armVoiceAndKick (p);
     ASSERT_TRUE (p.activateSlot (3).wasOk());
-    EXPECT_EQ (p.activeSample, nullptr);
+    EXPECT_EQ (p.getActiveSample(), nullptr);
     EXPECT_EQ (p.activeSlot.load(), 3);
     EXPECT_EQ (p.editedSlot.load(), 3);
     EXPECT_EQ (p.loadedSlotsMask.load() & 8u, 0u);
@@ -182,7 +184,7 @@ TEST (Bank, ActivateSlotLoadsMissingFilesAndAcceptsEmptySlots)
     smallWav (temp, "later.wav");
     ASSERT_TRUE (p.activateSlot (1).wasOk());
     ASSERT_NE (p.samples[1], nullptr);
-    EXPECT_EQ (p.activeSample, p.samples[1]);
+    EXPECT_EQ (p.getActiveSample(), p.samples[1]);
     EXPECT_EQ (p.liveRetainedSet.activeSample, p.samples[1]);
     EXPECT_EQ (p.loadedSlotsMask.load(), 0x17u);
 }
@@ -196,12 +198,12 @@ TEST (Bank, ClearingTheActiveSlotSilencesItAndKeepsSlotAndSettings)
     ASSERT_TRUE (p.activateSlot (0).wasOk());
     p.setSlotVolume (0, 0.5f);
     p.setSlotLoopBars (0, 2);
-    const auto playing = p.activeSample;
+    const auto playing = p.getActiveSample();
     armVoiceAndKick (p);
 
     p.clearSlot (0);
 
-    EXPECT_EQ (p.activeSample, nullptr);
+    EXPECT_EQ (p.getActiveSample(), nullptr);
     EXPECT_EQ (p.samples[0], nullptr);
     EXPECT_TRUE (p.samplePaths[0].isEmpty());
     EXPECT_EQ (p.activeSlot.load(), 0);
@@ -226,7 +228,7 @@ TEST (Bank, ClearSlotIgnoresSlotsOutsideTheBank)
     {
         p.clearSlot (slot);
         EXPECT_EQ (p.samplePaths, paths) << slot;
-        EXPECT_NE (p.activeSample, nullptr) << slot;
+        EXPECT_NE (p.getActiveSample(), nullptr) << slot;
         EXPECT_EQ (p.usedSlotsMask.load(), 1u) << slot;
         EXPECT_EQ (p.loadedSlotsMask.load(), 1u) << slot;
     }
@@ -244,13 +246,13 @@ TEST (Bank, SelectEditedSlotActivatesOnlyOutsideFileSequenceMode)
     ASSERT_TRUE (p.selectEditedSlot (1).wasOk());
     EXPECT_EQ (p.editedSlot.load(), 1);
     EXPECT_EQ (p.activeSlot.load(), 0);
-    EXPECT_EQ (p.activeSample, p.samples[0]);
+    EXPECT_EQ (p.getActiveSample(), p.samples[0]);
 
     p.fileSequenceEnabled = false;
     ASSERT_TRUE (p.selectEditedSlot (1).wasOk());
     EXPECT_EQ (p.editedSlot.load(), 1);
     EXPECT_EQ (p.activeSlot.load(), 1);
-    EXPECT_EQ (p.activeSample, p.samples[1]);
+    EXPECT_EQ (p.getActiveSample(), p.samples[1]);
 
     for (bool fileSequence : { true, false })
         for (int slot : { -1, 2 })
@@ -555,8 +557,8 @@ TEST (Bank, KickRestartsOnlyWhenItsTimingChanges)
         EXPECT_EQ (kickRestarted (p), c.restarts) << c.name;
         if (! c.restarts)
         {
-            EXPECT_TRUE (p.kickPlaying) << c.name;
-            EXPECT_EQ (p.kickTriggerTick, 123) << c.name;
+            EXPECT_TRUE (RendererProbe::kickPlaying (p)) << c.name;
+            EXPECT_EQ (RendererProbe::kickTriggerTick (p), 123) << c.name;
             EXPECT_EQ (p.kickPhase.load(), 0.5f) << c.name;
         }
     }
@@ -631,7 +633,7 @@ TEST (Bank, SampleMemoryCountsEachSampleOnce)
     auto& preset = p.localPresetInstances[5];
     preset = std::make_unique<KovraAudioProcessor> (false);
     preset->samples = { shared };
-    preset->activeSample = shared;
+    RendererProbe::activeSample (*preset) = shared;
     preset->liveRetainedSet.samples = { shared };
 
     EXPECT_EQ (p.getSampleMemoryBytes(), 2 * 1000 * 4);

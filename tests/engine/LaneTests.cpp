@@ -2,6 +2,7 @@
 #include "engine/PortionCode.h"
 #include "engine/StepCell.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/RendererProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -39,16 +40,16 @@ void makeBusy (KovraAudioProcessor& p)
     p.decayCaptureValue.store (0.3f);
     p.fileCaptureIndex.store (2);
     p.ringtracerCursorFile.store (1);
-    p.captureStepTick = 7;
-    p.fileStepTick = 7;
-    p.loopStepTick = 7;
-    p.activeLoopBar = 1;
-    p.loopExitOffset = 0.5;
-    p.voiceCode = 3;
-    p.voiceActive = true;
-    p.fileLaneKey = 9;
-    p.portionKey = 9;
-    p.appliedStartOffset = 4;
+    RendererProbe::captureStepTick (p) = 7;
+    RendererProbe::fileStepTick (p) = 7;
+    RendererProbe::loopStepTick (p) = 7;
+    RendererProbe::activeLoopBar (p) = 1;
+    RendererProbe::loopExitOffset (p) = 0.5;
+    RendererProbe::voiceCode (p) = 3;
+    RendererProbe::voiceActive (p) = true;
+    RendererProbe::fileLaneKey (p) = 9;
+    RendererProbe::portionKey (p) = 9;
+    RendererProbe::appliedStartOffset (p) = 4;
     p.editLoopBar.store (1);
     p.playingLoopBar.store (1);
     p.currentStep.store (4);
@@ -119,8 +120,8 @@ TEST (Lanes, ChangingTheSliceCountResetsTheVoiceButTheSameCountResetsNothing)
 
     EXPECT_EQ (p.captureCommand.load(), 5);
     EXPECT_TRUE (p.captureActive.load());
-    EXPECT_EQ (p.voiceCode, 3);
-    EXPECT_TRUE (p.voiceActive);
+    EXPECT_EQ (RendererProbe::voiceCode (p), 3);
+    EXPECT_TRUE (RendererProbe::voiceActive (p));
     EXPECT_EQ (p.currentSlice.load(), 4);
     EXPECT_EQ (p.portionPhase.load(), 0.5f);
 
@@ -129,9 +130,9 @@ TEST (Lanes, ChangingTheSliceCountResetsTheVoiceButTheSameCountResetsNothing)
     EXPECT_EQ (p.matrixSlices.load(), 32);
     EXPECT_EQ (p.captureCommand.load(), -1);
     EXPECT_FALSE (p.captureActive.load());
-    EXPECT_EQ (p.voiceCode, -1);
-    EXPECT_FALSE (p.voiceActive);
-    EXPECT_EQ (p.captureStepTick, KovraAudioProcessor::noTick);
+    EXPECT_EQ (RendererProbe::voiceCode (p), -1);
+    EXPECT_FALSE (RendererProbe::voiceActive (p));
+    EXPECT_EQ (RendererProbe::captureStepTick (p), RendererProbe::noTick);
     EXPECT_EQ (p.currentSlice.load(), -1);
     EXPECT_EQ (p.currentCell.load(), -1);
     EXPECT_EQ (p.portionPhase.load(), -1.0f);
@@ -298,19 +299,19 @@ TEST (Lanes, ChangingTheWorkspaceIdlesCapturesAndKeepsTheLanes)
 
     p.setWorkspaceBars (3);
     EXPECT_EQ (p.captureCommand.load(), 5);
-    EXPECT_EQ (p.voiceCode, 3);
+    EXPECT_EQ (RendererProbe::voiceCode (p), 3);
     EXPECT_EQ (p.editLoopBar.load(), 1);
 
     p.setWorkspaceBars (4);
     expectCaptureWordsIdle (p);
     EXPECT_EQ (p.editLoopBar.load(), -1);
     EXPECT_EQ (p.playingLoopBar.load(), -1);
-    EXPECT_EQ (p.activeLoopBar, -1);
-    EXPECT_EQ (p.loopStepTick, KovraAudioProcessor::noTick);
-    EXPECT_EQ (p.loopExitOffset, 0.0);
-    EXPECT_EQ (p.captureStepTick, KovraAudioProcessor::noTick);
-    EXPECT_EQ (p.fileStepTick, KovraAudioProcessor::noTick);
-    EXPECT_EQ (p.voiceCode, -1);
+    EXPECT_EQ (RendererProbe::activeLoopBar (p), -1);
+    EXPECT_EQ (RendererProbe::loopStepTick (p), RendererProbe::noTick);
+    EXPECT_EQ (RendererProbe::loopExitOffset (p), 0.0);
+    EXPECT_EQ (RendererProbe::captureStepTick (p), RendererProbe::noTick);
+    EXPECT_EQ (RendererProbe::fileStepTick (p), RendererProbe::noTick);
+    EXPECT_EQ (RendererProbe::voiceCode (p), -1);
     EXPECT_EQ (p.currentStep.load(), -1);
     EXPECT_EQ (p.lanePhase.load(), -1.0f);
     EXPECT_EQ (p.currentFileStep.load(), -1);
@@ -357,11 +358,11 @@ TEST (Lanes, CommitStartOffsetRotatesTheWorkspaceByAnEvenNumberOfSteps)
         }
 
         EXPECT_EQ (p.startOffset.load(), 0);
-        EXPECT_EQ (p.appliedStartOffset, -1);
-        EXPECT_EQ (p.fileLaneKey, -1);
-        EXPECT_FALSE (p.voiceActive);
+        EXPECT_EQ (RendererProbe::appliedStartOffset (p), -1);
+        EXPECT_EQ (RendererProbe::fileLaneKey (p), -1);
+        EXPECT_FALSE (RendererProbe::voiceActive (p));
         EXPECT_EQ (p.playingLoopBar.load(), -1);
-        EXPECT_EQ (p.activeLoopBar, -1);
+        EXPECT_EQ (RendererProbe::activeLoopBar (p), -1);
         expectCaptureWordsIdle (p);
         EXPECT_EQ (p.laneGeneration.load(), generation + 1);
         EXPECT_EQ (p.transactionDepth, 0);
@@ -380,7 +381,7 @@ TEST (Lanes, CommitStartOffsetAtZeroChangesNothing)
         EXPECT_EQ (p.commitStartOffset(), 0);
         EXPECT_EQ (p.startOffset.load(), offset);
         EXPECT_EQ (p.captureCommand.load(), 5);
-        EXPECT_EQ (p.appliedStartOffset, 4);
+        EXPECT_EQ (RendererProbe::appliedStartOffset (p), 4);
         EXPECT_EQ (p.laneGeneration.load(), 0u);
         EXPECT_EQ (p.cells[1].load(), kovra::encodeCell (1, 1));
     }
@@ -554,15 +555,15 @@ TEST (Lanes, SwitchingRhythmIdlesTheRendererAndIgnoresTheCurrentMode)
 
     p.setTriplet (true);
     expectCaptureWordsIdle (p);
-    EXPECT_EQ (p.captureStepTick, KovraAudioProcessor::noTick);
-    EXPECT_EQ (p.fileStepTick, KovraAudioProcessor::noTick);
-    EXPECT_EQ (p.loopStepTick, KovraAudioProcessor::noTick);
-    EXPECT_EQ (p.voiceCode, -1);
-    EXPECT_FALSE (p.voiceActive);
-    EXPECT_EQ (p.portionKey, -1);
-    EXPECT_EQ (p.fileLaneKey, -1);
-    EXPECT_EQ (p.activeLoopBar, -1);
-    EXPECT_EQ (p.appliedStartOffset, -1);
+    EXPECT_EQ (RendererProbe::captureStepTick (p), RendererProbe::noTick);
+    EXPECT_EQ (RendererProbe::fileStepTick (p), RendererProbe::noTick);
+    EXPECT_EQ (RendererProbe::loopStepTick (p), RendererProbe::noTick);
+    EXPECT_EQ (RendererProbe::voiceCode (p), -1);
+    EXPECT_FALSE (RendererProbe::voiceActive (p));
+    EXPECT_EQ (RendererProbe::portionKey (p), -1);
+    EXPECT_EQ (RendererProbe::fileLaneKey (p), -1);
+    EXPECT_EQ (RendererProbe::activeLoopBar (p), -1);
+    EXPECT_EQ (RendererProbe::appliedStartOffset (p), -1);
     EXPECT_EQ (p.editLoopBar.load(), -1);
     EXPECT_EQ (p.playingLoopBar.load(), -1);
     EXPECT_EQ (p.currentStep.load(), -1);
@@ -772,7 +773,7 @@ TEST (Lanes, ResetPatternRestoresTheWorkspaceAndKeepsHiddenBars)
     EXPECT_EQ (p.activeLocalPreset.load(), -1);
     EXPECT_EQ (p.editLoopBar.load(), -1);
     EXPECT_EQ (p.playingLoopBar.load(), -1);
-    EXPECT_EQ (p.activeLoopBar, -1);
+    EXPECT_EQ (RendererProbe::activeLoopBar (p), -1);
     EXPECT_TRUE (p.reverseLaneEnabled.load());
     EXPECT_TRUE (p.sliceOrderEnabled.load());
     EXPECT_TRUE (p.repeatEnabled.load());
@@ -781,14 +782,14 @@ TEST (Lanes, ResetPatternRestoresTheWorkspaceAndKeepsHiddenBars)
     expectCaptureWordsIdle (p);
 
     EXPECT_EQ (p.activeSlot.load(), 2);
-    EXPECT_EQ (p.activeSample, p.samples[2]);
+    EXPECT_EQ (p.getActiveSample(), p.samples[2]);
     EXPECT_EQ (p.liveRetainedSet.activeSample, p.samples[2]);
     EXPECT_EQ (p.currentFileStep.load(), -1);
     EXPECT_EQ (p.fileStepPhase.load(), 0.0f);
-    EXPECT_EQ (p.voiceCode, -1);
-    EXPECT_FALSE (p.voiceActive);
-    EXPECT_EQ (p.captureStepTick, KovraAudioProcessor::noTick);
-    EXPECT_EQ (p.fileStepTick, KovraAudioProcessor::noTick);
+    EXPECT_EQ (RendererProbe::voiceCode (p), -1);
+    EXPECT_FALSE (RendererProbe::voiceActive (p));
+    EXPECT_EQ (RendererProbe::captureStepTick (p), RendererProbe::noTick);
+    EXPECT_EQ (RendererProbe::fileStepTick (p), RendererProbe::noTick);
     EXPECT_EQ (p.currentSlice.load(), -1);
     EXPECT_EQ (p.portionPhase.load(), -1.0f);
     EXPECT_EQ (p.laneGeneration.load(), 1u);
@@ -801,7 +802,7 @@ TEST (Lanes, ResetPatternWithoutAnEditedSlotLeavesNoActiveSample)
     p.resetPattern();
 
     EXPECT_EQ (p.activeSlot.load(), -1);
-    EXPECT_EQ (p.activeSample, nullptr);
+    EXPECT_EQ (p.getActiveSample(), nullptr);
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ (p.fileSteps[(size_t) i].load(), 0) << i;
     for (int i = 0; i < 128; ++i)

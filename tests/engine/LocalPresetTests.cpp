@@ -558,7 +558,7 @@ struct HandedOver
     int portionCode;
 
     explicit HandedOver (const KovraAudioProcessor& p)
-        : activeSample (p.activeSample.get()), kick (p.kick.get()), loadedSlots (p.loadedSlotsMask.load()),
+        : activeSample (p.getActiveSample().get()), kick (p.kick.get()), loadedSlots (p.loadedSlotsMask.load()),
           usedSlots (p.usedSlotsMask.load()), portionCode (p.portionCode.load())
     {
         for (const auto& sample : p.samples)

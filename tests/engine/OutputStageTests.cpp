@@ -1,6 +1,7 @@
 #include "engine/KovraAudioProcessor.h"
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/RendererProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ struct Stage
                 view.setSample (1, i, right);
             }
 
-            p.renderOutputStage (view, pos, bps);
+            RendererProbe::renderOutputStage (p, view, pos, bps);
 
             for (int i = 0; i < n; ++i)
                 out.push_back (view.getSample (0, i));
@@ -248,7 +249,7 @@ TEST (OutputStage, ScopeSeesTheMasterScaledSliceWithoutKickOrClick)
     s.p.setMasterVolume (2.0f);
     s.prepare();
     s.render (4800, 0.0, 1.0 / 4800.0, 512, 0.5f, -0.1f);
-    s.p.publishScopeBlock (512);
+    RendererProbe::publishScopeBlock (s.p, 512);
 
     std::vector<ScopeEntry> entries (ScopeBuffer::readCapacity);
     ScopeBlockInfo info;
@@ -269,11 +270,11 @@ TEST (OutputStage, PeakLevelIsRaisedNeverLowered)
     view.clear();
     view.setSample (1, 10, -0.8f);
     view.setSample (0, 20, 0.3f);
-    s.p.renderOutputStage (view, 0.0, 0.001);
+    RendererProbe::renderOutputStage (s.p, view, 0.0, 0.001);
     EXPECT_GE (s.p.peakLevel.load(), 0.8f);
 
     s.p.peakLevel.store (0.9f);
-    s.p.renderOutputStage (view, 0.064, 0.001);
+    RendererProbe::renderOutputStage (s.p, view, 0.064, 0.001);
     EXPECT_EQ (s.p.peakLevel.load(), 0.9f);
 }
 
@@ -288,8 +289,8 @@ TEST (OutputStage, NeitherAllocatesNorFrees)
     const auto counts = kovra::test::countAllocations ([&] {
         for (int block = 0; block < 40; ++block)
         {
-            s.p.renderOutputStage (view, block * 512 / 4800.0, 1.0 / 4800.0);
-            s.p.publishScopeBlock (512);
+            RendererProbe::renderOutputStage (s.p, view, block * 512 / 4800.0, 1.0 / 4800.0);
+            RendererProbe::publishScopeBlock (s.p, 512);
         }
     });
 
@@ -308,7 +309,7 @@ TEST (Scope, EntriesComeEvery87Or86SamplesAt44100)
     for (int i = 1; i <= 44100; ++i)
     {
         const auto before = p.scope->written.load();
-        p.pushScopeSample (0.0f);
+        RendererProbe::pushScopeSample (p, 0.0f);
         if (p.scope->written.load() != before)
         {
             gaps.push_back (i - last);
@@ -328,8 +329,8 @@ TEST (Scope, EntriesHoldTheExtremesOfTheirSamples)
     p.prepareToPlay (512.0 * 4, 64); // four samples per entry
     const float values[] = { 0.1f, -0.3f, 0.7f, 0.2f, 0.0f, 0.0f, 0.0f, 0.0f, -0.5f, -0.6f, -0.4f, -0.45f };
     for (const auto v : values)
-        p.pushScopeSample (v);
-    p.publishScopeBlock (12);
+        RendererProbe::pushScopeSample (p, v);
+    RendererProbe::publishScopeBlock (p, 12);
 
     ScopeEntry entries[ScopeBuffer::readCapacity];
     ScopeBlockInfo info;
@@ -358,8 +359,8 @@ struct ScopeReader : ::testing::Test
     void push (int count)
     {
         for (int i = 0; i < count; ++i)
-            p.pushScopeSample ((float) (p.scope->entryCount % 1000) / 1000.0f);
-        p.publishScopeBlock (count);
+            RendererProbe::pushScopeSample (p, (float) (p.scope->entryCount % 1000) / 1000.0f);
+        RendererProbe::publishScopeBlock (p, count);
     }
 
     KovraAudioProcessor p { false };
@@ -427,8 +428,8 @@ TEST (Scope, PrepareStartsANewGeneration)
 {
     KovraAudioProcessor p (false);
     for (int i = 0; i < 1000; ++i)
-        p.pushScopeSample (0.5f);
-    p.publishScopeBlock (1000);
+        RendererProbe::pushScopeSample (p, 0.5f);
+    RendererProbe::publishScopeBlock (p, 1000);
     const auto generation = p.scope->generation.load();
     const auto seq = p.scope->blockSeq.load();
 

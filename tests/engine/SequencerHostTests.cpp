@@ -1,5 +1,6 @@
 #include "engine/StepCell.h"
 #include "tests/support/PlayRig.h"
+#include "tests/support/RendererProbe.h"
 
 #include <functional>
 #include <random>
@@ -539,7 +540,7 @@ TEST (SequencerMidiSwitch, NoteAtBeat7Point9SwitchesOnBeat8InALaterBlock)
     EXPECT_EQ (rig.processor.pendingLocalPreset.load(), 5);
     EXPECT_EQ (rig.processor.switchTargetBeat, 8.0);
 
-    const double before = rig.processor.transportBeats;
+    const double before = RendererProbe::transportBeats (rig.processor);
     rig.block (512);
     EXPECT_EQ (rig.processor.presetSwitchCounter.load(), 1u);
     EXPECT_EQ (rig.processor.activeLocalPreset.load(), 5);

@@ -2,6 +2,7 @@
 #include "engine/PortionCode.h"
 #include "engine/StepCell.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/RendererProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -238,7 +239,7 @@ TEST (SessionXml, WriteReadWriteIsAFixpoint)
     EXPECT_NE (q.samples[2], nullptr);
     EXPECT_EQ (q.loadedSlotsMask.load(), 0b101u);
     EXPECT_EQ (q.activeSlot.load(), 2);
-    EXPECT_EQ (q.activeSample, q.samples[2]);
+    EXPECT_EQ (q.getActiveSample(), q.samples[2]);
     EXPECT_NE (q.kick, nullptr);
     EXPECT_EQ (q.fileAliases.size(), 2u);
     EXPECT_EQ (q.globalPresetName, "Night set");
@@ -277,7 +278,7 @@ TEST (SessionXml, EmptyRootGivesTheDefaults)
     EXPECT_EQ (p.usedSlotsMask.load(), 0u);
     EXPECT_EQ (p.activeSlot.load(), -1);
     EXPECT_EQ (p.editedSlot.load(), -1);
-    EXPECT_EQ (p.activeSample, nullptr);
+    EXPECT_EQ (p.getActiveSample(), nullptr);
     EXPECT_EQ (p.kick, nullptr);
     EXPECT_TRUE (p.kickPath.isEmpty());
     EXPECT_FALSE (p.kickSettings.enabled);
@@ -877,7 +878,7 @@ TEST (SessionXml, ModesAndTheTransportCounterAndHistory)
         p.captureActive = true;
         p.fileCaptureIndex = 2;
         p.decayCaptureValue = 0.5f;
-        p.voiceActive = true;
+        RendererProbe::voiceActive (p) = true;
         const auto generation = p.laneGeneration.load();
 
         HistorySnapshot snapshot;
@@ -894,7 +895,7 @@ TEST (SessionXml, ModesAndTheTransportCounterAndHistory)
         EXPECT_FALSE (p.captureActive.load());
         EXPECT_EQ (p.fileCaptureIndex.load(), -1);
         EXPECT_EQ (p.decayCaptureValue.load(), -1.0f);
-        EXPECT_FALSE (p.voiceActive);
+        EXPECT_FALSE (RendererProbe::voiceActive (p));
         EXPECT_NE (p.laneGeneration.load(), generation);
         EXPECT_EQ (p.fileAliases.empty(), mode.full);
         EXPECT_EQ (p.globalPresetName.isEmpty(), mode.full);
