@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -17,17 +18,67 @@ constexpr int blockSize = 128;
 constexpr int framesPerSecond = 48000;
 constexpr int loopFrames = 4 * framesPerSecond; // two bars at 120 BPM
 
-// Nanoseconds per output frame of the floor case, so every later case can state its ratio.
-double floorNanosPerFrame = 0.0;
+using Clock = std::chrono::steady_clock;
 
-void reportPerFrame (benchmark::State& state, double seconds)
+double secondsSince (Clock::time_point start)
+{
+    return std::chrono::duration<double> (Clock::now() - start).count();
+}
+
+/** The floor: the same two-bar file read with linear interpolation into a stereo buffer, and
+    nothing else. */
+class BareLoop
+{
+public:
+    BareLoop()
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < loopFrames; ++i)
+                loop.setSample (ch, i, (float) i / loopFrames);
+    }
+
+    /** Renders one second in host-sized blocks; returns the wall time it took. */
+    double renderSecond()
+    {
+        const auto start = Clock::now();
+        for (int done = 0; done < framesPerSecond; done += blockSize)
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto i0 = (int) position;
+                const auto i1 = i0 + 1 < loopFrames ? i0 + 1 : 0;
+                const auto f = (float) (position - i0);
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    const float* source = loop.getReadPointer (ch);
+                    buffer.getWritePointer (ch)[i] = source[i0] + (source[i1] - source[i0]) * f;
+                }
+                position += rate;
+                if (position >= loopFrames)
+                    position -= loopFrames;
+            }
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+        return secondsSince (start);
+    }
+
+private:
+    juce::AudioBuffer<float> loop { 2, loopFrames };
+    juce::AudioBuffer<float> buffer { 2, blockSize };
+    const double rate = 1.0 + 1.0 / 3.0;
+    double position = 0.0;
+};
+
+/** Reports a case's time per output frame and its ratio to the floor. Each case renders
+    floor seconds between its own, so that a machine whose speed drifts during the run
+    (shared or throttled cores) moves both sides of the ratio alike. */
+void reportPerFrame (benchmark::State& state, double seconds, double floorSeconds)
 {
     const double frames = (double) state.iterations() * framesPerSecond;
-    const double nanosPerFrame = seconds * 1.0e9 / frames;
     state.SetItemsProcessed (state.iterations());
-    state.counters["ns_per_frame"] = nanosPerFrame;
-    if (floorNanosPerFrame > 0.0)
-        state.counters["x_floor"] = nanosPerFrame / floorNanosPerFrame;
+    state.counters["ns_per_frame"] = seconds * 1.0e9 / frames;
+    state.counters["floor_ns_per_frame"] = floorSeconds * 1.0e9 / frames;
+    state.counters["x_floor"] = seconds / floorSeconds;
 }
 
 // Each iteration renders one second of audio the way a host asks for it, so items per
@@ -95,116 +146,105 @@ protected:
     {
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
-        double seconds = 0.0;
+        double seconds = 0.0, floorSeconds = 0.0;
 
         for (auto _ : state)
         {
-            const auto start = std::chrono::steady_clock::now();
+            const auto start = Clock::now();
             for (int done = 0; done < framesPerSecond; done += blockSize)
             {
                 processor->processBlock (buffer, midi);
                 benchmark::DoNotOptimize (buffer.getReadPointer (0));
             }
-            seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+            const auto second = secondsSince (start);
+            state.SetIterationTime (second);
+            seconds += second;
+            floorSeconds += floor.renderSecond();
         }
 
-        reportPerFrame (state, seconds);
+        reportPerFrame (state, seconds, floorSeconds);
     }
 
     std::unique_ptr<kovra::test::TempFolder> folder;
     std::unique_ptr<KovraAudioProcessor> processor;
+    BareLoop floor;
 };
 
-// The floor: the same file read with linear interpolation into a stereo buffer and nothing else.
 void BareLoopFloor (benchmark::State& state)
 {
-    juce::AudioBuffer<float> loop (2, loopFrames);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < loopFrames; ++i)
-            loop.setSample (ch, i, (float) i / loopFrames);
-
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    const double rate = 1.0 + 1.0 / 3.0;
-    double position = 0.0;
+    BareLoop floor;
     double seconds = 0.0;
 
     for (auto _ : state)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        for (int done = 0; done < framesPerSecond; done += blockSize)
-        {
-            for (int i = 0; i < blockSize; ++i)
-            {
-                const auto i0 = (int) position;
-                const auto i1 = i0 + 1 < loopFrames ? i0 + 1 : 0;
-                const auto f = (float) (position - i0);
-                for (int ch = 0; ch < 2; ++ch)
-                {
-                    const float* source = loop.getReadPointer (ch);
-                    buffer.getWritePointer (ch)[i] = source[i0] + (source[i1] - source[i0]) * f;
-                }
-                position += rate;
-                if (position >= loopFrames)
-                    position -= loopFrames;
-            }
-            benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        }
-        seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-    }
+        seconds += floor.renderSecond();
 
-    const double frames = (double) state.iterations() * framesPerSecond;
-    floorNanosPerFrame = seconds * 1.0e9 / frames;
-    reportPerFrame (state, seconds);
+    reportPerFrame (state, seconds, seconds);
 }
 BENCHMARK (BareLoopFloor);
 
-BENCHMARK_F (ProcessBlock, Stopped) (benchmark::State& state)
+BENCHMARK_DEFINE_F (ProcessBlock, Stopped) (benchmark::State& state)
 {
     if (loadLoop (state, 0))
         renderSeconds (state);
 }
+BENCHMARK_REGISTER_F (ProcessBlock, Stopped)->UseManualTime();
 
-BENCHMARK_F (ProcessBlock, PlayingLoopWithKickAndMetronome) (benchmark::State& state)
+BENCHMARK_DEFINE_F (ProcessBlock, PlayingLoopWithKickAndMetronome) (benchmark::State& state)
 {
     if (setUpPlayingLoop (state))
         renderSeconds (state);
 }
+BENCHMARK_REGISTER_F (ProcessBlock, PlayingLoopWithKickAndMetronome)->UseManualTime();
 
 // The spread of block times over a minute of playing: a worst block far above the median is
-// a deadline a host can miss even when the average is cheap.
+// a deadline a host can miss even when the average is cheap. The pattern repeats every two
+// bars, which divide the minute, so block k of every pass does the same work; the fastest of
+// the passes for each block leaves out what other processes and interrupts added, and shows
+// the renderer's own spread. The plain figures of the first pass are reported beside it.
 BENCHMARK_DEFINE_F (ProcessBlock, PlayingBlockTimesOverAMinute) (benchmark::State& state)
 {
     if (! setUpPlayingLoop (state))
         return;
 
     constexpr int blocks = 60 * framesPerSecond / blockSize;
-    std::vector<double> micros;
-    micros.reserve ((size_t) blocks);
+    constexpr int passes = 5;
+    std::vector<double> firstPass, fastest ((size_t) blocks, std::numeric_limits<double>::max());
+    firstPass.reserve ((size_t) blocks);
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
 
     for (auto _ : state)
     {
-        micros.clear();
-        for (int block = 0; block < blocks; ++block)
+        for (int pass = 0; pass < passes; ++pass)
         {
-            const auto start = std::chrono::steady_clock::now();
-            processor->processBlock (buffer, midi);
-            benchmark::DoNotOptimize (buffer.getReadPointer (0));
-            micros.push_back (std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count());
+            for (int block = 0; block < blocks; ++block)
+            {
+                const auto start = std::chrono::steady_clock::now();
+                processor->processBlock (buffer, midi);
+                benchmark::DoNotOptimize (buffer.getReadPointer (0));
+                const auto micros = std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
+                fastest[(size_t) block] = std::min (fastest[(size_t) block], micros);
+                if (pass == 0)
+                    firstPass.push_back (micros);
+            }
         }
     }
 
-    std::sort (micros.begin(), micros.end());
-    const auto at = [&] (double fraction) { return micros[(size_t) (fraction * (double) (micros.size() - 1))]; };
-    state.counters["p50_us"] = at (0.5);
-    state.counters["p99_us"] = at (0.99);
-    state.counters["max_us"] = micros.back();
-    state.counters["max_over_p50"] = micros.back() / at (0.5);
+    const auto report = [&state] (std::vector<double> micros, const std::string& prefix)
+    {
+        std::sort (micros.begin(), micros.end());
+        const auto at = [&] (double fraction) { return micros[(size_t) (fraction * (double) (micros.size() - 1))]; };
+        state.counters[prefix + "p50_us"] = at (0.5);
+        state.counters[prefix + "p99_us"] = at (0.99);
+        state.counters[prefix + "max_us"] = micros.back();
+        state.counters[prefix + "max_over_p50"] = micros.back() / at (0.5);
+    };
+    report (firstPass, "");
+    report (fastest, "own_");
 }
 BENCHMARK_REGISTER_F (ProcessBlock, PlayingBlockTimesOverAMinute)->Iterations (1)->Unit (benchmark::kMillisecond);
 
-BENCHMARK_F (ProcessBlock, FileSequenceSwitchingEveryFileStep) (benchmark::State& state)
+BENCHMARK_DEFINE_F (ProcessBlock, FileSequenceSwitchingEveryFileStep) (benchmark::State& state)
 {
     if (! setUpPlayingLoop (state) || ! loadLoop (state, 1))
         return;
@@ -214,7 +254,9 @@ BENCHMARK_F (ProcessBlock, FileSequenceSwitchingEveryFileStep) (benchmark::State
     processor->fileSequenceEnabled.store (true);
     renderSeconds (state);
 }
-BENCHMARK_F (ProcessBlock, PlayingMidiPresetSwitchEveryBeat) (benchmark::State& state)
+BENCHMARK_REGISTER_F (ProcessBlock, FileSequenceSwitchingEveryFileStep)->UseManualTime();
+
+BENCHMARK_DEFINE_F (ProcessBlock, PlayingMidiPresetSwitchEveryBeat) (benchmark::State& state)
 {
     if (! setUpPlayingLoop (state))
         return;
@@ -229,12 +271,12 @@ BENCHMARK_F (ProcessBlock, PlayingMidiPresetSwitchEveryBeat) (benchmark::State& 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
     midi.ensureSize (64);
-    double seconds = 0.0;
+    double seconds = 0.0, floorSeconds = 0.0;
     juce::int64 frame = 0;
 
     for (auto _ : state)
     {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = Clock::now();
         for (int done = 0; done < framesPerSecond; done += blockSize, frame += blockSize)
         {
             midi.clear();
@@ -244,11 +286,15 @@ BENCHMARK_F (ProcessBlock, PlayingMidiPresetSwitchEveryBeat) (benchmark::State& 
             processor->processBlock (buffer, midi);
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
         }
-        seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        const auto second = secondsSince (start);
+        state.SetIterationTime (second);
+        seconds += second;
+        floorSeconds += floor.renderSecond();
     }
 
-    reportPerFrame (state, seconds);
+    reportPerFrame (state, seconds, floorSeconds);
 }
+BENCHMARK_REGISTER_F (ProcessBlock, PlayingMidiPresetSwitchEveryBeat)->UseManualTime();
 
 // A primary processor's start-up: the embedded demo with its local presets, decoded from the
 // demo folder of this source tree.

@@ -499,7 +499,8 @@ private:
 
     /** Renders [split point, sample) of the host block and moves the split point there. */
     void renderUpTo (int sample) noexcept;
-    /** Renders one view of the host block whose first sample is startSample of that block. */
+    /** Renders one view of the host block whose first sample is startSample of that block;
+        the caller holds stateLock, bankLock and engineLock and keeps denormals off. */
     void renderBlock (juce::AudioBuffer<float>& view, juce::MidiBuffer& scratch, int startSample) noexcept;
     /** Window and rate of the active slot; a changed portion key resets the voice. */
     SliceRates computeSliceRates (double bps) noexcept;
@@ -604,13 +605,13 @@ private:
     // through getActiveSample and getActiveSampleInfo
     SamplePtr activeSample;
 
-    /** The windows only poll the play outputs, and every store costs a fence: one that would
-        change nothing is left out. */
+    /** The windows only poll the play outputs, each on its own: a release store is all they
+        need, and one that would change nothing is left out. */
     template <typename T>
     static void publish (std::atomic<T>& output, T value) noexcept
     {
-        if (output.load() != value)
-            output.store (value);
+        if (output.load (std::memory_order_relaxed) != value)
+            output.store (value, std::memory_order_release);
     }
 
     /** Tempo, playing state and position of a view, from the processor or the host. */
@@ -684,6 +685,39 @@ private:
         bool recording = false;
 
         double posAt (int sample) const noexcept { return startPos + sample * bps; }
+    };
+
+    /** The sounding voice's source, destination and gain over one run. */
+    struct VoiceSpan
+    {
+        const float* left = nullptr;
+        const float* right = nullptr;
+        float* outLeft = nullptr;
+        float* outRight = nullptr;
+        double step = 0.0, gain = 1.0, slope = 0.0;
+        float slotGain = 1.0f;
+        int from = 0;
+
+        /** Interpolates [begin, end) from origin on, where both neighbours of every read
+            position lie inside the file and the slice; returns the position after it. Each
+            sample's position is taken from the origin rather than from the sample before, so
+            no sample waits for the one before it. */
+        template <bool stereo>
+        double render (double origin, int begin, int end) const noexcept
+        {
+            double position = origin;
+            for (int i = begin; i < end; ++i)
+            {
+                const auto i0 = (juce::int64) position;
+                const double f = position - (double) i0;
+                const double g = (gain + (i - from) * slope) * slotGain;
+                outLeft[i] = (float) ((left[i0] + (left[i0 + 1] - left[i0]) * f) * g);
+                if constexpr (stereo)
+                    outRight[i] = (float) ((right[i0] + (right[i0 + 1] - right[i0]) * f) * g);
+                position += step;
+            }
+            return position;
+        }
     };
 
     /** The envelope from one sample on: its gain there, its change per output sample, and the
@@ -760,6 +794,44 @@ private:
         }
     };
 
+    /** A sounding kick's state while it is added to one run of the voice, before the master
+        gain; in locals, since the output pointers could alias members. */
+    struct KickMix
+    {
+        const OutputView& o;
+        const float level;
+        double position, played;
+        const double nextTrigger;
+        bool ended = false;
+
+        /** Every rule at every sample: the fades, clamped neighbours and the span's end.
+            Returns where it stopped. */
+        int mixEdges (int from, int to) noexcept;
+
+        /** The kick at full level where no neighbour needs clamping and the span cannot end;
+            the arithmetic of mixEdges with a fade of 1. */
+        template <int channels>
+        int mixInterior (int from, int to) noexcept
+        {
+            for (int i = from; i < to; ++i)
+            {
+                const auto i0 = (int) position;
+                const auto frac = (float) (position - i0);
+
+                for (int ch = 0; ch < channels; ++ch)
+                {
+                    const auto* k = o.kickData[(size_t) ch];
+                    o.data[ch][i] = o.data[ch][i] + (k[i0] + (k[i0 + 1] - k[i0]) * frac) * level;
+                }
+
+                position += o.span.ratio;
+            }
+
+            played += (double) (to - from);
+            return to;
+        }
+    };
+
     /** Longest output run: the scope takes each run from a buffer of this size. */
     static constexpr int scopeChunk = 256;
 
@@ -769,14 +841,14 @@ private:
     /** The next sample at which a kick interval or a beat begins, within one scope chunk. */
     int outputRunEnd (const OutputView& o, int sample) const noexcept;
     void renderOutputRun (OutputView& o, int from, int to) noexcept;
-    /** A sounding click (and a kick with it) until it ends or to; scopeValues[0] belongs to
-        sample from. Returns where it stopped. */
-    int mixClickRun (OutputView& o, int from, int to, float* scopeValues) noexcept;
-    /** Neither kick nor click: the master gain alone. */
-    void mixPlainRun (OutputView& o, int from, int to, float* scopeValues) noexcept;
-    /** A sounding kick without a click, until it ends or to; scopeValues[0] belongs to sample
-        from. Returns where it stopped. */
-    int mixKickRun (OutputView& o, int from, int to, float* scopeValues) noexcept;
+    /** A run whose gains still glide: every sample on its own. scopeValues[0] belongs to from. */
+    void mixGlidingRun (OutputView& o, int from, int to, float* scopeValues) noexcept;
+    /** A run with settled gains, stage by stage over the whole run. */
+    void mixSettledRun (OutputView& o, int from, int to, float* scopeValues) noexcept;
+    /** The sounding click's values from from until it ends or to; returns where it stopped. */
+    int renderClick (const OutputView& o, int from, int to, float* clicks) noexcept;
+    /** Adds the sounding kick at its settled gain to the voice over [from, to). */
+    void mixKick (const OutputView& o, int from, int to) noexcept;
     /** Kick, gains, the click's value and master for one sample; returns the scope sum of its channels. */
     float mixOutputSample (OutputView& o, int i, float click) noexcept;
     /** Samples the open scope entry takes before it closes. */

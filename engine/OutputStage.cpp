@@ -47,9 +47,11 @@ void KovraAudioProcessor::renderOutputStage (juce::AudioBuffer<float>& view, dou
 
     const double lastPos = o.length > 0 ? o.posAt (o.length - 1) : startBeats;
     // Just below a bar line the phase rounds up to 4 in single precision; it must stay below 4.
-    beatPhase.store (std::min ((float) (lastPos - 4.0 * std::floor (lastPos / 4.0)), std::nextafter (4.0f, 0.0f)));
+    beatPhase.store (std::min ((float) (lastPos - 4.0 * std::floor (lastPos / 4.0)), std::nextafter (4.0f, 0.0f)),
+                     std::memory_order_release);
     kickPhase.store (kickPlaying ? (float) juce::jlimit (0.0, 1.0, (kickPosition - o.span.start) / (o.span.end - o.span.start))
-                                 : -1.0f);
+                                 : -1.0f,
+                     std::memory_order_release);
 
     // Only raised here; the main window takes the peak by exchanging it with 0.
     auto old = peakLevel.load();
@@ -168,22 +170,63 @@ int KovraAudioProcessor::outputRunEnd (const OutputView& o, int sample) const no
 void KovraAudioProcessor::renderOutputRun (OutputView& o, int from, int to) noexcept
 {
     std::array<float, scopeChunk> scopeValues;
-    auto* const scopeAt = scopeValues.data();
-    int i = from;
 
-    // A click or kick can only begin at a run start, so once silent they stay silent.
-    if (clickSample >= 0)
-        i = mixClickRun (o, i, to, scopeAt + (i - from));
-    if (kickPlaying && o.channels <= 2)
-        i = mixKickRun (o, i, to, scopeAt + (i - from));
-    for (; i < to && kickPlaying; ++i)
-        scopeAt[i - from] = mixOutputSample (o, i, 0.0f) * o.scopeScale;
+    // Gliding gains change at every sample; a view without channels or with more than two
+    // is not one this plug-in's layout gives, so it takes the general path too.
+    if (o.channels < 1 || o.channels > 2 || o.gainsGlide (kickGain, masterGain, clickGain))
+        mixGlidingRun (o, from, to, scopeValues.data());
+    else
+        mixSettledRun (o, from, to, scopeValues.data());
 
-    mixPlainRun (o, i, to, scopeAt + (i - from));
     pushScopeSamples (scopeValues.data(), to - from);
 }
 
-int KovraAudioProcessor::mixClickRun (OutputView& o, int from, int to, float* scopeValues) noexcept
+void KovraAudioProcessor::mixGlidingRun (OutputView& o, int from, int to, float* scopeValues) noexcept
+{
+    std::array<float, scopeChunk> clicks {};
+    if (clickSample >= 0)
+        renderClick (o, from, to, clicks.data());
+
+    for (int i = from; i < to; ++i)
+        scopeValues[i - from] = mixOutputSample (o, i, clicks[(size_t) (i - from)]) * o.scopeScale;
+}
+
+void KovraAudioProcessor::mixSettledRun (OutputView& o, int from, int to, float* scopeValues) noexcept
+{
+    using Vectors = juce::FloatVectorOperations;
+    const int n = to - from;
+
+    // With the gains settled every stage is one pass over the run, in the order of the
+    // per-sample rule: the scope sees the voice alone, the kick joins before the master gain
+    // and the click after it.
+    Vectors::copyWithMultiply (scopeValues, o.data[0] + from, masterGain, n);
+    for (int ch = 1; ch < o.channels; ++ch)
+        Vectors::addWithMultiply (scopeValues, o.data[ch] + from, masterGain, n);
+    if (o.channels > 1)
+        Vectors::multiply (scopeValues, o.scopeScale, n);
+
+    if (kickPlaying)
+        mixKick (o, from, to);
+
+    for (int ch = 0; ch < o.channels; ++ch)
+        Vectors::multiply (o.data[ch] + from, masterGain, n);
+
+    if (clickSample >= 0)
+    {
+        std::array<float, scopeChunk> clicks;
+        const int clicked = renderClick (o, from, to, clicks.data()) - from;
+        for (int ch = 0; ch < o.channels; ++ch)
+            Vectors::addWithMultiply (o.data[ch] + from, clicks.data(), clickGain, clicked);
+    }
+
+    for (int ch = 0; ch < o.channels; ++ch)
+    {
+        const auto range = Vectors::findMinAndMax (o.data[ch] + from, n);
+        o.peak = std::max ({ o.peak, -range.getStart(), range.getEnd() });
+    }
+}
+
+int KovraAudioProcessor::renderClick (const OutputView& o, int from, int to, float* clicks) noexcept
 {
     // The click's sine and decay are taken exactly at the run start and then stepped by
     // rotation and by a constant factor.
@@ -198,8 +241,7 @@ int KovraAudioProcessor::mixClickRun (OutputView& o, int from, int to, float* sc
     for (; i < to && clickSample >= 0; ++i)
     {
         const auto tau = clickSample / o.sampleRate;
-        const auto click = (float) (sine * 0.2 * decay * std::min (tau / clickAttackSeconds, 1.0));
-        scopeValues[i - from] = mixOutputSample (o, i, click) * o.scopeScale;
+        clicks[i - from] = (float) (sine * 0.2 * decay * std::min (tau / clickAttackSeconds, 1.0));
 
         const double nextSine = sine * turnCosine + cosine * turnSine;
         cosine = cosine * turnCosine - sine * turnSine;
@@ -213,96 +255,69 @@ int KovraAudioProcessor::mixClickRun (OutputView& o, int from, int to, float* sc
     return i;
 }
 
-void KovraAudioProcessor::mixPlainRun (OutputView& o, int from, int to, float* scopeValues) noexcept
+void KovraAudioProcessor::mixKick (const OutputView& o, int from, int to) noexcept
 {
-    // Only the master gain and the other gains' glides. Gains and peak live in locals: the
-    // output pointers could alias members.
-    float kickLevel = kickGain, master = masterGain, click = clickGain, peak = o.peak;
-    const bool gliding = o.gainsGlide (kickLevel, master, click);
+    KickMix m { o, kickGain, kickPosition, kickSamplesPlayed, (double) (o.interval + 1) * o.triggerBeats };
 
-    for (int i = from; i < to; ++i)
+    // Between the fade-in and the fades towards the next trigger and the end of the span
+    // the fade is exactly 1 and neither neighbour of the read position needs clamping. The
+    // bounds keep two samples clear of each edge, so rounding cannot move an edge into the
+    // interior.
+    const double perSample = o.span.ratio;
+    const double fadeIn = std::ceil (o.fadeLength - m.played) + 1.0;
+    const double beforeIndexEnd = ((double) o.lastKickIndex - m.position) / perSample - 2.0;
+    const double beforeFadeOut = (o.span.end - m.position) / perSample - o.fadeLength - 2.0;
+    const double beforeTrigger = (m.nextTrigger - o.posAt (from)) / o.bps - o.fadeLength - 2.0;
+    const double interiorEnd = from + std::min ({ beforeIndexEnd, beforeFadeOut, beforeTrigger });
+    const int begin = (int) std::clamp (from + std::max (0.0, fadeIn), (double) from, (double) to);
+    const int end = (int) std::clamp (std::floor (interiorEnd), (double) begin, (double) to);
+    int i = from;
+
+    if (begin < end)
     {
-        if (gliding)
-        {
-            kickLevel += (o.kickTarget - kickLevel) * o.smoothing;
-            master += (o.masterTarget - master) * o.smoothing;
-            click += (o.clickTarget - click) * o.smoothing;
-        }
-
-        float scopeSum = 0.0f;
-
-        for (int ch = 0; ch < o.channels; ++ch)
-        {
-            const auto out = master * o.data[ch][i];
-            scopeSum += out;
-            o.data[ch][i] = out;
-            peak = std::max (peak, std::abs (out));
-        }
-
-        scopeValues[i - from] = scopeSum * o.scopeScale;
+        i = m.mixEdges (from, begin);
+        if (i == begin)
+            i = o.channels == 2 ? m.mixInterior<2> (begin, end) : m.mixInterior<1> (begin, end);
     }
 
-    kickGain = kickLevel;
-    masterGain = master;
-    clickGain = click;
-    o.peak = peak;
+    if (! m.ended)
+        m.mixEdges (i, to);
+
+    kickPlaying = ! m.ended;
+    kickPosition = m.position;
+    kickSamplesPlayed = m.played;
 }
 
-int KovraAudioProcessor::mixKickRun (OutputView& o, int from, int to, float* scopeValues) noexcept
+int KovraAudioProcessor::KickMix::mixEdges (int from, int to) noexcept
 {
-    const auto nextTrigger = (double) (o.interval + 1) * o.triggerBeats;
-    // Locals throughout: the output pointers could alias members.
-    float kickLevel = kickGain, master = masterGain, click = clickGain, peak = o.peak;
-    double position = kickPosition, played = kickSamplesPlayed;
-    const double end = o.span.end, ratio = o.span.ratio;
-    const bool gliding = o.gainsGlide (kickLevel, master, click);
     int i = from;
 
     while (i < to)
     {
-        if (gliding)
-        {
-            kickLevel += (o.kickTarget - kickLevel) * o.smoothing;
-            master += (o.masterTarget - master) * o.smoothing;
-            click += (o.clickTarget - click) * o.smoothing;
-        }
-
         const auto i0 = juce::jlimit (0, o.kickSamples - 1, (int) position);
         const auto i1 = std::min (i0 + 1, o.lastKickIndex);
         const auto frac = (float) (position - i0);
         const auto untilNext = (nextTrigger - o.posAt (i)) * o.samplesPerBeat;
-        const auto untilEnd = (end - position) * o.outputPerKickSample;
+        const auto untilEnd = (o.span.end - position) * o.outputPerKickSample;
         const auto fade = (float) juce::jlimit (0.0, 1.0, std::min (std::min (untilNext, untilEnd), played) / o.fadeLength);
-        float scopeSum = 0.0f;
 
         for (int ch = 0; ch < o.channels; ++ch)
         {
             const auto* k = o.kickData[(size_t) ch];
-            const auto x = o.data[ch][i];
-            scopeSum += master * x;
-            const auto out = master * (x + (k[i0] + (k[i1] - k[i0]) * frac) * kickLevel * fade);
-            o.data[ch][i] = out;
-            peak = std::max (peak, std::abs (out));
+            o.data[ch][i] = o.data[ch][i] + (k[i0] + (k[i1] - k[i0]) * frac) * level * fade;
         }
 
-        scopeValues[i - from] = scopeSum * o.scopeScale;
         played += 1.0;
-        position += ratio;
+        position += o.span.ratio;
         ++i;
 
-        if (position >= end)
+        if (position >= o.span.end)
         {
-            kickPlaying = false;
+            ended = true;
             break;
         }
     }
 
-    kickGain = kickLevel;
-    masterGain = master;
-    clickGain = click;
-    o.peak = peak;
-    kickPosition = position;
-    kickSamplesPlayed = played;
     return i;
 }
 
@@ -369,8 +384,8 @@ void KovraAudioProcessor::pushScopeSamples (const float* values, int count) noex
     while (count > 0)
     {
         const int n = std::min (count, scopeEntryRoom());
-        const auto [low, high] = std::minmax_element (values, values + n);
-        extendScopeEntry (*low, *high, n);
+        const auto range = juce::FloatVectorOperations::findMinAndMax (values, n);
+        extendScopeEntry (range.getStart(), range.getEnd(), n);
         values += n;
         count -= n;
     }
@@ -421,10 +436,12 @@ void KovraAudioProcessor::closeScopeEntry() noexcept
     s.accumulated -= s.samplesPerEntry;
     const auto k = s.entryCount;
     const auto slot = (size_t) (k % (juce::uint64) ScopeBuffer::capacity);
-    s.entrySeq[slot].exchange (0);
-    s.minValues[slot].exchange (s.runMin);
-    s.maxValues[slot].exchange (s.runMax);
-    s.entrySeq[slot].exchange (k + 1);
+    // A sequence lock with this thread its only writer: a release store orders every store
+    // before it, so a reader that sees the new extremes sees the cleared sequence word too.
+    s.entrySeq[slot].store (0, std::memory_order_relaxed);
+    s.minValues[slot].store (s.runMin, std::memory_order_release);
+    s.maxValues[slot].store (s.runMax, std::memory_order_release);
+    s.entrySeq[slot].store (k + 1, std::memory_order_release);
     s.entryCount = k + 1;
     s.written.store (k + 1, std::memory_order_release);
     s.entryStart = true;
@@ -433,11 +450,13 @@ void KovraAudioProcessor::closeScopeEntry() noexcept
 void KovraAudioProcessor::publishScopeBlock (int numSamples) noexcept
 {
     auto& s = *scope;
-    s.blockSeq.fetch_add (1);
-    s.blockEntries.store (s.written.load());
-    s.blockTime.store (juce::Time::getMillisecondCounterHiRes() * 0.001);
-    s.blockSeconds.store (std::max (0, numSamples) / outputSampleRate);
-    s.blockSeq.fetch_add (1);
+    // Written as the entries are: odd while the timing changes, release stores throughout.
+    const auto seq = s.blockSeq.load (std::memory_order_relaxed);
+    s.blockSeq.store (seq + 1, std::memory_order_relaxed);
+    s.blockEntries.store (s.written.load (std::memory_order_relaxed), std::memory_order_release);
+    s.blockTime.store (juce::Time::getMillisecondCounterHiRes() * 0.001, std::memory_order_release);
+    s.blockSeconds.store (std::max (0, numSamples) / outputSampleRate, std::memory_order_release);
+    s.blockSeq.store (seq + 2, std::memory_order_release);
 }
 
 void KovraAudioProcessor::resetScope (double sampleRate, int maximumBlockSamples) noexcept

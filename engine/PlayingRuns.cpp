@@ -1,6 +1,7 @@
 #include "engine/KovraAudioProcessor.h"
 #include "engine/StepCell.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -15,6 +16,8 @@ namespace
 constexpr double tickEpsilon = 0.00000001;
 constexpr double glideSeconds = 0.005;
 constexpr double never = std::numeric_limits<double>::infinity();
+// The retrigger period of each repeat in straight time: a 64th note, doubling per repeat.
+constexpr std::array<double, 8> repeatBeats { 0.0625, 0.125, 0.25, 0.5, 1.0, 2.0, 4.0, 8.0 };
 
 inline juce::int64 tick (double x) noexcept { return (juce::int64) std::floor (x + tickEpsilon); }
 inline double frac (double x) noexcept { return x - std::floor (x); }
@@ -55,7 +58,8 @@ void KovraAudioProcessor::renderPlaying (juce::AudioBuffer<float>& view, double 
     renderOutputStage (view, startPos, bps);
     transportBeats = startPos + v.length * bps;
     portionPhase.store (voiceActive ? (float) juce::jlimit (0.0, 1.0, (voicePosition - v.rates.windowStart) / v.rates.windowLength)
-                                    : -1.0f);
+                                    : -1.0f,
+                        std::memory_order_release);
 }
 
 KovraAudioProcessor::PlayView KovraAudioProcessor::beginPlayView (juce::AudioBuffer<float>& view, double startPos, double bps) noexcept
@@ -92,8 +96,8 @@ KovraAudioProcessor::PlayView KovraAudioProcessor::beginPlayView (juce::AudioBuf
     v.repeats = repeatEnabled.load();
     v.envelope = decayLaneEnabled.load();
     const double tripletFactor = isTriplet ? 2.0 / 3.0 : 1.0;
-    for (int r = 0; r < 8; ++r)
-        v.periods[(size_t) r] = std::ldexp (0.0625, r) * tripletFactor;
+    for (size_t r = 0; r < repeatBeats.size(); ++r)
+        v.periods[r] = repeatBeats[r] * tripletFactor;
 
     const int laneKey = v.bars * 2048 + (v.fileSequence ? 1 : 0);
     if (laneKey != fileLaneKey)
@@ -470,11 +474,15 @@ int KovraAudioProcessor::renderSoundingVoice (PlayView& v, int from, int to) noe
     const auto& audio = activeSample->audio;
     const juce::int64 fileLength = audio.getNumSamples();
     const int lastSourceChannel = audio.getNumChannels() - 1;
-    const float* const left = audio.getReadPointer (0);
-    const float* const right = audio.getReadPointer (juce::jmin (1, lastSourceChannel));
-    float* const outLeft = v.out[0];
-    float* const outRight = v.channels > 1 ? v.out[1] : nullptr;
-    const double step = voiceReversed ? -v.rates.rate : v.rates.rate;
+    VoiceSpan span;
+    span.left = audio.getReadPointer (0);
+    span.right = audio.getReadPointer (juce::jmin (1, lastSourceChannel));
+    span.outLeft = v.out[0];
+    span.outRight = v.channels > 1 ? v.out[1] : nullptr;
+    span.step = voiceReversed ? -v.rates.rate : v.rates.rate;
+    span.gain = envelope.gain;
+    span.slope = envelope.slope;
+    span.from = from;
     const double smoothing = v.smoothing;
     const float target = v.targetSlotGain;
     const juce::int64 lastIndex = voiceLastIndex;
@@ -487,6 +495,26 @@ int KovraAudioProcessor::renderSoundingVoice (PlayView& v, int from, int to) noe
     // Once the slot gain's glide has settled it stays put: no step changes it any more.
     const bool gliding = gainOfSlot + (float) ((target - gainOfSlot) * smoothing) != gainOfSlot;
 
+    if (! gliding)
+    {
+        // Where neither neighbour of the read position needs wrapping or clamping and the
+        // slice cannot end, the general loop below reduces to plain interpolation.
+        const double high = (double) juce::jmin (lastIndex, fileLength - 1);
+        const double low = reversed ? juce::jmax (0.0, start) : 0.0;
+        const double room = reversed ? position - low : high - position;
+        if (position >= low && position < high && room > 0.0)
+        {
+            const int interior = (int) juce::jmin ((double) (to - i), std::floor (room / v.rates.rate) - 1.0);
+            if (interior > 0)
+            {
+                span.slotGain = gainOfSlot;
+                position = span.outRight != nullptr ? span.render<true> (position, i, i + interior)
+                                                    : span.render<false> (position, i, i + interior);
+                i += interior;
+            }
+        }
+    }
+
     while (i < to)
     {
         if (gliding)
@@ -494,15 +522,15 @@ int KovraAudioProcessor::renderSoundingVoice (PlayView& v, int from, int to) noe
         const auto i0 = (juce::int64) position;
         const auto i1 = juce::jmin (i0 + 1, lastIndex);
         const double f = position - (double) i0;
-        const double gain = (envelope.gain + (i - from) * envelope.slope) * gainOfSlot;
+        const double gain = (span.gain + (i - from) * span.slope) * gainOfSlot;
         const auto a = kovra::wrapIndex (i0, fileLength);
         const auto b = kovra::wrapIndex (i1, fileLength);
 
-        outLeft[i] = (float) ((left[a] + (left[b] - left[a]) * f) * gain);
-        if (outRight != nullptr)
-            outRight[i] = (float) ((right[a] + (right[b] - right[a]) * f) * gain);
+        span.outLeft[i] = (float) ((span.left[a] + (span.left[b] - span.left[a]) * f) * gain);
+        if (span.outRight != nullptr)
+            span.outRight[i] = (float) ((span.right[a] + (span.right[b] - span.right[a]) * f) * gain);
 
-        position += step;
+        position += span.step;
         ++i;
 
         if (reversed ? position < start : position >= end)
@@ -530,11 +558,11 @@ void KovraAudioProcessor::publishPlayOutputs (PlayView& v) noexcept
     publish (currentRepeat, v.repeat);
     publish (playingLoopBar, activeLoopBar);
     const auto phase = (float) frac (v.lanePos / v.workspaceBeats);
-    transportPhase.store ((float) frac (transportPos / v.workspaceBeats));
-    lanePhase.store (phase);
+    transportPhase.store ((float) frac (transportPos / v.workspaceBeats), std::memory_order_release);
+    lanePhase.store (phase, std::memory_order_release);
     publish (decayValue, decayValueOf (v));
     publish (ringtracerPhase, v.fileSequence ? phase : -1.0f);
     publish (currentFileStep, v.fileSequence ? v.fileStep : -1);
     if (v.fileSequence)
-        fileStepPhase.store ((float) juce::jlimit (0.0, 1.0, frac (v.lanePos / v.fileStepBeats)));
+        fileStepPhase.store ((float) juce::jlimit (0.0, 1.0, frac (v.lanePos / v.fileStepBeats)), std::memory_order_release);
 }

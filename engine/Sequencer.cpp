@@ -183,21 +183,9 @@ double KovraAudioProcessor::followHostTransport (double hostBeats, std::optional
 
 void KovraAudioProcessor::renderBlock (juce::AudioBuffer<float>& view, juce::MidiBuffer& scratch, int startSample) noexcept
 {
-    const juce::ScopedNoDenormals noDenormals;
-
     if (! view.hasBeenCleared())
         view.clear();
     scratch.clear();
-
-    const TryLock state (stateLock);
-    if (! state.isLocked())
-        return;
-    const TryLock bank (bankLock);
-    if (! bank.isLocked())
-        return;
-    const TryLock engine (engineLock);
-    if (! engine.isLocked())
-        return;
 
     auto transport = readTransport (startSample);
     publish (hostSync, transport.sync);
