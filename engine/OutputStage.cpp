@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if JUCE_USE_SSE_INTRINSICS
+ #include <emmintrin.h>
+#endif
+
 namespace
 {
 /** Keeps a trigger that lands exactly on a beat from flooring into the beat before. */
@@ -16,6 +20,53 @@ constexpr double fadeSeconds = 0.0005;
 juce::int64 floorTick (double beats) noexcept
 {
     return (juce::int64) std::floor (beats + beatEpsilon);
+}
+
+/** Applies the settled master gain to a channel in place, adds the click's values (already
+    scaled by nothing) times clickGain to its first clicked samples, and returns the largest
+    magnitude written. A magnitude that is not a number leaves the peak as it was. */
+float applyMasterGain (float* channel, int length, float master, const float* clicks, float clickGain, int clicked) noexcept
+{
+    float peak = 0.0f;
+    int i = 0;
+
+#if JUCE_USE_SSE_INTRINSICS
+    // The compiler does not turn a floating-point maximum into vector code by itself.
+    const __m128 gain = _mm_set1_ps (master);
+    const __m128 clickScale = _mm_set1_ps (clickGain);
+    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    __m128 peaks = _mm_setzero_ps();
+
+    for (; i + 4 <= clicked; i += 4)
+    {
+        const __m128 out = _mm_add_ps (_mm_mul_ps (gain, _mm_loadu_ps (channel + i)), _mm_mul_ps (_mm_loadu_ps (clicks + i), clickScale));
+        _mm_storeu_ps (channel + i, out);
+        peaks = _mm_max_ps (_mm_and_ps (out, magnitude), peaks);
+    }
+
+    if (i >= clicked)
+    {
+        for (; i + 4 <= length; i += 4)
+        {
+            const __m128 out = _mm_mul_ps (gain, _mm_loadu_ps (channel + i));
+            _mm_storeu_ps (channel + i, out);
+            peaks = _mm_max_ps (_mm_and_ps (out, magnitude), peaks);
+        }
+    }
+
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, peaks);
+    peak = std::max ({ lanes[0], lanes[1], lanes[2], lanes[3] });
+#endif
+
+    for (; i < length; ++i)
+    {
+        const float out = i < clicked ? master * channel[i] + clicks[i] * clickGain : master * channel[i];
+        channel[i] = out;
+        peak = std::max (peak, std::abs (out));
+    }
+
+    return peak;
 }
 } // namespace
 
@@ -193,37 +244,32 @@ void KovraAudioProcessor::mixGlidingRun (OutputView& o, int from, int to, float*
 
 void KovraAudioProcessor::mixSettledRun (OutputView& o, int from, int to, float* scopeValues) noexcept
 {
-    using Vectors = juce::FloatVectorOperations;
     const int n = to - from;
+    const float master = masterGain;
 
     // With the gains settled every stage is one pass over the run, in the order of the
     // per-sample rule: the scope sees the voice alone, the kick joins before the master gain
     // and the click after it.
-    Vectors::copyWithMultiply (scopeValues, o.data[0] + from, masterGain, n);
-    for (int ch = 1; ch < o.channels; ++ch)
-        Vectors::addWithMultiply (scopeValues, o.data[ch] + from, masterGain, n);
     if (o.channels > 1)
-        Vectors::multiply (scopeValues, o.scopeScale, n);
+    {
+        const float* left = o.data[0] + from;
+        const float* right = o.data[1] + from;
+        for (int i = 0; i < n; ++i)
+            scopeValues[i] = (master * left[i] + master * right[i]) * o.scopeScale;
+    }
+    else
+    {
+        juce::FloatVectorOperations::copyWithMultiply (scopeValues, o.data[0] + from, master, n);
+    }
 
     if (kickPlaying)
         mixKick (o, from, to);
 
-    for (int ch = 0; ch < o.channels; ++ch)
-        Vectors::multiply (o.data[ch] + from, masterGain, n);
-
-    if (clickSample >= 0)
-    {
-        std::array<float, scopeChunk> clicks;
-        const int clicked = renderClick (o, from, to, clicks.data()) - from;
-        for (int ch = 0; ch < o.channels; ++ch)
-            Vectors::addWithMultiply (o.data[ch] + from, clicks.data(), clickGain, clicked);
-    }
+    std::array<float, scopeChunk> clicks;
+    const int clicked = clickSample >= 0 ? renderClick (o, from, to, clicks.data()) - from : 0;
 
     for (int ch = 0; ch < o.channels; ++ch)
-    {
-        const auto range = Vectors::findMinAndMax (o.data[ch] + from, n);
-        o.peak = std::max ({ o.peak, -range.getStart(), range.getEnd() });
-    }
+        o.peak = std::max (o.peak, applyMasterGain (o.data[ch] + from, n, master, clicks.data(), clickGain, clicked));
 }
 
 int KovraAudioProcessor::renderClick (const OutputView& o, int from, int to, float* clicks) noexcept

@@ -109,6 +109,54 @@ TEST (OutputStage, KickFadesOutBeforeTheNextTriggerAndRestarts)
     EXPECT_FLOAT_EQ (out[24050], 1.0f);
 }
 
+// The kick's per-sample rule, written out: read position, clamped neighbours, linear
+// interpolation and the fade towards the span's end, the next trigger and from its start.
+TEST (OutputStage, KickFollowsItsPerSampleRuleInAnyViews)
+{
+    const struct { double kickRate; float in, out, pitch; } cases[] = {
+        { 48000.0, 0.0f, 100.0f, 0.0f },
+        { 44100.0, 10.0f, 60.0f, 7.0f },
+        { 22050.0, 0.0f, 30.0f, -5.0f },
+        { 96000.0, 50.0f, 100.0f, 12.0f },
+    };
+    constexpr int kickFrames = 3000;
+    constexpr double bps = 1.0 / 24000.0;
+    const auto kickValue = [] (int ch, int i) { return (float) (0.5 * std::sin (i * 0.01 * (ch + 1)) + 0.25); };
+
+    for (const auto& c : cases)
+    {
+        const KickSettings settings { true, 1, 1.0f, c.in, c.out, c.pitch };
+        const auto span = KovraAudioProcessor::computeKickSpan (kickFrames, c.kickRate, settings, rate);
+        const int lastIndex = std::min ((int) std::ceil (span.end) - 1, kickFrames - 1);
+        const int frames = (int) std::ceil ((span.end - span.start) / span.ratio) + 50;
+
+        std::vector<float> expected ((size_t) frames, 0.0f);
+        double position = span.start;
+        for (int k = 0; k < frames && position < span.end; ++k, position += span.ratio)
+        {
+            const int i0 = juce::jlimit (0, kickFrames - 1, (int) position);
+            const int i1 = std::min (i0 + 1, lastIndex);
+            const auto frac = (float) (position - i0);
+            const double untilNext = 24000.0 - k;
+            const double untilEnd = (span.end - position) / span.ratio;
+            const auto fade = (float) juce::jlimit (0.0, 1.0, std::min ({ untilNext, untilEnd, (double) k }) / 24.0);
+            expected[(size_t) k] = (kickValue (0, i0) + (kickValue (0, i1) - kickValue (0, i0)) * frac) * fade;
+        }
+
+        for (const int blockSize : { 1 << 30, 1, 37 })
+        {
+            Stage s;
+            ASSERT_TRUE (s.p.loadKick (kovra::test::writeWav (s.folder.file ("kick.wav"), kickFrames, c.kickRate, 2, kickValue)).wasOk());
+            s.p.setKickSettings (settings);
+            s.prepare();
+            const auto out = s.render (frames, 0.0, bps, blockSize);
+
+            for (int k = 0; k < frames; ++k)
+                ASSERT_NEAR (out[(size_t) k], expected[(size_t) k], 1.0e-6f) << "rate " << c.kickRate << ", views of " << blockSize << ", sample " << k;
+        }
+    }
+}
+
 TEST (OutputStage, KickIntervalsAndALateTransportStart)
 {
     const struct { int triggerBeats; double startBeats; std::vector<int> expected; } cases[] = {
