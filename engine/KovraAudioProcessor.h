@@ -698,14 +698,12 @@ private:
         float slotGain = 1.0f;
         int from = 0;
 
-        /** Interpolates [begin, end) from origin on, where both neighbours of every read
-            position lie inside the file and the slice; returns the position after it. Each
-            sample's position is taken from the origin rather than from the sample before, so
-            no sample waits for the one before it. */
+        /** Interpolates [begin, end) from position on, where both neighbours of every read
+            position lie inside the file and the slice; returns the position after it. The
+            arithmetic is the general loop's, sample for sample. */
         template <bool stereo>
-        double render (double origin, int begin, int end) const noexcept
+        double render (double position, int begin, int end) const noexcept
         {
-            double position = origin;
             for (int i = begin; i < end; ++i)
             {
                 const auto i0 = (juce::int64) position;
