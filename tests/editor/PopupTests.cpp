@@ -227,9 +227,13 @@ TEST (Popups, TheFilePopupClosesWhenItsSlotsFileChanges)
         ASSERT_NE (findInside<FilePopup> (r.editor()), nullptr);
 
         c.apply (r);
-        pumpMessages (150);
+        const auto closed = [&r] { return findInside<FilePopup> (r.editor()) == nullptr; };
+        if (c.closes)
+            pumpMessagesUntil (closed);
+        else
+            pumpMessages (150);
 
-        EXPECT_EQ (findInside<FilePopup> (r.editor()) == nullptr, c.closes) << c.change;
+        EXPECT_EQ (closed(), c.closes) << c.change;
         closePopups();
     }
 }

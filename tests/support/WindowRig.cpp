@@ -23,6 +23,16 @@ void pumpMessages (int milliseconds)
     } while (juce::Time::getMillisecondCounterHiRes() < end);
 }
 
+bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMilliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMilliseconds;
+
+    while (! done() && juce::Time::getMillisecondCounterHiRes() < end)
+        pumpMessages (5);
+
+    return done();
+}
+
 WindowRig::WindowRig (std::unique_ptr<KovraAudioProcessor> processorToUse)
     : ownedProcessor (processorToUse != nullptr ? std::move (processorToUse) : std::make_unique<KovraAudioProcessor> (false)),
       processor (*ownedProcessor)

@@ -6,6 +6,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 /** The editor's insides, for window tests (the editor names this struct its friend). */
@@ -91,6 +92,10 @@ namespace kovra::test
 /** Dispatches every message that is due now; with a duration, keeps dispatching (timers and
     the vertical blank included) for that long. */
 void pumpMessages (int milliseconds = 0);
+
+/** Dispatches messages until done() holds or the timeout passes; returns done(). For what the
+    windows notice on a timer, whose first frames run late on a loaded machine. */
+bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMilliseconds = 3000);
 
 /** An editor on a processor, put on the virtual desktop at a given size. Mouse and key events
     go through the window's peer, so the editor sees them as a user's. */
