@@ -22,12 +22,18 @@ juce::int64 floorTick (double beats) noexcept
     return (juce::int64) std::floor (beats + beatEpsilon);
 }
 
-/** Applies the settled master gain to a channel in place, adds the click's values (already
-    scaled by nothing) times clickGain to its first clicked samples, and returns the largest
-    magnitude written. A magnitude that is not a number leaves the peak as it was. */
+/** Applies the settled master gain to a channel in place, adds clickGain times the click's
+    values to its first clicked samples, and returns the largest magnitude written. A value
+    that is not a number leaves the peak as it was. */
 float applyMasterGain (float* channel, int length, float master, const float* clicks, float clickGain, int clicked) noexcept
 {
     float peak = 0.0f;
+    const auto one = [&] (int i)
+    {
+        const float out = i < clicked ? master * channel[i] + clicks[i] * clickGain : master * channel[i];
+        channel[i] = out;
+        peak = std::max (peak, std::abs (out));
+    };
     int i = 0;
 
 #if JUCE_USE_SSE_INTRINSICS
@@ -44,27 +50,23 @@ float applyMasterGain (float* channel, int length, float master, const float* cl
         peaks = _mm_max_ps (_mm_and_ps (out, magnitude), peaks);
     }
 
-    if (i >= clicked)
+    for (; i < clicked; ++i)
+        one (i);
+
+    for (; i + 4 <= length; i += 4)
     {
-        for (; i + 4 <= length; i += 4)
-        {
-            const __m128 out = _mm_mul_ps (gain, _mm_loadu_ps (channel + i));
-            _mm_storeu_ps (channel + i, out);
-            peaks = _mm_max_ps (_mm_and_ps (out, magnitude), peaks);
-        }
+        const __m128 out = _mm_mul_ps (gain, _mm_loadu_ps (channel + i));
+        _mm_storeu_ps (channel + i, out);
+        peaks = _mm_max_ps (_mm_and_ps (out, magnitude), peaks);
     }
 
     alignas (16) float lanes[4];
     _mm_store_ps (lanes, peaks);
-    peak = std::max ({ lanes[0], lanes[1], lanes[2], lanes[3] });
+    peak = std::max ({ peak, lanes[0], lanes[1], lanes[2], lanes[3] });
 #endif
 
     for (; i < length; ++i)
-    {
-        const float out = i < clicked ? master * channel[i] + clicks[i] * clickGain : master * channel[i];
-        channel[i] = out;
-        peak = std::max (peak, std::abs (out));
-    }
+        one (i);
 
     return peak;
 }
