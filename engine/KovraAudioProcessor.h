@@ -790,6 +790,24 @@ private:
             return kick + (kickTarget - kick) * smoothing != kick || master + (masterTarget - master) * smoothing != master
                    || click + (clickTarget - click) * smoothing != click;
         }
+
+        /** Where a sounding kick reads at its file position: the neighbours, the fraction
+            between them, and its fade in from the start and out towards the span's end and
+            the next trigger, at output sample i after played samples. */
+        struct KickRead
+        {
+            int i0, i1;
+            float frac, fade;
+        };
+
+        KickRead readKick (double position, double played, int i) const noexcept
+        {
+            const auto i0 = juce::jlimit (0, kickSamples - 1, (int) position);
+            const auto untilNext = ((double) (interval + 1) * triggerBeats - posAt (i)) * samplesPerBeat;
+            const auto untilEnd = (span.end - position) * outputPerKickSample;
+            return { i0, juce::jmin (i0 + 1, lastKickIndex), (float) (position - i0),
+                     (float) juce::jlimit (0.0, 1.0, juce::jmin (untilNext, untilEnd, played) / fadeLength) };
+        }
     };
 
     /** A sounding kick's state while it is added to one run of the voice, before the master

@@ -342,17 +342,12 @@ int KovraAudioProcessor::KickMix::mixEdges (int from, int to) noexcept
 
     while (i < to)
     {
-        const auto i0 = juce::jlimit (0, o.kickSamples - 1, (int) position);
-        const auto i1 = std::min (i0 + 1, o.lastKickIndex);
-        const auto frac = (float) (position - i0);
-        const auto untilNext = (nextTrigger - o.posAt (i)) * o.samplesPerBeat;
-        const auto untilEnd = (o.span.end - position) * o.outputPerKickSample;
-        const auto fade = (float) juce::jlimit (0.0, 1.0, std::min (std::min (untilNext, untilEnd), played) / o.fadeLength);
+        const auto read = o.readKick (position, played, i);
 
         for (int ch = 0; ch < o.channels; ++ch)
         {
             const auto* k = o.kickData[(size_t) ch];
-            o.data[ch][i] = o.data[ch][i] + (k[i0] + (k[i1] - k[i0]) * frac) * level * fade;
+            o.data[ch][i] = o.data[ch][i] + (k[read.i0] + (k[read.i1] - k[read.i0]) * read.frac) * level * read.fade;
         }
 
         played += 1.0;
@@ -371,25 +366,12 @@ int KovraAudioProcessor::KickMix::mixEdges (int from, int to) noexcept
 
 float KovraAudioProcessor::mixOutputSample (OutputView& o, int i, float click) noexcept
 {
-    const double pos = o.posAt (i);
     kickGain += (o.kickTarget - kickGain) * o.smoothing;
     masterGain += (o.masterTarget - masterGain) * o.smoothing;
     clickGain += (o.clickTarget - clickGain) * o.smoothing;
 
     const auto kickSounds = o.playKick && kickPlaying;
-    float kickFade = 0.0f;
-    int i0 = 0, i1 = 0;
-    float frac = 0.0f;
-
-    if (kickSounds)
-    {
-        i0 = juce::jlimit (0, o.kickSamples - 1, (int) kickPosition);
-        i1 = std::min (i0 + 1, o.lastKickIndex);
-        frac = (float) (kickPosition - i0);
-        const auto untilNext = ((double) (o.interval + 1) * o.triggerBeats - pos) * o.samplesPerBeat;
-        const auto untilEnd = (o.span.end - kickPosition) * o.outputPerKickSample;
-        kickFade = (float) juce::jlimit (0.0, 1.0, std::min ({ untilNext, untilEnd, kickSamplesPlayed }) / o.fadeLength);
-    }
+    const auto read = kickSounds ? o.readKick (kickPosition, kickSamplesPlayed, i) : OutputView::KickRead {};
 
     float scopeSum = 0.0f;
 
@@ -401,7 +383,7 @@ float KovraAudioProcessor::mixOutputSample (OutputView& o, int i, float click) n
         if (kickSounds)
         {
             const auto* k = o.kickSample->audio.getReadPointer (std::min (ch, o.kickChannels - 1));
-            x += (k[i0] + (k[i1] - k[i0]) * frac) * kickGain * kickFade;
+            x += (k[read.i0] + (k[read.i1] - k[read.i0]) * read.frac) * kickGain * read.fade;
         }
 
         // The click bypasses the master gain so the metronome stays audible at any mix level.

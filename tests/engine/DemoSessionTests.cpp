@@ -1,5 +1,6 @@
 #include "engine/KovraAudioProcessor.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/SessionFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 namespace
 {
+using kovra::test::sessionText;
 using kovra::test::TempFolder;
 using Environment = KovraAudioProcessor::DemoEnvironment;
 
@@ -17,11 +19,6 @@ const juce::String incompleteMessage = "This folder does not contain all the dem
 const juce::String notSavedMessage = "Demo loaded, but the samples folder preference could not be saved.";
 
 juce::File realDemoSamples() { return juce::File (KOVRA_DEMO_SAMPLES_DIR); }
-
-juce::String fullText (KovraAudioProcessor& p)
-{
-    return p.createStateXml (true)->toString();
-}
 
 /** Fills folder with links to the real demo WAVs, leaving out the one named without. */
 juce::File demoFolder (const juce::File& folder, const juce::String& without = {})
@@ -195,12 +192,12 @@ TEST (DemoLoader, RefusedDocumentsChangeNothing)
     makeUndoStep (p);
     p.demoStatus = "earlier";
     p.demoFilesMissing.store (true);
-    const auto before = fullText (p);
+    const auto before = sessionText (p);
 
     for (const auto& c : cases)
     {
         EXPECT_EQ (p.loadDemoDocument (c.document, folder, true), c.message) << c.document;
-        EXPECT_EQ (fullText (p), before) << c.document;
+        EXPECT_EQ (sessionText (p), before) << c.document;
         EXPECT_TRUE (p.hasUndoStep()) << c.document;
         EXPECT_EQ (p.stateLoadCounter.load(), 0) << c.document;
         EXPECT_EQ (p.demoSamplesFolder, juce::File()) << c.document;
@@ -288,7 +285,7 @@ TEST_F (DemoFolderChoice, AFileOrAnIncompleteFolderChangesNothing)
     const auto incomplete = demoFolder (temp.file ("incomplete"), "kick-one-shot.wav");
     remember (home, "/earlier/choice");
     const auto preferencesBefore = preferenceFile (home).loadFileAsString();
-    const auto before = fullText (p);
+    const auto before = sessionText (p);
 
     const std::pair<juce::File, juce::String> cases[] = {
         { file, "Choose an existing demo samples folder." },
@@ -299,7 +296,7 @@ TEST_F (DemoFolderChoice, AFileOrAnIncompleteFolderChangesNothing)
     for (const auto& [folder, message] : cases)
     {
         EXPECT_EQ (p.setDemoSamplesFolder (folder, { home, {} }), message) << folder.getFullPathName();
-        EXPECT_EQ (fullText (p), before);
+        EXPECT_EQ (sessionText (p), before);
         EXPECT_TRUE (p.hasUndoStep());
         EXPECT_EQ (p.stateLoadCounter.load(), 1);
         EXPECT_EQ (p.demoSamplesFolder, temp.file ("nowhere/DemoSamples"));

@@ -1,5 +1,6 @@
 #include "engine/KovraAudioProcessor.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/SessionFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -8,28 +9,9 @@
 namespace
 {
 using kovra::test::blockOfRawText;
+using kovra::test::buildSession;
+using kovra::test::sessionText;
 using kovra::test::TempFolder;
-using kovra::test::writeRampWav;
-
-juce::String fullText (KovraAudioProcessor& p)
-{
-    return p.createStateXml (true)->toString();
-}
-
-/** A session away from the defaults, with a decoded file, an alias and a local preset. */
-void buildSession (KovraAudioProcessor& p, const TempFolder& temp)
-{
-    const auto wav = writeRampWav (temp.file ("loop.wav"), 64, 1000.0, 1);
-    ASSERT_TRUE (p.loadSlot (1, wav, false).wasOk());
-    ASSERT_TRUE (p.activateSlot (1).wasOk());
-    p.tempo = 97.25;
-    p.setWorkspaceBars (4);
-    p.setMatrixCell (7, 9, 4);
-    p.metronomeEnabled = true;
-    p.setFileAlias (wav.getFullPathName(), "Groove");
-    p.globalPresetName = "Set";
-    p.localPresets[5] = { p.createStateXml (false), "Five", {} };
-}
 
 juce::MemoryBlock blockOf (const juce::String& text)
 {
@@ -59,7 +41,7 @@ TEST (HostState, TheBinaryBlockRoundTripsIntoAFreshProcessor)
     q.playing = true;
     q.setStateInformation (block.getData(), (int) block.getSize());
 
-    EXPECT_EQ (fullText (q), fullText (p));
+    EXPECT_EQ (sessionText (q), sessionText (p));
     EXPECT_EQ (q.stateLoadCounter.load(), 1);
     EXPECT_FALSE (q.stateLoadRefused.load());
     EXPECT_FALSE (q.playing.load());
@@ -99,13 +81,13 @@ TEST (HostState, RefusedBlocksLeaveTheSessionUntouched)
         buildSession (p, temp);
         p.undoSnapshot = std::make_unique<HistorySnapshot>();
         const auto* undo = p.undoSnapshot.get();
-        const auto before = fullText (p);
+        const auto before = sessionText (p);
 
         p.setStateInformation (block.getData(), (int) block.getSize());
 
         EXPECT_TRUE (p.stateLoadRefused.load());
         EXPECT_EQ (p.stateLoadCounter.load(), 0);
-        EXPECT_EQ (fullText (p), before);
+        EXPECT_EQ (sessionText (p), before);
         EXPECT_EQ (p.undoSnapshot.get(), undo);
     }
 }
@@ -115,7 +97,7 @@ TEST (HostState, AnEmptyBlockChangesNothing)
     const TempFolder temp;
     KovraAudioProcessor p (false);
     buildSession (p, temp);
-    const auto before = fullText (p);
+    const auto before = sessionText (p);
     const char byte = 0;
 
     p.setStateInformation (&byte, 0);
@@ -123,7 +105,7 @@ TEST (HostState, AnEmptyBlockChangesNothing)
 
     EXPECT_FALSE (p.stateLoadRefused.load());
     EXPECT_EQ (p.stateLoadCounter.load(), 0);
-    EXPECT_EQ (fullText (p), before);
+    EXPECT_EQ (sessionText (p), before);
 }
 
 TEST (HostState, ARestoreClearsTheEditHistory)

@@ -1,6 +1,7 @@
 #include "engine/DocumentText.h"
 #include "engine/KovraAudioProcessor.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/SessionFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,9 @@
 namespace
 {
 using kovra::test::blockOfRawText;
+using kovra::test::buildSession;
+using kovra::test::sessionText;
 using kovra::test::TempFolder;
-using kovra::test::writeRampWav;
 
 constexpr int hostileDepth = 200000;
 
@@ -40,25 +42,6 @@ int depthBelow (const juce::XmlElement& root)
         if (! child->isTextElement())
             deepest = std::max (deepest, 1 + depthBelow (*child));
     return deepest;
-}
-
-juce::String fullText (KovraAudioProcessor& p)
-{
-    return p.createStateXml (true)->toString();
-}
-
-/** A session away from the defaults, with a decoded file, an alias, a local preset and an undo step. */
-void buildSession (KovraAudioProcessor& p, const TempFolder& temp)
-{
-    const auto wav = writeRampWav (temp.file ("loop.wav"), 64, 1000.0, 1);
-    ASSERT_TRUE (p.loadSlot (1, wav, false).wasOk());
-    ASSERT_TRUE (p.activateSlot (1).wasOk());
-    p.tempo = 97.25;
-    p.setMatrixCell (7, 9, 4);
-    p.setFileAlias (wav.getFullPathName(), "Groove");
-    p.globalPresetName = "Set";
-    p.localPresets[5] = { p.createStateXml (false), "Five", {} };
-    p.undoSnapshot = p.takeSnapshot();
 }
 
 //==============================================================================
@@ -165,8 +148,9 @@ TEST (HostileDocuments, AreRefusedThroughTheHostStateAndTheSessionFileAlike)
             SCOPED_TRACE (juce::String (c.name) + (hostState ? " through the host state" : " through a session file"));
             KovraAudioProcessor p (false);
             buildSession (p, temp);
+            p.undoSnapshot = p.takeSnapshot();
             const auto* undo = p.undoSnapshot.get();
-            const auto before = fullText (p);
+            const auto before = sessionText (p);
 
             if (hostState)
             {
@@ -181,7 +165,7 @@ TEST (HostileDocuments, AreRefusedThroughTheHostStateAndTheSessionFileAlike)
 
             EXPECT_TRUE (p.stateLoadRefused.load());
             EXPECT_EQ (p.stateLoadCounter.load(), 0);
-            EXPECT_EQ (fullText (p), before);
+            EXPECT_EQ (sessionText (p), before);
             EXPECT_EQ (p.undoSnapshot.get(), undo);
         }
     }
@@ -193,7 +177,7 @@ TEST (HostileDocuments, ASessionFileLoadsLikeAHostRestore)
     KovraAudioProcessor source (false);
     buildSession (source, temp);
     const auto file = temp.file ("session.kovra");
-    ASSERT_TRUE (file.replaceWithText (fullText (source)));
+    ASSERT_TRUE (file.replaceWithText (sessionText (source)));
 
     KovraAudioProcessor p (false);
     p.playing = true;
@@ -201,7 +185,7 @@ TEST (HostileDocuments, ASessionFileLoadsLikeAHostRestore)
     p.undoSnapshot = p.takeSnapshot();
 
     EXPECT_TRUE (p.loadSessionFile (file).wasOk());
-    EXPECT_EQ (fullText (p), fullText (source));
+    EXPECT_EQ (sessionText (p), sessionText (source));
     EXPECT_EQ (p.stateLoadCounter.load(), 1);
     EXPECT_FALSE (p.stateLoadRefused.load());
     EXPECT_FALSE (p.playing.load());
@@ -215,7 +199,7 @@ TEST (HostileDocuments, ASessionFileLoadsLikeAHostRestore)
         EXPECT_EQ (p.loadSessionFile (missing).getErrorMessage(), KovraAudioProcessor::stateRefusedMessage);
         EXPECT_TRUE (p.stateLoadRefused.load());
     }
-    EXPECT_EQ (fullText (p), fullText (source));
+    EXPECT_EQ (sessionText (p), sessionText (source));
 }
 
 TEST (HostileDocuments, NestingUpToTheLimitIsReadAndOneLevelMoreIsNot)
@@ -237,11 +221,11 @@ TEST (HostileDocuments, ADeepDemoDocumentIsRefused)
     const TempFolder temp;
     KovraAudioProcessor p (false);
     buildSession (p, temp);
-    const auto before = fullText (p);
+    const auto before = sessionText (p);
     const auto deep = nestedSession (hostileDepth, "Step");
 
     EXPECT_EQ (p.loadDemoDocument (deep, temp.get(), false), "Invalid embedded demo preset.");
-    EXPECT_EQ (fullText (p), before);
+    EXPECT_EQ (sessionText (p), before);
     EXPECT_EQ (p.stateLoadCounter.load(), 0);
 }
 

@@ -1,5 +1,6 @@
 #include "engine/KovraAudioProcessor.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/SessionFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -7,13 +8,9 @@
 
 namespace
 {
+using kovra::test::sessionText;
 using kovra::test::TempFolder;
 using kovra::test::writeRampWav;
-
-juce::String fullText (KovraAudioProcessor& p)
-{
-    return p.createStateXml (true)->toString();
-}
 
 juce::XmlElement* addFile (juce::XmlElement& session, const juce::String& path)
 {
@@ -153,7 +150,7 @@ TEST_F (RelinkFixture, AFailingPairChangesNothing)
     ASSERT_TRUE (garbage.replaceWithText ("not audio"));
     const auto absentWav = temp.file ("new/absent.wav");
 
-    const auto before = fullText (p);
+    const auto before = sessionText (p);
     const int counter = p.stateLoadCounter.load();
     p.demoFilesMissing.store (true);
 
@@ -164,7 +161,7 @@ TEST_F (RelinkFixture, AFailingPairChangesNothing)
         const auto result = p.relinkFiles (pairs);
 
         EXPECT_EQ (result.getErrorMessage(), "WAV missing or unreadable: " + bad.getFullPathName());
-        EXPECT_EQ (fullText (p), before);
+        EXPECT_EQ (sessionText (p), before);
         EXPECT_TRUE (p.hasUndoStep());
         EXPECT_EQ (p.stateLoadCounter.load(), counter);
         EXPECT_TRUE (p.demoFilesMissing.load());
@@ -181,7 +178,7 @@ TEST_F (RelinkFixture, RewritesEveryReferenceAndReloads)
 
     ASSERT_TRUE (p.relinkFiles ({ { oldPath, replacement } }).wasOk());
 
-    const auto text = fullText (p);
+    const auto text = sessionText (p);
     EXPECT_FALSE (text.contains ("\"" + oldPath + "\"")) << text;
 
     // The alias spelled in another case names the same file and moves; the bank path in

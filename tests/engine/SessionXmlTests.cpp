@@ -2,6 +2,7 @@
 #include "engine/PortionCode.h"
 #include "engine/StepCell.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/SessionFixtures.h"
 #include "tests/support/RendererProbe.h"
 
 #include <gtest/gtest.h>
@@ -12,14 +13,10 @@
 
 namespace
 {
+using kovra::test::sessionText;
 using kovra::test::TempFolder;
 using kovra::test::writeDcWav;
 using kovra::test::writeRampWav;
-
-juce::String fullText (KovraAudioProcessor& p)
-{
-    return p.createStateXml (true)->toString();
-}
 
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
 {
@@ -217,13 +214,13 @@ TEST (SessionXml, WriteReadWriteIsAFixpoint)
     const TempFolder temp;
     KovraAudioProcessor p (false);
     buildRichSession (p, temp);
-    const auto text = fullText (p);
+    const auto text = sessionText (p);
 
     KovraAudioProcessor q (false);
     q.playing = true;
     read (q, text);
 
-    EXPECT_EQ (fullText (q), text);
+    EXPECT_EQ (sessionText (q), text);
     EXPECT_FALSE (q.playing.load());
 
     // The text alone could agree on defaults; the settings must have arrived.
@@ -708,7 +705,7 @@ TEST (SessionXml, MarkersEditedToTheMinimumGapSurviveSaveAndRestore)
     ASSERT_TRUE (belowNominalGap) << "the fixture must hold a gap that rounds under 0.0001";
 
     KovraAudioProcessor q (false);
-    read (q, fullText (p));
+    read (q, sessionText (p));
 
     for (int k = 0; k <= 16; ++k)
         EXPECT_NEAR (q.sliceMarkers[1][(size_t) k].load(), table[(size_t) k].load(), 1.0e-15) << k;
@@ -729,7 +726,7 @@ TEST (SessionXml, Versions27And28ReadAlike)
     KovraAudioProcessor a (false), b (false);
     a.applyStateXml (*doc, true, nullptr);
     b.applyStateXml (*older, true, nullptr);
-    EXPECT_EQ (fullText (a), fullText (b));
+    EXPECT_EQ (sessionText (a), sessionText (b));
 }
 
 TEST (SessionXml, CompatibilityCheck)
