@@ -35,7 +35,28 @@ class NestingWalk
 public:
     explicit NestingWalk (const juce::String& text) : p (text.getCharPointer()) {}
 
-    /** False when the parser would nest deeper than the limit or meet a foreign entity. */
+    /** Why the parser may not be given the text, or empty when it may. */
+    juce::String problem()
+    {
+        const bool tooDeep = ! staysWithinLimits();
+
+        if (refusal.isEmpty() && tooDeep)
+            return "it nests deeper than " + juce::String (kovra::maxXmlVisitDepth) + " levels below its root";
+
+        return refusal;
+    }
+
+private:
+    Chars p;
+    bool outOfData = false;
+    juce::String refusal;
+
+    void refuse (const char* reason)
+    {
+        refusal = reason;
+        outOfData = true;
+    }
+
     bool staysWithinLimits()
     {
         skipSpace();
@@ -46,7 +67,7 @@ public:
             switch (readStartTag())
             {
                 case StartTag::end:
-                    return ! foreignEntity;
+                    return true;
                 case StartTag::none:
                     // No element where a child was due: the parser closes the parent instead.
                     if (--depth <= 0)
@@ -54,7 +75,7 @@ public:
                     break;
                 case StartTag::empty:
                     if (depth == 0)
-                        return ! foreignEntity;
+                        return true;
                     break;
                 case StartTag::open:
                     if (++depth > kovra::maxXmlVisitDepth + 1)
@@ -62,19 +83,12 @@ public:
                     break;
             }
 
-            if (foreignEntity)
-                return false;
-            if (! moveToNextChild (depth))
-                return ! foreignEntity;
+            if (refusal.isNotEmpty() || ! moveToNextChild (depth))
+                return true;
         }
 
-        return ! foreignEntity;
+        return true;
     }
-
-private:
-    Chars p;
-    bool outOfData = false;
-    bool foreignEntity = false;
 
     /** White space, comments and processing instructions, as the parser skips them. */
     void skipSpace()
@@ -139,8 +153,7 @@ private:
 
         if (digits == 0 || digits > 12 || *p != ';')
         {
-            foreignEntity = true;
-            outOfData = true;
+            refuse ("it uses an entity other than the named ones and decimal character references");
             return;
         }
         ++p;
@@ -273,8 +286,12 @@ private:
 
             if (*p != '<')
             {
+                // The parser reads text from before the skipped space, and its text reader stops
+                // at once at a processing instruction: it would come back here forever.
                 p = before;
                 skipCharacters();
+                if (p == before)
+                    refuse ("it has a processing instruction before text inside an element");
                 if (outOfData)
                     return false;
                 continue;
@@ -310,12 +327,18 @@ private:
 
 namespace kovra
 {
-bool isParsableDocumentText (const juce::String& text)
+juce::Result checkDocumentText (const juce::String& text)
 {
     if (text.containsIgnoreCase ("<!doctype") || text.containsIgnoreCase ("<!entity"))
-        return false;
+        return juce::Result::fail ("it declares a DTD or an entity");
 
-    return NestingWalk (text).staysWithinLimits();
+    const auto problem = NestingWalk (text).problem();
+    return problem.isEmpty() ? juce::Result::ok() : juce::Result::fail (problem);
+}
+
+bool isParsableDocumentText (const juce::String& text)
+{
+    return checkDocumentText (text).wasOk();
 }
 
 juce::String binaryStateText (const void* data, int sizeInBytes)

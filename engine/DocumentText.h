@@ -6,11 +6,15 @@
 
 namespace kovra
 {
-/** True when the framework's XML parser may be given this text from outside. The parser
+/** Whether the framework's XML parser may be given this text from outside, and if not, why. The parser
     recurses once per nesting level and expands an internal DTD without limit, so the text
     must declare no DTD, use only the entities our own writer produces and nest no deeper
     than maxXmlVisitDepth below its root. One pass, without recursion, that follows the
-    parser's own grammar, so it never sees less nesting than the parser would build. */
+    parser's own grammar, so it never sees less nesting than the parser would build. Every
+    shape on which the parser would stop making progress is refused as well. */
+juce::Result checkDocumentText (const juce::String& text);
+
+/** checkDocumentText without the reason. */
 bool isParsableDocumentText (const juce::String& text);
 
 /** The text of a host state block in the framework's binary form, or empty: the text that

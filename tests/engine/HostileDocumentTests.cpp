@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
+#include <memory>
+#include <thread>
 
 namespace
 {
@@ -105,6 +109,47 @@ TEST (DocumentText, RefusesDeclarationsAndEntitiesOurWriterNeverProduces)
 }
 
 //==============================================================================
+/** Runs work on a thread of its own and says whether it returned within the limit. A hung
+    run is left behind on its detached thread with what it holds, so that the test fails
+    instead of hanging the whole test run. */
+bool returnsWithin (std::chrono::seconds limit, std::function<void()> work)
+{
+    auto done = std::make_shared<std::promise<void>>();
+    auto returned = done->get_future();
+    std::thread ([done, work = std::move (work)] { work(); done->set_value(); }).detach();
+    return returned.wait_for (limit) == std::future_status::ready;
+}
+
+// The parser reads text inside an element from before the space it skipped; its text reader
+// stops at once at a processing instruction, so it came back to the same place forever.
+const char* const stallingDocuments[] = {
+    R"(<Kovra version="28"><Step cell="1"><?k?> x</Step></Kovra>)",
+    R"(<Kovra version="28"><Step cell="1"> <?k?>x</Step></Kovra>)",
+    R"(<Kovra version="28"><Step cell="1">x<?k?>y</Step></Kovra>)",
+    R"(<Kovra version="28"><!-- c --><?k?>x</Kovra>)",
+};
+
+TEST (DocumentText, RefusesWithAReasonTheShapesOnWhichTheParserStalls)
+{
+    for (const auto* text : stallingDocuments)
+    {
+        SCOPED_TRACE (text);
+        auto result = std::make_shared<juce::Result> (juce::Result::ok());
+        ASSERT_TRUE (returnsWithin (std::chrono::seconds (20), [text, result] { *result = kovra::checkDocumentText (text); }));
+        EXPECT_TRUE (result->failed());
+        EXPECT_TRUE (result->getErrorMessage().contains ("processing instruction"));
+    }
+
+    // Processing instructions before elements, at the end or between elements are read.
+    for (const auto* text : { R"(<Kovra version="28"><?k?><Step/><?k?></Kovra>)", R"(<?k?><Kovra version="28"> <?k?> <Step/> </Kovra>)" })
+    {
+        SCOPED_TRACE (text);
+        EXPECT_TRUE (kovra::checkDocumentText (text).wasOk());
+        EXPECT_NE (juce::parseXML (text), nullptr);
+    }
+}
+
+//==============================================================================
 struct HostileCase
 {
     const char* name;
@@ -130,6 +175,10 @@ std::vector<HostileCase> hostileCases()
         document ("entity declaration", R"(<?xml version="1.0"?><!DOCTYPE Kovra [<!ENTITY a "aaaaaaaa"><!ENTITY b "&a;&a;&a;&a;">]><Kovra version="28" globalPresetName="&b;"/>)", refused),
         document ("foreign root", R"(<Session version="28" tempo="99.0"/>)", refused),
         document ("version 29", R"(<Kovra version="29" tempo="99.0"/>)", "This preset requires a newer version of Kovra."),
+        document ("processing instruction before text", stallingDocuments[0], refused),
+        document ("processing instruction after space", stallingDocuments[1], refused),
+        document ("processing instruction inside text", stallingDocuments[2], refused),
+        document ("processing instruction after a comment", stallingDocuments[3], refused),
         { "garbage bytes", garbage, garbage, refused },
         // A block cut off mid-document, its declared length still the whole one.
         { "truncated", juce::MemoryBlock (wholeBlock.getData(), wholeBlock.getSize() / 2),
@@ -146,27 +195,34 @@ TEST (HostileDocuments, AreRefusedThroughTheHostStateAndTheSessionFileAlike)
         for (const bool hostState : { true, false })
         {
             SCOPED_TRACE (juce::String (c.name) + (hostState ? " through the host state" : " through a session file"));
-            KovraAudioProcessor p (false);
-            buildSession (p, temp);
-            p.undoSnapshot = p.takeSnapshot();
-            const auto* undo = p.undoSnapshot.get();
-            const auto before = sessionText (p);
+            auto p = std::make_shared<KovraAudioProcessor> (false);
+            buildSession (*p, temp);
+            p->undoSnapshot = p->takeSnapshot();
+            const auto* undo = p->undoSnapshot.get();
+            const auto before = sessionText (*p);
+            const auto file = temp.file ("hostile.kovra");
+            ASSERT_TRUE (file.replaceWithData (c.fileBytes.getData(), c.fileBytes.getSize()));
+            auto message = std::make_shared<juce::String>();
 
-            if (hostState)
+            const auto load = [p, file, message, block = c.hostBlock, hostState]
             {
-                p.setStateInformation (c.hostBlock.getData(), (int) c.hostBlock.getSize());
-            }
-            else
+                if (hostState)
+                    p->setStateInformation (block.getData(), (int) block.getSize());
+                else
+                    *message = p->loadSessionFile (file).getErrorMessage();
+            };
+
+            ASSERT_TRUE (returnsWithin (std::chrono::seconds (20), load));
+
+            if (! hostState)
             {
-                const auto file = temp.file ("hostile.kovra");
-                ASSERT_TRUE (file.replaceWithData (c.fileBytes.getData(), c.fileBytes.getSize()));
-                EXPECT_EQ (p.loadSessionFile (file).getErrorMessage(), c.message);
+                EXPECT_EQ (*message, c.message);
             }
 
-            EXPECT_TRUE (p.stateLoadRefused.load());
-            EXPECT_EQ (p.stateLoadCounter.load(), 0);
-            EXPECT_EQ (sessionText (p), before);
-            EXPECT_EQ (p.undoSnapshot.get(), undo);
+            EXPECT_TRUE (p->stateLoadRefused.load());
+            EXPECT_EQ (p->stateLoadCounter.load(), 0);
+            EXPECT_EQ (sessionText (*p), before);
+            EXPECT_EQ (p->undoSnapshot.get(), undo);
         }
     }
 }
