@@ -43,7 +43,9 @@ RiffLayout walkRiffChunks (const juce::File& file, juce::int64 fileBytes)
     const auto end = rf64 ? fileBytes : std::min (fileBytes, 8 + riffBytes);
     RiffLayout layout;
 
-    while (in.getPosition() + 8 <= end)
+    // The reader reads a chunk header wherever it stands before the end, even one that the end
+    // cuts through: its second half then comes from past the RIFF body, or is read as 0.
+    while (in.getPosition() < end)
     {
         const int id = in.readInt();
         const auto length = (juce::int64) (juce::uint32) in.readInt();

@@ -133,6 +133,14 @@ TEST (SampleLoader, RefusesMetadataThatDeclaresMoreThanTheFileOrAnImplausibleRat
               b.append (chunk, sizeof (chunk));
               putUInt32 (b, 4, (juce::uint32) b.getSize() - 8);
           } },
+        // The reader reads a header wherever it starts before the RIFF end, this one's length
+        // from past that end.
+        { "metadata chunk header cut by the RIFF end", 100, [] (juce::MemoryBlock& b)
+          {
+              const char chunk[] = { 'b', 'e', 'x', 't', 0x00, 0x00, 0x00, (char) 0xf0 };
+              b.append (chunk, sizeof (chunk));
+              putUInt32 (b, 4, (juce::uint32) b.getSize() - 8 - 4);
+          } },
     };
 
     for (const auto& c : cases)
