@@ -59,6 +59,7 @@ TEST (Gestures, LiveCapturesWhileTheProcessorRendersOnAThread)
           [] (EditorRig& r, const std::array<int, laneSteps>& before)
           {
               EXPECT_EQ (Access::statusText (r.editor()), "REPEAT capture: 1/64 / quantize 1/16 during PLAY");
+              EXPECT_TRUE (r.processor().repeatEnabled.load());
               const auto after = r.cells();
               for (int i = 0; i < 32; ++i)
                   EXPECT_EQ (after[(size_t) i], encodeCell (cellSlice (before[(size_t) i]), 0)) << i;
@@ -90,6 +91,10 @@ TEST (Gestures, LiveCapturesWhileTheProcessorRendersOnAThread)
         EditorRig r;
         r.rig.click (r.centreOf ("transport_play"));
         ASSERT_TRUE (r.processor().playing.load());
+        // Off, so that a capture strip must switch its lane on.
+        r.processor().sliceOrderEnabled.store (false);
+        r.processor().repeatEnabled.store (false);
+        r.processor().decayLaneEnabled.store (false);
 
         const auto cellsBefore = r.cells();
         const auto decayBefore = r.decayPoints();

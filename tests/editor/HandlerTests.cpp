@@ -236,7 +236,7 @@ TEST (Handlers, ComboBoxesActOncePerPickAndNeverWhenTheTimerSyncsThem)
 
     slices->setSelectedId (32, juce::sendNotificationSync);
     EXPECT_EQ (p.matrixSlices.load(), 32);
-    EXPECT_EQ (r.status(), "Matrix: 32 slices / " + juce::String (32.0 / p.getSlicesPerBar()) + " bar(s).");
+    EXPECT_EQ (r.status(), "Matrix: 32 slices / 4 bar(s).") << "32 slices at 8 a bar";
     ASSERT_TRUE (p.undoLastEdit());
     EXPECT_EQ (p.matrixSlices.load(), 16);
     EXPECT_FALSE (p.undoLastEdit()) << "one pick, one step";
@@ -252,6 +252,67 @@ TEST (Handlers, ComboBoxesActOncePerPickAndNeverWhenTheTimerSyncsThem)
     EXPECT_EQ (r.rig.findAs<juce::ComboBox> ("workspace_bars")->getSelectedId(), 4);
     EXPECT_EQ (r.status(), "before");
     EXPECT_FALSE (p.hasUndoStep());
+}
+
+// The window length in bars is the slice count over the slices per bar; a portion starts
+// whole windows (of at most a bar) into the loop and stays inside it.
+TEST (Handlers, LoopBarsPortionAndSlicesPerBarFollowTheWindowArithmetic)
+{
+    struct Case
+    {
+        const char* what;
+        bool triplet;
+        int slices, perBar, loopBars;
+        double portion;
+        const char* box;
+        int id;
+        const char* status;
+        int loopBarsAfter;
+        double portionAfter;
+    };
+
+    const Case cases[] = {
+        { "8 a bar doubles a 16-slice window to 2 bars; portion 3 falls back to 2", false, 16, 16, 4, 3.0, "slices_per_bar", 8,
+          "Matrix: 2 bar(s) / 16 slices. Reset the sequence for ordered playback.", 4, 2.0 },
+        { "16 a bar halves a 16-slice window to 1 bar; portion 2 stays", false, 16, 8, 4, 2.0, "slices_per_bar", 16,
+          "Matrix: 1 bar(s) / 16 slices. Reset the sequence for ordered playback.", 4, 2.0 },
+        { "triplet: 12 slices at 24 a bar are half a bar", true, 12, 12, 4, 3.0, "slices_per_bar", 24,
+          "Matrix: 0.5 bar(s) / 12 slices. Reset the sequence for ordered playback.", 4, 3.0 },
+        { "triplet: 12 slices at 12 a bar are 1 bar", true, 12, 24, 4, 3.5, "slices_per_bar", 12,
+          "Matrix: 1 bar(s) / 12 slices. Reset the sequence for ordered playback.", 4, 3.0 },
+        { "a half-bar window: item 4 starts 1.5 bars in", false, 8, 16, 4, 0.0, "file_portion", 4,
+          "Matrix: 0.5 bar(s), starting at bar 2.5.", 4, 1.5 },
+        { "a one-bar window: item 3 starts 2 bars in", false, 16, 16, 4, 0.0, "file_portion", 3,
+          "Matrix: 1 bar(s), starting at bar 3.", 4, 2.0 },
+        { "a two-bar window: item 2 asks for bar 1, which falls inside the first window", false, 16, 8, 4, 0.0, "file_portion", 2,
+          "Matrix: 2 bar(s), starting at bar 1.", 4, 0.0 },
+        { "shortening the loop to 2 bars pulls portion 3 back to 1", false, 16, 16, 4, 3.0, "file_loop_bars", 2,
+          "WAV length: 2 bar(s). Sequence: 2 bar(s).", 2, 1.0 },
+        { "shortening the loop to 1 bar pulls portion 3 back to 0", false, 16, 16, 4, 3.0, "file_loop_bars", 1,
+          "WAV length: 1 bar(s). Sequence: 2 bar(s).", 1, 0.0 },
+        { "lengthening the loop to 4 bars keeps portion 0", false, 16, 16, 1, 0.0, "file_loop_bars", 4,
+          "WAV length: 4 bar(s). Sequence: 2 bar(s).", 4, 0.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EditorRig r;
+        auto& p = r.processor();
+        p.setTriplet (c.triplet);
+        p.setMatrixSlices (c.slices);
+        p.requantizePortions (c.perBar);
+        p.setSlotLoopBars (0, c.loopBars);
+        p.setSlotPortion (0, c.portion);
+        r.rig.tick();
+
+        auto* box = r.rig.findAs<juce::ComboBox> (c.box);
+        ASSERT_NE (box, nullptr);
+        box->setSelectedId (c.id, juce::sendNotificationSync);
+        EXPECT_EQ (r.status(), c.status);
+        EXPECT_EQ (p.getSlotSettings (0).loopBars, c.loopBarsAfter);
+        EXPECT_EQ (p.getSlotSettings (0).selectedPortion, c.portionAfter);
+    }
 }
 
 TEST (Handlers, VolumeTextsInDecibels)

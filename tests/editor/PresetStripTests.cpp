@@ -76,27 +76,34 @@ TEST (PresetStrip, ADragMovesThePresetToTheNearestGapWithItsNameAndColour)
 {
     struct Case
     {
-        int from, gap, target;
+        int bank, from, gap, target;
         const char* status;
     };
     const Case cases[] = {
-        { 2, 7, 6, "Local preset moved to slot 6." },
-        { 2, 2, 2, "Local preset order unchanged." },
-        { 2, 3, 2, "Local preset order unchanged." },
-        { 5, 0, 0, "Local preset moved to slot 0." },
-        { 0, 16, 15, "Local preset moved to slot 15." },
+        { 0, 2, 7, 6, "Local preset moved to slot 6." },
+        { 0, 2, 2, 2, "Local preset order unchanged." },
+        { 0, 2, 3, 2, "Local preset order unchanged." },
+        { 0, 5, 0, 0, "Local preset moved to slot 0." },
+        { 0, 0, 16, 15, "Local preset moved to slot 15." },
+        // Inside another bank the slots are counted from that bank's first preset.
+        { 2, 2, 7, 38, "Local preset moved to slot 38." },
+        { 2, 2, 3, 34, "Local preset order unchanged." },
+        { 2, 5, 0, 32, "Local preset moved to slot 32." },
+        { 7, 0, 16, 127, "Local preset moved to slot 127." },
     };
 
     for (const auto& c : cases)
     {
         EditorRig r;
         auto& p = r.processor();
-        for (int n = 0; n < 8; ++n)
+        const int first = c.bank * 16;
+        for (int n = first; n < first + 8; ++n)
         {
             p.storeLocalPreset (n);
             p.setLocalPresetInfo (n, "p" + juce::String (n), juce::String::toHexString ((int) (0xff000000u + (juce::uint32) n * 0x10101u)));
         }
-        const auto moved = p.getLocalPresetInfo (c.from);
+        const auto moved = p.getLocalPresetInfo (first + c.from);
+        r.rig.click (r.centreOf ("local_bank_" + juce::String (c.bank)));
         r.rig.tick();
 
         const auto strip = Access::presetStripArea (r.editor());
@@ -107,11 +114,27 @@ TEST (PresetStrip, ADragMovesThePresetToTheNearestGapWithItsNameAndColour)
         EXPECT_EQ (Access::presetButton (r.editor(), juce::jmin (c.gap, 15)).dropMarker, c.gap == 16 ? 1 : -1) << c.gap;
         r.rig.mouseUp (release);
 
-        EXPECT_EQ (p.getLocalPresetInfo (c.target), moved) << c.from << " to gap " << c.gap;
+        EXPECT_EQ (p.getLocalPresetInfo (c.target), moved) << "bank " << c.bank << ": " << c.from << " to gap " << c.gap;
         EXPECT_EQ (r.status(), c.status);
         EXPECT_EQ (p.pendingLocalPreset.load(), -1) << "a drag recalls nothing";
         for (int i = 0; i < 16; ++i)
             EXPECT_EQ (Access::presetButton (r.editor(), i).dropMarker, 0);
+    }
+}
+
+TEST (PresetStrip, StoringIntoTheFirstSlotOfABankStoresThatBanksFirstPreset)
+{
+    for (const int bank : { 1, 7 })
+    {
+        EditorRig r;
+        r.rig.click (r.centreOf ("local_bank_" + juce::String (bank)));
+        r.rig.click (r.centreOf ("local_store"));
+        r.rig.click (r.centreOf (Access::presetButton (r.editor(), 0)));
+
+        const int preset = bank * 16;
+        EXPECT_EQ (r.status(), "Local preset " + juce::String (preset) + " stored.");
+        for (int n = 0; n < 128; ++n)
+            EXPECT_EQ (r.processor().hasLocalPreset (n), n == preset) << n;
     }
 }
 

@@ -331,6 +331,26 @@ TEST (SessionFiles, CollectCopiesEachFileOnceRenamesClashesAndTheDocumentOpensCo
     EXPECT_EQ (reopened.getSamplePaths()[3], reopened.getSamplePaths()[0]);
 }
 
+TEST (SessionFiles, CollectRewritesTheAliasPathsWithTheFileAndKickPaths)
+{
+    SessionRig rig;
+    auto& p = rig.processor;
+    p.setFileAlias (rig.loopB.getFullPathName(), "Bass");
+    p.setFileAlias (rig.kick.getFullPathName(), "Thump");
+    const auto destination = rig.folder.file ("collected");
+    destination.createDirectory();
+    EXPECT_TRUE (session::collectSession (p, destination).startsWith ("Copied 4 WAV file(s)"));
+    rig.folder.file ("src").deleteRecursively();
+
+    KovraAudioProcessor reopened (false);
+    EXPECT_EQ (session::loadSession (reopened, destination.getChildFile ("session.kovra")), "Preset loaded: session.kovra.");
+    EXPECT_EQ (reopened.getSamplePaths()[1], destination.getChildFile ("b.wav").getFullPathName());
+    EXPECT_EQ (reopened.getDisplayName (reopened.getSamplePaths()[1]), "Bass");
+    EXPECT_EQ (reopened.getKickInfo().path, destination.getChildFile ("kick.wav").getFullPathName());
+    EXPECT_EQ (reopened.getDisplayName (reopened.getKickInfo().path), "Thump");
+    EXPECT_EQ (reopened.findFileAlias (rig.loopB.getFullPathName()), "") << "no alias left on the old path";
+}
+
 TEST (SessionFiles, CollectingAgainCopiesNothingAndMissingFilesAreNamed)
 {
     SessionRig rig;

@@ -283,6 +283,24 @@ TEST (TimerFrames, APlayingFrameAddsTheLanesAndThePlayMarkers)
     EXPECT_EQ (Access::collectRepaintAreas (e).rowMask, 1 << 2);
 }
 
+// The playing slot's row is drawn lit while a step plays: when the host stops, the row goes
+// dark although the slot stays the same.
+TEST (TimerFrames, ThePlayingRowRepaintsWhenTheHostStops)
+{
+    SettledRig s;
+    auto& e = *s.rig.editor;
+    auto& p = s.rig.processor;
+    p.activeSlot = 3;
+    p.playing = true;
+    p.currentStep = 4;
+    EXPECT_NE (Access::collectRepaintAreas (e).rowMask & (1 << 3), 0);
+    EXPECT_EQ (Access::collectRepaintAreas (e).rowMask, 0) << "nothing changed";
+
+    p.playing = false;
+    p.currentStep = -1;
+    EXPECT_EQ (Access::collectRepaintAreas (e).rowMask, 1 << 3);
+}
+
 TEST (TimerFrames, TheMeterDecaysPerFrameAndAHiddenEditorRestartsItsClock)
 {
     SettledRig s;
@@ -302,14 +320,18 @@ TEST (TimerFrames, TheMeterDecaysPerFrameAndAHiddenEditorRestartsItsClock)
         Access::animateFrame (e, 1000.1 + 0.1 * (i + 1));
     EXPECT_EQ (Access::meterLevel (e), 0.0f);
 
+    // Hidden with the meter up, the editor forgets its clock: the first frame after showing
+    // again decays it by one 60th of a second, not by the whole time it was hidden.
+    p.peakLevel = 1.0f;
+    Access::animateFrame (e, 1100.0);
+    ASSERT_EQ (Access::meterLevel (e), 1.0f);
     e.setVisible (false);
     Access::animateFrame (e, 2000.0);
     e.setVisible (true);
-    p.peakLevel = 0.5f;
     Access::animateFrame (e, 5000.0);
-    p.peakLevel = 0.0f;
+    EXPECT_NEAR (Access::meterLevel (e), 0.9, 1.0e-4);
     Access::animateFrame (e, 5000.5);
-    EXPECT_NEAR (Access::meterLevel (e), 0.5 * std::pow (0.9, 30.0), 1.0e-4);
+    EXPECT_NEAR (Access::meterLevel (e), 0.9 * std::pow (0.9, 30.0), 1.0e-4);
 }
 
 TEST (TimerDemo, TheChooserOpensOnceForMissingDemoFilesAndTheChosenFolderLoadsTheDemo)

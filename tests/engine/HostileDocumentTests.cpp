@@ -258,6 +258,28 @@ TEST (HostileDocuments, ASessionFileLoadsLikeAHostRestore)
     EXPECT_EQ (sessionText (p), sessionText (source));
 }
 
+// The framework's writer never puts out &apos;, but other XML tools do: a session they saved
+// is read with every one of the five named entities and character references.
+TEST (HostileDocuments, ASessionWithTheEscapesOfAnotherXmlToolIsRead)
+{
+    const juce::String text = R"(<?xml version="1.0" encoding="UTF-8"?>)"
+                              R"(<Kovra version="28" tempo="99.0" globalPresetName="it&apos;s &quot;A&quot; &lt;&amp;&gt; &#66;"/>)";
+    const TempFolder temp;
+    const auto file = temp.file ("other tool.kovra");
+    ASSERT_TRUE (file.replaceWithText (text));
+
+    KovraAudioProcessor fromFile (false);
+    EXPECT_TRUE (fromFile.loadSessionFile (file).wasOk());
+    EXPECT_EQ (fromFile.globalPresetName, "it's \"A\" <&> B");
+
+    KovraAudioProcessor fromHost (false);
+    const auto block = blockOfRawText (text);
+    fromHost.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_FALSE (fromHost.stateLoadRefused.load());
+    EXPECT_EQ (fromHost.globalPresetName, "it's \"A\" <&> B");
+    EXPECT_EQ (fromHost.tempo.load(), 99.0);
+}
+
 TEST (HostileDocuments, NestingUpToTheLimitIsReadAndOneLevelMoreIsNot)
 {
     KovraAudioProcessor p (false);

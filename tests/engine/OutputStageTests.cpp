@@ -162,6 +162,7 @@ TEST (OutputStage, KickIntervalsAndALateTransportStart)
     const struct { int triggerBeats; double startBeats; std::vector<int> expected; } cases[] = {
         { 4, 0.0, { 0, 4000, 8000 } },
         { 4, 1.5, { 2500, 6500 } },
+        { 4, 8.0, { 0, 4000, 8000 } },
         { 2, 0.0, { 0, 2000, 4000, 6000, 8000 } },
         { 1, 1.5, { 500, 1500, 2500, 3500, 4500, 5500, 6500, 7500, 8500 } },
     };
@@ -261,6 +262,31 @@ TEST (OutputStage, MetronomeVolumeScalesTheClickButMasterVolumeDoesNot)
 
     for (const auto x : run (1.0f, 0.0f))
         ASSERT_EQ (x, 0.0f);
+}
+
+TEST (OutputStage, TheClickFollowsItsVolumeRaisedToTheMasterLevelWhilePlaying)
+{
+    const auto run = [] (bool raiseWhilePlaying) {
+        Stage s;
+        s.p.metronomeEnabled.store (true);
+        s.p.setMetronomeVolume (raiseWhilePlaying ? 0.5f : 1.0f);
+        s.prepare();
+        constexpr double bps = 1.0 / 4800.0;
+        auto out = s.render (4800, 0.0, bps, 512);
+        s.p.setMetronomeVolume (1.0f);
+        const auto rest = s.render (9600, 4800 * bps, bps, 512);
+        out.insert (out.end(), rest.begin(), rest.end());
+        return out;
+    };
+
+    const auto raised = run (true), fullFromTheStart = run (false);
+    const float firstPeak = *std::max_element (raised.begin(), raised.begin() + 1680);
+    EXPECT_NEAR (firstPeak, 0.5f * *std::max_element (fullFromTheStart.begin(), fullFromTheStart.begin() + 1680), 1.0e-6f);
+
+    // Twenty time constants of the 5 ms glide later, the third beat's click is the full one
+    // (the single-precision glide settles within a few millionths of its target).
+    for (int i = 9600; i < 9600 + 1680; ++i)
+        ASSERT_NEAR (raised[(size_t) i], fullFromTheStart[(size_t) i], 2.0e-6f) << i;
 }
 
 TEST (OutputStage, MetronomeOffOrTransportMidBeatGivesNoClickUntilTheNextBeat)

@@ -2,6 +2,7 @@
 #include "engine/Grid.h"
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/ReferenceVoice.h"
 
 #include <gtest/gtest.h>
 
@@ -61,10 +62,19 @@ struct Event
     double value;
 };
 
+/** What a random session exercises: everything the sequencer does, or only what the
+    reference voice models (the voice with its slices, repeats, reverse, decay, pitch, markers
+    and a changing tempo, the slot and master gains). */
+enum class Scope
+{
+    everything,
+    voice
+};
+
 /** Everything a seed decides: the session, the sample rate, the length and the events. */
 struct RandomSession
 {
-    explicit RandomSession (unsigned s) : seed (s)
+    explicit RandomSession (unsigned s, Scope sc = Scope::everything) : seed (s), scope (sc)
     {
         std::mt19937 random (seed);
         const double rates[] = { 8000.0, 11025.0, 16000.0 };
@@ -75,7 +85,7 @@ struct RandomSession
         const int eventCount = (int) (random() % 10);
         for (int k = 0; k < eventCount; ++k)
         {
-            const auto kind = (EventKind) (random() % 6);
+            const auto kind = scope == Scope::voice ? EventKind::tempo : (EventKind) (random() % 6);
             events.push_back ({ at (random), kind, std::uniform_real_distribution<double> (0.0, 1.0) (random) });
         }
         std::sort (events.begin(), events.end(), [] (const Event& a, const Event& b) { return a.sample < b.sample; });
@@ -164,6 +174,13 @@ struct RandomSession
         p.storeLocalPreset (2);
         p.launchMode.store (pick (3));
         p.playing.store (true);
+
+        if (scope == Scope::voice)
+        {
+            p.fileSequenceEnabled.store (false);
+            p.metronomeEnabled.store (false);
+            p.setKickSettings ({});
+        }
     }
 
     void apply (KovraAudioProcessor& p, const Event& event) const
@@ -229,10 +246,34 @@ struct RandomSession
         return left;
     }
 
+    /** The reference voice's rendering of a voice-only session, both channels one after the other. */
+    std::vector<float> renderReference() const
+    {
+        KovraAudioProcessor p (false);
+        build (p);
+        ReferenceVoice voice (p, rate);
+        std::vector<float> left, right;
+        double bpm = p.tempo.load();
+        size_t next = 0;
+
+        for (int i = 0; i < total; ++i)
+        {
+            for (; next < events.size() && events[next].sample == i; ++next)
+                bpm = 40.0 + 260.0 * events[next].value;
+            const auto out = voice.next (bpm);
+            left.push_back (out[0]);
+            right.push_back (out[1]);
+        }
+
+        left.insert (left.end(), right.begin(), right.end());
+        return left;
+    }
+
     /** Notes 1 and 2 recall the stored presets; note 3 names none. */
     static int noteOf (double value) { return 1 + juce::jmin (2, (int) (value * 3.0)); }
 
     unsigned seed;
+    Scope scope;
     double rate = 48000.0;
     int total = 0;
     std::vector<Event> events;
@@ -250,6 +291,32 @@ std::vector<unsigned> seeds()
     return all;
 }
 
+using Partition = std::pair<const char*, std::function<int()>>;
+
+/** Large blocks and a seed's random block sizes, which draw from `sizes`. */
+std::vector<Partition> blockPartitions (std::mt19937& sizes)
+{
+    return { { "large blocks", [] { return 4096; } }, { "random blocks", [&sizes] { return 1 + (int) (sizes() % 1500); } } };
+}
+
+bool sounds (const std::vector<float>& out)
+{
+    return std::any_of (out.begin(), out.end(), [] (float x) { return std::abs (x) > 0.01f; });
+}
+
+/** Stops at the first sample where out strays from expected, naming the seed, partition, channel and sample. */
+void expectRenderedAs (const std::vector<float>& out, const std::vector<float>& expected, float tolerance,
+                       const RandomSession& session, const char* name)
+{
+    ASSERT_EQ (out.size(), expected.size());
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_NEAR (out[i], expected[i], tolerance)
+            << "seed " << session.seed << " (replay with KOVRA_SEQUENCER_SEED=" << session.seed << "), " << name
+            << ", channel " << i / (size_t) session.total << " sample " << i % (size_t) session.total;
+}
+
+// Beyond what the reference voice models, the renderer is held to itself: one-sample blocks
+// start a run at every sample, so the run boundaries of larger blocks must not change a thing.
 TEST (SequencerProperty, RandomSessionsRenderAlikeInAnyBlocks)
 {
     const auto all = seeds();
@@ -258,25 +325,44 @@ TEST (SequencerProperty, RandomSessionsRenderAlikeInAnyBlocks)
     for (const unsigned seed : all)
     {
         const RandomSession session (seed);
-        // In one-sample blocks every sample starts its own run, on the exact formulas.
-        const auto reference = session.render ([] { return 1; });
-        if (std::any_of (reference.begin(), reference.end(), [] (float x) { return std::abs (x) > 0.01f; }))
+        const auto oneSampleBlocks = session.render ([] { return 1; });
+        if (sounds (oneSampleBlocks))
             ++sounding;
 
         std::mt19937 sizes (seed);
-        const std::vector<std::pair<const char*, std::function<int()>>> partitions {
-            { "large blocks", [] { return 4096; } },
-            { "random blocks", [&sizes] { return 1 + (int) (sizes() % 1500); } },
-        };
+        for (const auto& [name, nextBlock] : blockPartitions (sizes))
+        {
+            expectRenderedAs (session.render (nextBlock), oneSampleBlocks, 1e-6f, session, name);
+            if (HasFatalFailure())
+                return;
+        }
+    }
 
+    EXPECT_GT (sounding * 2, all.size()) << "most sessions must sound, or the comparison shows little";
+}
+
+// The voice against its rules worked out sample by sample: a fault in the renderer's inner
+// loop cannot hide in the expectation, whatever the block sizes.
+TEST (SequencerProperty, VoiceSessionsFollowTheReferenceVoiceInAnyBlocks)
+{
+    const auto all = seeds();
+    size_t sounding = 0;
+
+    for (const unsigned seed : all)
+    {
+        const RandomSession session (seed, Scope::voice);
+        const auto reference = session.renderReference();
+        if (sounds (reference))
+            ++sounding;
+
+        std::mt19937 sizes (seed);
+        auto partitions = blockPartitions (sizes);
+        partitions.insert (partitions.begin(), { "one-sample blocks", [] { return 1; } });
         for (const auto& [name, nextBlock] : partitions)
         {
-            const auto out = session.render (nextBlock);
-            ASSERT_EQ (out.size(), reference.size());
-            for (size_t i = 0; i < out.size(); ++i)
-                ASSERT_NEAR (out[i], reference[i], 1e-6f)
-                    << "seed " << seed << " (replay with KOVRA_SEQUENCER_SEED=" << seed << "), " << name << ", channel "
-                    << i / (size_t) session.total << " sample " << i % (size_t) session.total;
+            expectRenderedAs (session.render (nextBlock), reference, 2e-5f, session, name);
+            if (HasFatalFailure())
+                return;
         }
     }
 

@@ -170,6 +170,7 @@ TEST (SequencerEnvelope, AttackThenDecayTowardsASustainBelowOne)
         const char* what;
         float attackMs, sustain, minMs, maxMs;
         std::vector<std::pair<int, double>> gains; // (sample after the trigger, level)
+        float releaseMs = 3.0f;
     };
 
     // 48 samples per ms; the retrigger comes after 125 ms (sample 6000), the 3 ms release
@@ -184,6 +185,9 @@ TEST (SequencerEnvelope, AttackThenDecayTowardsASustainBelowOne)
           { { 1680, 1.0 - 0.7 * 25.0 / 50.0 }, { 2880, 0.3 }, { 5000, 0.3 }, { 5928, 0.15 } } },
         { "an attack longer than the step releases from where it got", 200.0f, 0.5f, 40.0f, 500.0f,
           { { 2400, 0.25 }, { 5856, 0.61 }, { 5928, 0.305 } } },
+        // The release may take no more than the whole note, so it starts at the trigger.
+        { "a 2 s release on a 125 ms note falls from the trigger to the retrigger", 0.0f, 0.5f, 40.0f, 500.0f,
+          { { 0, 1.0 }, { 1500, 0.75 }, { 3000, 0.5 }, { 5999, 1.0 / 6000.0 }, { 6000, 1.0 } }, 2000.0f },
     };
 
     for (const auto& c : cases)
@@ -197,6 +201,7 @@ TEST (SequencerEnvelope, AttackThenDecayTowardsASustainBelowOne)
         settings.sustain = c.sustain;
         settings.minMs = c.minMs;
         settings.maxMs = c.maxMs;
+        settings.releaseMs = c.releaseMs;
         rig.processor.setDecaySettings (settings);
 
         const auto out = rig.render (6001);

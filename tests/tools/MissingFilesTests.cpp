@@ -129,6 +129,31 @@ TEST (MissingFilesWindow, FindsMovedFilesPastLinkCycleFifoAndDeepChainThenRelink
     EXPECT_EQ (session.processor.getSamplePaths()[0], kickFound);
 }
 
+TEST (MissingFilesWindow, TwoCandidatesWithTheRecordedMetadataLeaveTheFileMissing)
+{
+    MovedSession session;
+    const auto kick = session.tree.getChildFile ("Sub Dir").getChildFile ("kick.wav");
+    const auto twin = session.tree.getChildFile ("twin").getChildFile ("kick.wav");
+    twin.getParentDirectory().createDirectory();
+    ASSERT_TRUE (kick.copyFileTo (twin));
+
+    MissingFilesWindow window (session.processor);
+    auto& panel = window.getPanel();
+    panel.searchFolder (session.tree);
+    ASSERT_TRUE (waitForSearch (panel));
+
+    auto& kickBox = panel.getMatchBox (1);
+    ASSERT_EQ (kickBox.getNumItems(), 3);
+    EXPECT_EQ (kickBox.getSelectedId(), 1) << "leave missing";
+    EXPECT_EQ (kickBox.getTooltip(), "Ambiguous matches or different metadata: choose a file explicitly.");
+
+    panel.applyRelink();
+    const auto missing = session.processor.getMissingFiles();
+    ASSERT_EQ (missing.size(), 1u);
+    EXPECT_TRUE (missing[0].path.endsWith ("kick.wav")) << missing[0].path;
+    EXPECT_TRUE (session.processor.getSamplePaths()[1].startsWith (session.tree.getChildFile ("chain").getFullPathName()));
+}
+
 TEST (MissingFilesWindow, ASessionLoadedSinceTheListWasBuiltIsNotRelinked)
 {
     MovedSession session;

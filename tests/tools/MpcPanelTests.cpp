@@ -151,6 +151,29 @@ TEST (MpcPanel, PadsAndStripRecordSlicesAndRepeatsWhileTheProcessorPlays)
     EXPECT_NE (f.cells(), before);
 }
 
+TEST (MpcPanel, DraggingOutOfThePadsPausesTheCaptureAndComingBackResumesIt)
+{
+    MpcFixture f;
+    const juce::Point<int> outside { 2, 2 };
+    ASSERT_FALSE (mpc::layoutFor (f.panel.getWidth(), f.panel.getHeight()).pads.contains (outside));
+
+    f.mouse.down (f.padCentre (5));
+    EXPECT_EQ (f.rig.processor.captureCommand.load(), 0x205);
+
+    f.mouse.drag (outside);
+    EXPECT_EQ (f.rig.processor.captureCommand.load(), -1);
+    kovra::test::pumpMessages (120); // timer ticks while outside
+    EXPECT_EQ (f.rig.processor.transactionDepth, 1) << "the capture stays open";
+
+    f.mouse.drag (f.padCentre (9));
+    EXPECT_EQ (f.rig.processor.captureCommand.load(), 0x209);
+    kovra::test::pumpMessages (120);
+    EXPECT_EQ (f.rig.processor.captureCommand.load(), 0x209) << "the timer keeps a resumed capture";
+
+    f.mouse.up (f.padCentre (9));
+    f.expectIdle();
+}
+
 TEST (MpcPanel, EveryWayACaptureEndsLeavesTheWordsIdleAndAtMostOneStep)
 {
     struct Case
