@@ -404,6 +404,9 @@ public:
         lock it takes is a moment in which the audio thread could find it busy. */
     std::atomic<juce::uint32> lockedStateEdits { 0 };
 
+    /** The lock-hold benchmark watches the locks the audio thread tries (bench/LockHoldBench.cpp). */
+    friend struct LockProbe;
+
     //==============================================================================
     // File references
     /** Sets the display name of a file; an empty alias removes it. */
