@@ -596,21 +596,17 @@ void CaptureProgress::advance (bool running, float phase, float start, float end
 }
 
 //==============================================================================
-ViewSnapshot ViewSnapshot::take (KovraAudioProcessor& p, const ViewSnapshot* lockedFrom)
+ViewSnapshot::ViewSnapshot()
+{
+    static const auto none = std::make_shared<const WindowState>();
+    state = none;
+}
+
+ViewSnapshot ViewSnapshot::take (KovraAudioProcessor& p)
 {
     ViewSnapshot v;
-
-    SamplePtr sample;
-    if (lockedFrom != nullptr)
-    {
-        sample = lockedFrom->waveformKey.sample;
-        v.activeSlotSettings = lockedFrom->activeSlotSettings;
-    }
-    else
-    {
-        std::tie (sample, v.activeSlotSettings) = p.getActiveSampleInfo();
-    }
-    v.waveformKey = WaveformImageKey::make (p, {}, std::move (sample), v.activeSlotSettings);
+    v.state = p.getWindowState();
+    v.waveformKey = WaveformImageKey::make (p, {}, v.state->activeSample, v.state->activeSettings);
 
     const int bars = p.workspaceBars.load();
     const bool triplet = p.triplet.load();
@@ -650,79 +646,14 @@ ViewSnapshot ViewSnapshot::take (KovraAudioProcessor& p, const ViewSnapshot* loc
     for (int i = 0; i < fileSteps && i < kovra::laneFileSteps; ++i)
         v.fileSteps[(size_t) i] = p.fileSteps[(size_t) i].load();
 
-    if (lockedFrom != nullptr)
-        v.copyLockedParts (*lockedFrom);
-    else
-        v.readLockedParts (p);
-
-    // The kick lock is an atomic of its own, read fresh every time.
-    v.kickValues.back() = p.kickLocked.load() ? 1.0f : 0.0f;
+    v.kickLocked = p.kickLocked.load();
     v.stateLoadCounter = p.stateLoadCounter.load();
     return v;
 }
 
-void ViewSnapshot::readLockedParts (KovraAudioProcessor& p)
-{
-    {
-        const juce::ScopedLock bank (p.bankLock);
-        bankPaths = p.samplePaths;
-    }
-
-    const int named = std::min (bankPaths.size(), (int) slotNames.size());
-
-    for (int i = 0; i < named; ++i)
-        slotNames[(size_t) i] = p.getDisplayName (bankPaths[i]);
-
-    {
-        const juce::ScopedLock engine (p.engineLock);
-        decaySettings = p.decaySettings;
-
-        // The slot colours come with the decay settings, under the same brief hold.
-        for (int i = 0; i < named; ++i)
-            if ((size_t) i < p.slotSettings.size())
-                slotColours[(size_t) i] = p.slotSettings[(size_t) i].colour;
-    }
-
-    for (int i = 0; i < named; ++i)
-        if (slotColours[(size_t) i] == 0)
-            slotColours[(size_t) i] = sliceColour (i).getARGB();
-
-    auto kick = p.getKickInfo();
-    kickSample = std::move (kick.kick);
-    kickPath = kick.path;
-    kickName = p.getDisplayName (kick.path);
-    kickValues = { kick.settings.enabled ? 1.0f : 0.0f,
-                     (float) kick.settings.triggerBeats,
-                     kick.settings.volume,
-                     kick.settings.in,
-                     kick.settings.out,
-                     kick.settings.pitch,
-                     0.0f };
-}
-
-void ViewSnapshot::copyLockedParts (const ViewSnapshot& o)
-{
-    bankPaths = o.bankPaths;
-    slotNames = o.slotNames;
-    decaySettings = o.decaySettings;
-    slotColours = o.slotColours;
-    kickSample = o.kickSample;
-    kickPath = o.kickPath;
-    kickName = o.kickName;
-    kickValues = o.kickValues;
-}
-
 bool ViewSnapshot::operator== (const ViewSnapshot& o) const noexcept
 {
-    const auto sameDecay = [] (const DecaySettings& a, const DecaySettings& b)
-    {
-        return a.attackMs == b.attackMs && a.releaseMs == b.releaseMs && a.sustain == b.sustain && a.minMs == b.minMs
-            && a.maxMs == b.maxMs;
-    };
-
     return waveformKey == o.waveformKey && decayKey == o.decayKey && integers == o.integers && cells == o.cells
-        && reverseSteps == o.reverseSteps && fileSteps == o.fileSteps && slotColours == o.slotColours
-        && bankPaths == o.bankPaths && slotNames == o.slotNames && sameDecay (decaySettings, o.decaySettings)
-        && kickSample == o.kickSample && kickPath == o.kickPath && kickName == o.kickName
-        && kickValues == o.kickValues && stateLoadCounter == o.stateLoadCounter;
+        && reverseSteps == o.reverseSteps && fileSteps == o.fileSteps && kickLocked == o.kickLocked
+        && stateLoadCounter == o.stateLoadCounter && state == o.state;
 }

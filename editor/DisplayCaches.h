@@ -5,6 +5,7 @@
 #include "engine/Lanes.h"
 #include "engine/Sample.h"
 #include "engine/ScopeBuffer.h"
+#include "engine/WindowState.h"
 
 #include <array>
 #include <vector>
@@ -249,7 +250,8 @@ struct CaptureProgress
 
 /** Every processor value the main window shows, copied every 50 ms so that a change the window
     did not make itself (host restore, MIDI recall, tool windows, audio-thread captures) is seen
-    by comparing two of them. Painting reads the kick and decay values from here, not under a lock. */
+    by comparing two of them. What lives under the processor's locks comes in the processor's
+    window state, which painting reads too: one consistent frame, and no lock taken. */
 struct ViewSnapshot
 {
     static constexpr int integerCount = 18;
@@ -260,29 +262,16 @@ struct ViewSnapshot
     std::array<int, kovra::laneSteps> cells {};
     std::array<bool, kovra::laneSteps> reverseSteps {};
     std::array<int, kovra::laneFileSteps> fileSteps {};
-    /** Slot colours with the default of the index applied where a slot has none. */
-    std::array<juce::uint32, 16> slotColours {};
-    juce::StringArray bankPaths;
-    std::array<juce::String, 16> slotNames;
-    DecaySettings decaySettings { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
-    SamplePtr kickSample;
-    juce::String kickPath;
-    juce::String kickName;
-    /** Kick enabled, trigger beats, volume, in, out, pitch, kick locked. */
-    std::array<float, 7> kickValues {};
+    bool kickLocked = false;
     int stateLoadCounter = 0;
-    /** The active slot's settings as the waveform key was made from them. */
-    FileSettings activeSlotSettings;
+    /** Never null; a new object whenever the processor saw its locked state change. */
+    std::shared_ptr<const WindowState> state;
 
-    /** Takes one lock at a time, each briefly; the rest is read from atomics. With lockedFrom,
-        what lives under the processor's locks is copied from that earlier snapshot instead, and
-        no lock is taken: the caller knows nothing under the locks changed since. */
-    static ViewSnapshot take (KovraAudioProcessor&, const ViewSnapshot* lockedFrom = nullptr);
+    ViewSnapshot();
+
+    /** Reads the atomics and takes the processor's window state. */
+    static ViewSnapshot take (KovraAudioProcessor&);
 
     bool operator== (const ViewSnapshot&) const noexcept;
     bool operator!= (const ViewSnapshot& other) const noexcept { return ! operator== (other); }
-
-private:
-    void readLockedParts (KovraAudioProcessor&);
-    void copyLockedParts (const ViewSnapshot&);
 };

@@ -56,7 +56,7 @@ KovraAudioProcessorEditor::KovraAudioProcessorEditor (KovraAudioProcessor& p)
     ramLabel.setJustificationType (juce::Justification::centredRight);
     ramLabel.setBorderSize (juce::BorderSize<int> (0));
     addAndMakeVisible (ramLabel);
-    updateRamLabel();
+    updateRamLabel (processor.getWindowState()->sampleMemoryBytes);
 
     configureHeaderControls();
     configureTransportControls();
@@ -76,20 +76,16 @@ KovraAudioProcessorEditor::KovraAudioProcessorEditor (KovraAudioProcessor& p)
     redoButton.onClick = [this] { undoOrRedo (true); };
     addAndMakeVisible (redoButton);
 
-    undoButton.setEnabled (processor.hasUndoStep());
-    redoButton.setEnabled (processor.hasRedoStep());
+    undoButton.setEnabled (processor.getWindowState()->undoAvailable);
+    redoButton.setEnabled (processor.getWindowState()->redoAvailable);
 
     setWantsKeyboardFocus (true);
     refreshLocalPresetButtons();
     fileList.setOutlineThickness (0);
     refreshDisplayedSample();
+    viewSnapshot.state = processor.getWindowState();
 
-    juce::StringArray paths;
-    {
-        const juce::ScopedLock bank (processor.bankLock);
-        paths = processor.samplePaths;
-    }
-    for (const auto& path : paths)
+    for (const auto& path : processor.getWindowState()->bankPaths)
         cachedBankPaths.add (kovra::refresh::fullPathName (path));
     fileList.updateContent();
 
@@ -147,10 +143,7 @@ KovraAudioProcessorEditor::~KovraAudioProcessorEditor()
     deleteWindow (ringtracerWindow);
     deleteWindow (mpcWindow);
 
-    processor.captureCommand = -1;
-    processor.captureActive = false;
-    processor.decayCaptureValue = -1.0f;
-    processor.fileCaptureIndex = -1;
+    processor.endLiveCaptures();
 
     for (auto& progress : captureProgress)
         progress.active = false;
@@ -377,7 +370,7 @@ void KovraAudioProcessorEditor::configureLaneControls()
 
 void KovraAudioProcessorEditor::configureKickControls()
 {
-    const auto kick = processor.getKickInfo();
+    const auto& kick = processor.getWindowState()->kick;
 
     kickPlayButton.setComponentID ("kick_play");
     kickPlayButton.setTooltip ("Enable kick at the interval selected in Settings while the transport is playing.");
@@ -419,7 +412,7 @@ void KovraAudioProcessorEditor::configureComboBoxes()
     loopBarsBox.addItem ("loop 1 bar", 1);
     loopBarsBox.addItem ("loop 2 bars", 2);
     loopBarsBox.addItem ("loop 4 bars", 4);
-    loopBarsBox.setSelection (processor.getEditedLoopBars(), false);
+    loopBarsBox.setSelection (settingsOfSlot (processor.editedSlot.load()).loopBars, false);
     setUp (loopBarsBox, "file_loop_bars", "Musical duration of the selected file (1, 2 or 4 bars).", [this] { loopBarsChanged(); });
 
     setUp (portionBox, "file_portion", "File section used by the matrix.", [this] { portionChanged(); });

@@ -301,7 +301,7 @@ void KovraAudioProcessorEditor::filesDropped (const juce::StringArray& paths, in
 
 void KovraAudioProcessorEditor::addFilesToBank (const juce::Array<juce::File>& files)
 {
-    const auto before = processor.getSamplePaths();
+    const auto before = processor.getWindowState()->bankPaths;
     int first = -1;
     bool unreadable = false, overflow = false;
 
@@ -319,7 +319,7 @@ void KovraAudioProcessorEditor::addFilesToBank (const juce::Array<juce::File>& f
         }
 
         processor.addBankFile (file);
-        const int index = KovraAudioProcessor::findSamplePath (processor.getSamplePaths(), file.getFullPathName());
+        const int index = KovraAudioProcessor::findSamplePath (processor.getWindowState()->bankPaths, file.getFullPathName());
 
         if (index < 0)
             overflow = true;
@@ -327,7 +327,7 @@ void KovraAudioProcessorEditor::addFilesToBank (const juce::Array<juce::File>& f
             first = index;
     }
 
-    const auto after = processor.getSamplePaths();
+    const auto after = processor.getWindowState()->bankPaths;
 
     if (after != before)
         processor.clearEditHistory();
@@ -362,7 +362,7 @@ void KovraAudioProcessorEditor::refreshFileList()
     updatingFileList = true;
 
     cachedBankPaths.clearQuick();
-    for (const auto& path : processor.getSamplePaths())
+    for (const auto& path : processor.getWindowState()->bankPaths)
         cachedBankPaths.add (kovra::refresh::fullPathName (path));
 
     fileList.updateContent();
@@ -386,10 +386,12 @@ int KovraAudioProcessorEditor::fileRowAt (juce::Point<int> position)
 
 juce::Colour KovraAudioProcessorEditor::slotPaintColour (int slot) const
 {
-    if (viewSnapshotValid && juce::isPositiveAndBelow (slot, (int) viewSnapshot.slotColours.size()))
-        return juce::Colour (viewSnapshot.slotColours[(size_t) slot]);
+    const auto& state = *viewSnapshot.state;
 
-    return processor.getSlotColour (slot);
+    if (viewSnapshotValid && juce::isPositiveAndBelow (slot, WindowState::slotCount))
+        return juce::Colour (state.slotColours[(size_t) slot]);
+
+    return state.colourOf (slot);
 }
 
 juce::Colour KovraAudioProcessorEditor::getFileDisplayColour (int slot) const

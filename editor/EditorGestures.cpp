@@ -30,11 +30,6 @@ int workspaceFileStepsOf (const KovraAudioProcessor& p)
 {
     return gesture::workspaceFileSteps (p.workspaceBars.load(), p.triplet.load());
 }
-
-int workspacePointsOf (const KovraAudioProcessor& p)
-{
-    return juce::jmin (p.workspaceBars.load() * kovra::grid::pointsPerBar, kovra::lanePoints);
-}
 } // namespace
 
 //==============================================================================
@@ -61,7 +56,7 @@ void KovraAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
     if (plan.toggleLoopBar)
     {
         const int bar = gesture::loopBarAt (e.x, transportBarArea, processor.workspaceBars.load());
-        processor.editLoopBar.store (processor.editLoopBar.load() == bar ? -1 : bar);
+        processor.toggleEditLoopBar (bar);
         repaint();
         return;
     }
@@ -89,8 +84,8 @@ void KovraAudioProcessorEditor::beginGesture (const juce::MouseEvent& e, int cod
 
     switch (code)
     {
-        case gesture::sliceCapture: processor.sliceOrderEnabled.store (true); break;
-        case gesture::repeatCapture: processor.repeatEnabled.store (true); break;
+        case gesture::sliceCapture: processor.setSliceOrderEnabled (true); break;
+        case gesture::repeatCapture: processor.setRepeatEnabled (true); break;
         case gesture::fileCapture: setFileMode (1); break;
 
         case gesture::reversePaint:
@@ -143,10 +138,7 @@ void KovraAudioProcessorEditor::mouseUp (const juce::MouseEvent&)
     for (auto& progress : captureProgress)
         progress.active = false;
 
-    processor.captureCommand.store (-1);
-    processor.captureActive.store (false);
-    processor.decayCaptureValue.store (-1.0f);
-    processor.fileCaptureIndex.store (-1);
+    processor.endLiveCaptures();
 
     if (gestureTransactionOpen)
     {
@@ -222,21 +214,21 @@ void KovraAudioProcessorEditor::dragCaptureStrip (juce::Point<int> p)
     {
         const int r = gesture::captureRowAt (p.y, repeatCaptureStripArea, 6);
         captureRow = r;
-        processor.captureCommand.store (0x400 | (r << 4));
+        processor.captureRepeat (r);
         value = "1/" + repeatRateLabel (r);
     }
     else if (gestureCode == gesture::sliceCapture)
     {
         const int rows = processor.matrixSlices.load();
         captureRow = rows - 1 - gesture::captureRowAt (p.y, sliceCaptureStripArea, rows);
-        processor.captureCommand.store (0x200 | kovra::encodeCell (captureRow, 0));
+        processor.captureSlice (captureRow);
         value = juce::String (captureRow);
     }
     else
     {
         const int rows = processor.getHighestFileIndex() + 1;
         captureRow = rows - 1 - gesture::captureRowAt (p.y, fileCaptureStripArea, rows);
-        processor.fileCaptureIndex.store (juce::jlimit (0, 15, captureRow));
+        processor.captureFile (captureRow);
         value = juce::String (captureRow);
         quantize = 8;
     }
@@ -250,7 +242,7 @@ void KovraAudioProcessorEditor::dragMatrixCell (juce::Point<int> p)
     const auto markers = currentSliceMarkers();
     gestureSlice = gesture::sliceAt (gesture::matrixPosition (p.x, matrixArea), markers.data(), processor.matrixSlices.load());
     gestureRow = gesture::matrixRow (p.y, matrixArea);
-    processor.captureCommand.store (kovra::encodeCell (gestureSlice, gestureRow));
+    processor.captureCell (gestureSlice, gestureRow);
     pushCursorTrail();
     statusText = gesture::matrixStatus (gestureSlice, repeatRateLabel (gestureRow), processor.mouseQuantize.load());
     repaint();
@@ -322,7 +314,7 @@ void KovraAudioProcessorEditor::dragFileSequence (juce::Point<int> p)
 
 void KovraAudioProcessorEditor::dragDecayValue (juce::Point<int> p)
 {
-    processor.decayLaneEnabled.store (true);
+    processor.setDecayLaneEnabled (true);
     envelopeSwitch.setToggleState (true, juce::dontSendNotification);
     envelopeSwitch.setButtonText ("on");
 
@@ -330,7 +322,7 @@ void KovraAudioProcessorEditor::dragDecayValue (juce::Point<int> p)
     if (std::isfinite (v))
     {
         decayCaptureDisplay = v;
-        processor.decayCaptureValue.store (v);
+        processor.captureDecay (v);
     }
     repaint();
 }
@@ -352,8 +344,7 @@ void KovraAudioProcessorEditor::dragDecayLane (juce::Point<int> p)
     {
         const int index = decayPaintIndex + direction * k;
         const float level = gesture::interpolateLevel (k, d, decayPaintValue, v);
-        if (index < kovra::lanePoints && std::isfinite (level))
-            processor.decayPoints[(size_t) index].store (juce::jlimit (0.0f, 1.0f, level));
+        processor.setDecayPoint (index, level);
     }
 
     decayPaintIndex = i;
@@ -367,8 +358,7 @@ void KovraAudioProcessorEditor::fillDecayLane (juce::Point<int> p)
     if (! std::isfinite (v))
         return;
 
-    for (int i = 0; i < workspacePointsOf (processor); ++i)
-        processor.decayPoints[(size_t) i].store (v);
+    processor.fillDecayPoints (v);
     repaint();
 }
 
@@ -377,14 +367,10 @@ void KovraAudioProcessorEditor::fillStepLane (juce::Point<int> p)
     const bool slices = gestureCode == gesture::sliceOrderFill;
     const int value = slices ? gesture::sliceOrderSliceAt (p.y, sliceOrderLaneArea, processor.matrixSlices.load())
                              : gesture::repeatLevelAt (p.y, repeatLaneArea);
-    const int steps = juce::jmin (workspaceStepsOf (processor), kovra::laneSteps);
-
-    for (int i = 0; i < steps; ++i)
-    {
-        auto& cell = processor.cells[(size_t) i];
-        const int old = cell.load();
-        cell.store (slices ? kovra::encodeCell (value, kovra::cellRepeat (old)) : kovra::encodeCell (kovra::cellSlice (old), value));
-    }
+    if (slices)
+        processor.fillCellSlices (value);
+    else
+        processor.fillCellRepeats (value);
 
     repaint();
 }
@@ -393,7 +379,7 @@ void KovraAudioProcessorEditor::dragStartOffset (juce::Point<int> p)
 {
     const int steps = workspaceStepsOf (processor);
     const int offset = kovra::wrapIndex (gesture::startOffsetAt (p.x, transportBarArea, startHandleGrab, steps), steps);
-    processor.startOffset.store (offset);
+    processor.setStartOffset (offset);
     statusText = gesture::startOffsetStatus (offset);
     repaint();
 }
@@ -401,8 +387,8 @@ void KovraAudioProcessorEditor::dragStartOffset (juce::Point<int> p)
 void KovraAudioProcessorEditor::dragReverseLane (juce::Point<int> p)
 {
     const int s = gesture::stepAt (p.x, reverseLaneArea, processor.workspaceBars.load(), processor.triplet.load());
-    for (int i = juce::jmin (s, reversePaintStep); i <= juce::jmax (s, reversePaintStep) && i < kovra::laneSteps; ++i)
-        processor.reverseSteps[(size_t) i].store (reversePaintValue);
+    for (int i = juce::jmin (s, reversePaintStep); i <= juce::jmax (s, reversePaintStep); ++i)
+        processor.setReverseStep (i, reversePaintValue);
 
     reversePaintStep = s;
     statusText = gesture::reverseStatus (reversePaintValue);

@@ -47,8 +47,8 @@ void KovraAudioProcessorEditor::setFileMode (int mode)
         ringtracerWindow->getPanel().stopRecording();
 
     processor.beginEditTransaction();
-    processor.ringtracerCursorFile.store (-1);
-    processor.fileSequenceEnabled.store (mode == 1);
+    processor.hideRingtracerCursor();
+    processor.setFileSequenceEnabled (mode == 1);
 
     const int edited = processor.editedSlot.load();
     if (mode == 0 && edited >= 0 && edited != processor.activeSlot.load())
@@ -89,7 +89,7 @@ double KovraAudioProcessorEditor::decibelTextToPercent (const juce::String& text
 void KovraAudioProcessorEditor::togglePlayback()
 {
     const bool nowPlaying = ! processor.playing.load();
-    processor.playing.store (nowPlaying);
+    processor.setPlaying (nowPlaying);
     playButton.setToggleState (nowPlaying, juce::dontSendNotification);
     playButton.setTitle (nowPlaying ? "Stop playback" : "Start playback");
 }
@@ -123,7 +123,7 @@ void KovraAudioProcessorEditor::applyStartOffset()
 
 void KovraAudioProcessorEditor::releaseEditLoop()
 {
-    processor.editLoopBar.store (-1);
+    processor.setEditLoopBar (-1);
     repaint();
 }
 
@@ -140,12 +140,12 @@ void KovraAudioProcessorEditor::initialiseLanes()
 
 void KovraAudioProcessorEditor::setMetronomeFromButton()
 {
-    processor.metronomeEnabled.store (metronomeButton.getToggleState());
+    processor.setMetronomeEnabled (metronomeButton.getToggleState());
 }
 
 void KovraAudioProcessorEditor::setDualFromButton()
 {
-    processor.dualSlices.store (dualButton.getToggleState());
+    processor.setDualSlices (dualButton.getToggleState());
 }
 
 //==============================================================================
@@ -172,7 +172,7 @@ void KovraAudioProcessorEditor::randomizeSliceOrder()
 
 void KovraAudioProcessorEditor::setSliceOrderFromSwitch()
 {
-    processor.sliceOrderEnabled.store (sliceOrderSwitch.getToggleState());
+    processor.setSliceOrderEnabled (sliceOrderSwitch.getToggleState());
     timerCallback();
     repaint();
 }
@@ -196,7 +196,7 @@ void KovraAudioProcessorEditor::resetRepeats()
 
 void KovraAudioProcessorEditor::setRepeatFromSwitch()
 {
-    processor.repeatEnabled.store (repeatSwitch.getToggleState());
+    processor.setRepeatEnabled (repeatSwitch.getToggleState());
     timerCallback();
     repaint();
 }
@@ -215,7 +215,7 @@ void KovraAudioProcessorEditor::resetReverse()
 
 void KovraAudioProcessorEditor::setReverseFromSwitch()
 {
-    processor.reverseLaneEnabled.store (reverseSwitch.getToggleState());
+    processor.setReverseLaneEnabled (reverseSwitch.getToggleState());
     timerCallback();
     repaint();
 }
@@ -241,23 +241,21 @@ void KovraAudioProcessorEditor::randomizeDecay()
 
 void KovraAudioProcessorEditor::resetDecay()
 {
-    const int points = juce::jmin (processor.workspaceBars.load() * kovra::grid::pointsPerBar, kovra::lanePoints);
-    for (int i = 0; i < points; ++i)
-        processor.decayPoints[(size_t) i].store (1.0f);
+    processor.fillDecayPoints (1.0f);
     repaint();
 }
 
 void KovraAudioProcessorEditor::setEnvelopeFromSwitch()
 {
     const bool on = envelopeSwitch.getToggleState();
-    processor.decayLaneEnabled.store (on);
+    processor.setDecayLaneEnabled (on);
     envelopeSwitch.setButtonText (on ? "on" : "off");
     repaint();
 }
 
 void KovraAudioProcessorEditor::toggleKick()
 {
-    auto settings = processor.getKickInfo().settings;
+    auto settings = processor.getWindowState()->kick.settings;
     settings.enabled = ! settings.enabled;
     processor.setKickSettings (settings);
     timerCallback();
@@ -265,30 +263,15 @@ void KovraAudioProcessorEditor::toggleKick()
 
 void KovraAudioProcessorEditor::setKickLockFromButton()
 {
-    processor.kickLocked.store (kickLockButton.getToggleState());
+    processor.setKickLocked (kickLockButton.getToggleState());
 }
 
 //==============================================================================
 void KovraAudioProcessorEditor::loopBarsChanged()
 {
-    const int id = loopBarsBox.getSelectedId();
-    {
-        const juce::ScopedLock engine (processor.engineLock);
-        const int edited = processor.editedSlot.load();
-
-        if (edited >= 0)
-            processor.setSlotLoopBars (edited, id);
-        else
-        {
-            const int code = processor.portionCode.load();
-            processor.portionCode.store (KovraAudioProcessor::encodePortionCode (
-                (id == 2 || id == 4) ? id : 1, ((code >> 3) & 7) * 0.5, (code & halfGridBit) != 0,
-                processor.matrixSlices.load(), processor.triplet.load()));
-        }
-    }
-
+    processor.setEditedLoopBars (loopBarsBox.getSelectedId());
     updateFilePortionChoices();
-    statusText = "WAV length: " + juce::String (processor.getSlotSettings (processor.editedSlot.load()).loopBars)
+    statusText = "WAV length: " + juce::String (settingsOfSlot (processor.editedSlot.load()).loopBars)
                + " bar(s). Sequence: " + juce::String (processor.workspaceBars.load()) + " bar(s).";
 }
 
@@ -296,21 +279,8 @@ void KovraAudioProcessorEditor::portionChanged()
 {
     const double bars = processor.matrixSlices.load() / (double) processor.getSlicesPerBar();
     const double portion = (portionBox.getSelectedId() - 1) * juce::jmin (bars, 1.0);
-    {
-        const juce::ScopedLock engine (processor.engineLock);
-        const int edited = processor.editedSlot.load();
-
-        if (edited >= 0)
-            processor.setSlotPortion (edited, portion);
-        else
-        {
-            const int code = processor.portionCode.load();
-            processor.portionCode.store (KovraAudioProcessor::encodePortionCode (
-                code & 7, portion, (code & halfGridBit) != 0, processor.matrixSlices.load(), processor.triplet.load()));
-        }
-    }
-
-    const auto selected = processor.getSlotSettings (processor.editedSlot.load()).selectedPortion;
+    processor.setEditedPortion (portion);
+    const auto selected = settingsOfSlot (processor.editedSlot.load()).selectedPortion;
     statusText = "Matrix: " + barsText (bars) + " bar(s), starting at bar " + juce::String (selected + 1.0) + ".";
     repaint();
 }
@@ -328,8 +298,7 @@ void KovraAudioProcessorEditor::slicesPerBarChanged()
 
 void KovraAudioProcessorEditor::quantizeChanged()
 {
-    const int id = quantizeBox.getSelectedId();
-    processor.mouseQuantize.store (id == 4 || id == 8 ? id : 16);
+    processor.setMouseQuantize (quantizeBox.getSelectedId());
 }
 
 void KovraAudioProcessorEditor::workspaceChanged()
@@ -363,7 +332,7 @@ void KovraAudioProcessorEditor::launchModeChanged()
 
 void KovraAudioProcessorEditor::tempoChanged()
 {
-    processor.tempo.store (tempoSlider.getValue());
+    processor.setTempo (tempoSlider.getValue());
 }
 
 void KovraAudioProcessorEditor::filePitchChanged()

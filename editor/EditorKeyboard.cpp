@@ -63,8 +63,7 @@ void KovraAudioProcessorEditor::stepStartOffset (int steps)
 {
     processor.beginEditTransaction();
     const int total = kovra::gesture::workspaceSteps (processor.workspaceBars.load(), processor.triplet.load());
-    const int current = kovra::wrapIndex (processor.startOffset.load(), total);
-    processor.startOffset.store (kovra::wrapIndex ((long long) current + steps, total));
+    processor.setStartOffset (kovra::wrapIndex (processor.startOffset.load(), total) + steps);
     processor.endEditTransaction();
     timerCallback();
 }

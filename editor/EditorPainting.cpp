@@ -204,11 +204,11 @@ void KovraAudioProcessorEditor::drawKickLane (juce::Graphics& g)
 
     // The kick comes from the timer's snapshot: a lock taken here every frame could silence
     // an audio block.
-    const auto& kick = viewSnapshot;
+    const auto& kick = *viewSnapshot.state;
     g.setColour (colour (kovra::palette::panel));
     g.fillRoundedRectangle (k.toFloat(), 5.0f);
 
-    drawTextLine (g, kickTitle (kick.kickSample != nullptr, kick.kickPath, kick.kickName),
+    drawTextLine (g, kickTitle (kick.kick.kick != nullptr, kick.kick.path, kick.kickName),
                   { k.getX() + 6, k.getY() + 1, std::max (0, std::max (0, k.getWidth() - 12) - 44), 13 }, 10.0f,
                   colour (kovra::palette::mutedText));
 
@@ -219,13 +219,13 @@ void KovraAudioProcessorEditor::drawKickLane (juce::Graphics& g)
         g.fillRect (x0, cy, n, 1);
     }
 
-    if (kick.kickSample != nullptr)
+    if (kick.kick.kick != nullptr)
     {
-        const auto& overview = kick.kickSample->overview;
+        const auto& overview = kick.kick.kick->overview;
         g.setColour (colour (kovra::palette::accent).withAlpha ((juce::uint8) 0xa6));
         for (int i = 0; i < n; ++i)
         {
-            const auto range = kickOverviewRange (i, n, kick.kickValues[3], kick.kickValues[4]);
+            const auto range = kickOverviewRange (i, n, kick.kick.settings.in, kick.kick.settings.out);
             float peak = 0.0f;
             for (int p = range.getStart(); p < range.getEnd(); ++p)
                 peak = std::max (peak, overview[(size_t) p]);
@@ -243,7 +243,7 @@ void KovraAudioProcessorEditor::drawKickLane (juce::Graphics& g)
         }
     }
 
-    drawTextLine (g, kickIntervalText ((int) kick.kickValues[1]), { k.getRight() - 46, k.getY() + 1, 40, 13 }, 10.0f,
+    drawTextLine (g, kickIntervalText (kick.kick.settings.triggerBeats), { k.getRight() - 46, k.getY() + 1, 40, 13 }, 10.0f,
                   colour (kovra::palette::mutedText));
 }
 

@@ -56,23 +56,20 @@ void KovraAudioProcessorEditor::timerCallback()
 
     updateBorderFlash (now);
 
-    // Every lock the window takes is a moment in which the audio thread could find it busy and
-    // drop a block, so what lives under the locks is read again only when the processor says
-    // it may have changed, or while an edit is open.
-    const auto lockedState = lockedStateKey();
-    const bool lockedStateChanged = ! viewSnapshotValid || lockedState != lastLockedState
-                                    || processor.transactionDepth > 0;
-    lastLockedState = lockedState;
+    // One view snapshot, with the processor's window state in it, serves the whole tick. The
+    // window takes no lock: the processor assembles a new state only when its locked part changed.
+    auto snapshot = ViewSnapshot::take (processor);
+    const auto& state = *snapshot.state;
 
-    if (lockedStateChanged)
+    if (! viewSnapshotValid || snapshot.state != viewSnapshot.state)
         ramLabelStale = true;
 
     if (ramLabelStale && now - lastRamLabelTime >= 1000.0)
-        updateRamLabel();
+        updateRamLabel (state.sampleMemoryBytes);
 
     setToggle (metronomeButton, processor.metronomeEnabled.load());
 
-    if (processor.stateLoadRefused.exchange (false))
+    if (processor.takeStateLoadRefused())
         statusText = "State not loaded: incompatible preset format. Load a normalized preset or use the matching Kovra version.";
 
     updateHoverHint();
@@ -86,23 +83,11 @@ void KovraAudioProcessorEditor::timerCallback()
 
     const int slot = processor.editedSlot.load();
 
-    if (lockedStateChanged)
-    {
-        // Both answers under one hold of the state lock (it is recursive).
-        const juce::ScopedLock state (processor.stateLock);
-        undoButton.setEnabled (processor.hasUndoStep());
-        redoButton.setEnabled (processor.hasRedoStep());
-    }
+    undoButton.setEnabled (state.undoAvailable);
+    redoButton.setEnabled (state.redoAvailable);
+    syncBankPaths (state.bankPaths);
 
-    if (lockedStateChanged)
-        editedSlotSettings = processor.getSlotSettings (slot);
-
-    // One view snapshot and one copy of the edited slot's settings serve the whole tick. Nothing
-    // between here and the comparison changes the processor.
-    auto snapshot = ViewSnapshot::take (processor, lockedStateChanged ? nullptr : &viewSnapshot);
-    syncBankPaths (snapshot.bankPaths);
-
-    const auto settings = editedSlotSettings;
+    const auto settings = state.settingsOf (slot, processor.portionCode.load());
     syncSelectedFileControls (slot, settings);
     syncTransportAndKick (snapshot);
     syncSelectionsAndToggles (settings.loopBars);
@@ -177,11 +162,12 @@ void KovraAudioProcessorEditor::syncTransportAndKick (const ViewSnapshot& view)
     setToggle (playButton, playing);
     playButton.setTitle (playing ? "Stop playback" : "Start playback");
 
-    const bool kickEnabled = view.kickValues[0] != 0.0f;
+    const auto& kick = view.state->kick;
+    const bool kickEnabled = kick.settings.enabled;
     setToggle (kickLockButton, processor.kickLocked.load());
     setToggle (kickPlayButton, kickEnabled);
     kickPlayButton.setTitle (kickEnabled ? "Disable kick" : "Enable kick");
-    kickPlayButton.setEnabled (view.kickSample != nullptr || kickEnabled);
+    kickPlayButton.setEnabled (kick.kick != nullptr || kickEnabled);
 
     const bool hostSync = processor.hostSync.load();
     tempoSlider.setEnabled (! hostSync);
@@ -234,22 +220,15 @@ void KovraAudioProcessorEditor::repaintWhenViewChanged (ViewSnapshot snapshot)
 }
 
 //==============================================================================
-KovraAudioProcessorEditor::LockedStateKey KovraAudioProcessorEditor::lockedStateKey() const noexcept
+FileSettings KovraAudioProcessorEditor::settingsOfSlot (int slot)
 {
-    return { processor.lockedStateEdits.load(),
-             (juce::uint64) processor.stateLoadCounter.load(),
-             processor.presetSwitchCounter.load(),
-             processor.laneGeneration.load(),
-             (juce::uint64) processor.activeSlot.load(),
-             (juce::uint64) processor.editedSlot.load(),
-             processor.loadedSlotsMask.load(),
-             processor.usedSlotsMask.load() };
+    return processor.getWindowState()->settingsOf (slot, processor.portionCode.load());
 }
 
-void KovraAudioProcessorEditor::updateRamLabel()
+void KovraAudioProcessorEditor::updateRamLabel (juce::int64 sampleMemoryBytes)
 {
     ramLabelStale = false;
-    ramLabel.setText (kovra::refresh::wavRamText (processor.getSampleMemoryBytes()), juce::dontSendNotification);
+    ramLabel.setText (kovra::refresh::wavRamText (sampleMemoryBytes), juce::dontSendNotification);
     lastRamLabelTime = juce::Time::getMillisecondCounterHiRes();
 }
 
@@ -297,7 +276,7 @@ juce::String KovraAudioProcessorEditor::repeatRateLabel (int row) const
 void KovraAudioProcessorEditor::updateFilePortionChoices()
 {
     const int slot = processor.editedSlot.load();
-    updateFilePortionChoices (slot, processor.getSlotSettings (slot));
+    updateFilePortionChoices (slot, settingsOfSlot (slot));
 }
 
 void KovraAudioProcessorEditor::updateFilePortionChoices (int slot, const FileSettings& settings)
@@ -329,7 +308,7 @@ void KovraAudioProcessorEditor::updateFilePortionChoices (int slot, const FileSe
 void KovraAudioProcessorEditor::syncSelectedFileControls()
 {
     const int slot = processor.editedSlot.load();
-    syncSelectedFileControls (slot, processor.getSlotSettings (slot));
+    syncSelectedFileControls (slot, settingsOfSlot (slot));
 }
 
 void KovraAudioProcessorEditor::syncSelectedFileControls (int slot, const FileSettings& settings)
@@ -371,9 +350,9 @@ void KovraAudioProcessorEditor::syncSelectedFileControls (int slot, const FileSe
 
 void KovraAudioProcessorEditor::refreshDisplayedSample()
 {
-    auto info = processor.getActiveSampleInfo();
-    displayedSample = std::move (info.first);
-    displayedSlotSettings = info.second;
+    const auto state = processor.getWindowState();
+    displayedSample = state->activeSample;
+    displayedSlotSettings = state->activeSettings;
 
     const auto colour = displayedSample != nullptr ? getFileDisplayColour (processor.activeSlot.load())
                                                    : juce::Colour (kovra::palette::text);

@@ -127,7 +127,7 @@ private:
 
     void animateFrame (double timestampSeconds);
     RepaintList collectRepaintAreas();
-    void updateRamLabel();
+    void updateRamLabel (juce::int64 sampleMemoryBytes);
     void syncRhythmControls();
     juce::String repeatRateLabel (int row) const;
     void updateFilePortionChoices();
@@ -139,10 +139,8 @@ private:
     void pushCursorTrail();
 
     /** Counters the processor moves whenever something under its locks may have changed. */
-    using LockedStateKey = std::array<juce::uint64, 8>;
-    LockedStateKey lockedStateKey() const noexcept;
-    LockedStateKey lastLockedState {};
-    FileSettings editedSlotSettings;
+    /** A slot's settings as the processor's window state has them. */
+    FileSettings settingsOfSlot (int slot);
     bool ramLabelStale = true;
     // One group of timer steps each, in the order the tick runs them.
     void reportLoadsAndPresets (double now);

@@ -239,7 +239,7 @@ void KovraAudioProcessorEditor::drawFileRuns (juce::Graphics& g, int rows, int f
         const bool playing = run.start <= playingStep && playingStep < run.end;
         const bool present = run.file >= 0 && run.file <= 15 && (loaded & (1u << run.file)) != 0;
         // Slot colours come from the timer's snapshot: no lock is taken for them while painting.
-        const auto snapshotColour = present ? viewSnapshot.slotColours[(size_t) run.file] : 0u;
+        const auto snapshotColour = present ? viewSnapshot.state->slotColours[(size_t) run.file] : 0u;
         const auto runColour = ! present ? colour (kovra::palette::mutedText)
                                          : (snapshotColour != 0 ? juce::Colour (snapshotColour) : indexColour (run.file));
         const auto area = fileRunArea (lane, run, rows, fileSteps);
@@ -319,7 +319,7 @@ void KovraAudioProcessorEditor::drawDecayLane (juce::Graphics& g)
     const bool on = processor.decayLaneEnabled.load();
     const bool capturing = processor.decayCaptureValue.load() >= 0.0f;
     // The envelope comes from the timer's snapshot, not from a copy under the engine lock.
-    const auto& settings = viewSnapshot.decaySettings;
+    const auto& settings = viewSnapshot.state->decay;
     const float level = ! on ? 1.0f : (capturing ? decayCaptureDisplay : processor.decayValue.load());
     const auto curve = colour (capturing ? colours::captureRed : colours::decayCurve);
 

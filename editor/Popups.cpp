@@ -181,7 +181,7 @@ KickPopup::KickPopup (KovraAudioProcessorEditor& e) : editor (&e)
     {
         if (auto* ed = editor.getComponent())
         {
-            auto settings = ed->processor.getKickInfo().settings;
+            auto settings = ed->processor.getWindowState()->kick.settings;
             settings.triggerBeats = speedBox.getSelectedId();
             ed->processor.setKickSettings (settings);
         }
@@ -202,11 +202,12 @@ void KickPopup::timerCallback()
     if (ed == nullptr)
         return;
 
-    const auto info = ed->processor.getKickInfo();
+    const auto state = ed->processor.getWindowState();
+    const auto& info = state->kick;
     speedBox.setSelectedId (info.settings.triggerBeats, juce::dontSendNotification);
 
     if (info.kick != nullptr)
-        setLabel (fileLabel, ed->processor.getDisplayName (info.path));
+        setLabel (fileLabel, state->kickName);
     else
         setLabel (fileLabel, info.path.isNotEmpty() ? "Missing WAV" : "No WAV");
 
@@ -227,7 +228,7 @@ void KickPopup::sliderChanged (int row)
     if (ed == nullptr)
         return;
 
-    auto settings = ed->processor.getKickInfo().settings;
+    auto settings = ed->processor.getWindowState()->kick.settings;
     const auto v = (float) sliders[(size_t) row].getValue();
     KickSpan span { settings.in, settings.out };
 
@@ -271,7 +272,7 @@ EnvelopePopup::EnvelopePopup (KovraAudioProcessorEditor& e) : editor (&e)
     startTimer (50);
     setSize (300, 194);
 
-    const auto values = envelopeValues (e.processor.getDecaySettings());
+    const auto values = envelopeValues (e.processor.getWindowState()->decay);
 
     for (int i = 0; i < 5; ++i)
     {
@@ -311,7 +312,7 @@ void EnvelopePopup::timerCallback()
     if (ed == nullptr)
         return;
 
-    const auto values = envelopeValues (ed->processor.getDecaySettings());
+    const auto values = envelopeValues (ed->processor.getWindowState()->decay);
 
     for (size_t i = 0; i < sliders.size(); ++i)
         if (! isBusy (sliders[i]))
@@ -325,7 +326,7 @@ void EnvelopePopup::sliderChanged (int row)
     if (ed == nullptr)
         return;
 
-    auto d = ed->processor.getDecaySettings();
+    auto d = ed->processor.getWindowState()->decay;
     const auto v = (float) sliders[(size_t) row].getValue();
 
     switch (row)
@@ -380,7 +381,7 @@ FilePopup::FilePopup (KovraAudioProcessorEditor& e, int slot)
     setSize (400, 432);
     buildControls();
     aliasEditor.setText (e.processor.getDisplayName (path), false);
-    colourSelector.setCurrentColour (e.processor.getSlotColour (slotIndex).withAlpha ((juce::uint8) 0xff),
+    colourSelector.setCurrentColour (e.processor.getWindowState()->colourOf (slotIndex).withAlpha ((juce::uint8) 0xff),
                                      juce::dontSendNotification);
     installHandlers (e);
     timerCallback();
@@ -499,7 +500,7 @@ void FilePopup::installHandlers (KovraAudioProcessorEditor& e)
     defaultColourButton.onClick = withEditor ([this] (auto&, auto& p)
     {
         p.setSlotColour (slotIndex, 0);
-        colourSelector.setCurrentColour (p.getSlotColour (slotIndex).withAlpha ((juce::uint8) 0xff), juce::dontSendNotification);
+        colourSelector.setCurrentColour (p.getWindowState()->colourOf (slotIndex).withAlpha ((juce::uint8) 0xff), juce::dontSendNotification);
         repaintEditor();
     });
     applyAliasButton.onClick = withEditor ([this] (auto& ed, auto& p)
@@ -555,7 +556,7 @@ void FilePopup::timerCallback()
     if (ed == nullptr)
         return;
 
-    if (kovra::refresh::fullPathName (ed->processor.getSamplePaths()[slotIndex]) != path)
+    if (kovra::refresh::fullPathName (ed->processor.getWindowState()->bankPaths[slotIndex]) != path)
         return dismiss();
 
     refresh (*ed);
@@ -564,7 +565,8 @@ void FilePopup::timerCallback()
 void FilePopup::refresh (KovraAudioProcessorEditor& ed)
 {
     auto& p = ed.processor;
-    const auto settings = p.getSlotSettings (slotIndex);
+    const auto state = p.getWindowState();
+    const auto settings = state->settingsOf (slotIndex, p.portionCode.load());
     const int loopBars = settings.loopBars;
 
     setLabel (headerLabel, "File " + juce::String (slotIndex) + " / " + p.getDisplayName (path));

@@ -149,7 +149,7 @@ juce::String loadSession (KovraAudioProcessor& processor, const juce::File& file
     {
         // This window reports the refusal itself, with the reason; the flag is for restores
         // the window did not make.
-        processor.stateLoadRefused.store (false);
+        processor.takeStateLoadRefused();
         return loaded.getErrorMessage();
     }
 
@@ -174,24 +174,20 @@ WorkspaceRender renderWorkspace (KovraAudioProcessor& processor)
     const int block = processor.getBlockSize() > 0 ? processor.getBlockSize() : 512;
     const double bpm = processor.hostSync.load() ? processor.effectiveTempo.load() : processor.tempo.load();
 
-    std::unique_ptr<HistorySnapshot> snapshot;
-    {
-        const juce::ScopedLock state (processor.stateLock);
-        snapshot = processor.takeSnapshot();
-    }
+    const auto snapshot = processor.takeSessionCopy();
 
     // The snapshot carries the decoded samples, so the instance decodes nothing.
     KovraAudioProcessor instance (false);
     instance.applyStateXml (*snapshot->state, false, snapshot.get());
-    instance.metronomeEnabled.store (false);
-    instance.tempo.store (bpm);
+    instance.setMetronomeEnabled (false);
+    instance.setTempo (bpm);
     render.bars = instance.workspaceBars.load();
 
     const double beats = (double) render.bars * grid::beatsPerBar;
     const int total = juce::jmax (1, (int) std::llround (beats * 60.0 / instance.tempo.load() * render.sampleRate));
 
     instance.prepareToPlay (render.sampleRate, block);
-    instance.playing.store (true);
+    instance.setPlaying (true);
 
     render.audio.setSize (2, total);
     juce::AudioBuffer<float> buffer (2, block);
@@ -239,11 +235,7 @@ juce::String collectSession (KovraAudioProcessor& processor, const juce::File& f
     if (! folder.isDirectory())
         return "Files not collected: choose an existing folder.";
 
-    std::unique_ptr<juce::XmlElement> document;
-    {
-        const juce::ScopedLock state (processor.stateLock);
-        document = processor.createStateXml (true);
-    }
+    const auto document = processor.createSessionDocument();
 
     // Every referenced file once, in document order, keyed by its full path.
     juce::StringArray sources;
@@ -307,7 +299,7 @@ juce::String collectSession (KovraAudioProcessor& processor, const juce::File& f
     });
 
     const auto text = document->toString (juce::XmlElement::TextFormat().singleLine()).toStdString();
-    const auto name = juce::File::createLegalFileName (processor.getGlobalPresetName().trim());
+    const auto name = juce::File::createLegalFileName (processor.getWindowState()->globalPresetName.trim());
     const auto documentFile = placeFor ((name.isNotEmpty() ? name : juce::String ("session")) + ".kovra", [&text] (const juce::File& f)
     {
         return f.getSize() == (juce::int64) text.size() && f.loadFileAsString().toStdString() == text;

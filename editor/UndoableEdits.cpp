@@ -20,8 +20,9 @@ void KovraAudioProcessorEditor::wrapUndoable (std::function<void()>& callback)
             return;
 
         p.endEditTransaction();
-        editor->undoButton.setEnabled (p.hasUndoStep());
-        editor->redoButton.setEnabled (p.hasRedoStep());
+        const auto state = p.getWindowState();
+        editor->undoButton.setEnabled (state->undoAvailable);
+        editor->redoButton.setEnabled (state->redoAvailable);
     };
 }
 

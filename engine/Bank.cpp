@@ -320,7 +320,10 @@ void KovraAudioProcessor::setSlotVolume (int slot, float volume)
 {
     const juce::ScopedLock engine (engineLock);
     if (std::isfinite (volume) && slot >= 0 && (size_t) slot < slotSettings.size())
+    {
         slotSettings[(size_t) slot].volume = juce::jlimit (0.0f, 2.0f, volume);
+        lockedStateEdits.fetch_add (1);
+    }
 }
 
 float KovraAudioProcessor::getSlotVolume (int slot) const
@@ -333,7 +336,10 @@ void KovraAudioProcessor::setSlotPitch (int slot, float semitones)
 {
     const juce::ScopedLock engine (engineLock);
     if (std::isfinite (semitones) && slot >= 0 && (size_t) slot < slotSettings.size())
+    {
         slotSettings[(size_t) slot].pitch = juce::jlimit (-12.0f, 12.0f, semitones);
+        lockedStateEdits.fetch_add (1);
+    }
 }
 
 void KovraAudioProcessor::setSlotLoopBars (int slot, int bars)
@@ -346,6 +352,7 @@ void KovraAudioProcessor::setSlotLoopBars (int slot, int bars)
     settings.loopBars = normaliseLoopBars (bars);
     settings.selectedPortion = quantisedPortion (settings.loopBars, settings.selectedPortion,
                                                  kovra::portionCodeHalfGrid (portionCode.load()));
+    lockedStateEdits.fetch_add (1);
 }
 
 void KovraAudioProcessor::setSlotPortion (int slot, double bars)
@@ -356,6 +363,7 @@ void KovraAudioProcessor::setSlotPortion (int slot, double bars)
 
     auto& settings = slotSettings[(size_t) slot];
     settings.selectedPortion = quantisedPortion (settings.loopBars, bars, kovra::portionCodeHalfGrid (portionCode.load()));
+    lockedStateEdits.fetch_add (1);
 }
 
 void KovraAudioProcessor::setEditedLoopBars (int bars)
@@ -406,13 +414,17 @@ void KovraAudioProcessor::requantizePortions (int slicesPerBar)
 
     for (auto& settings : slotSettings)
         settings.selectedPortion = quantisedPortion (settings.loopBars, settings.selectedPortion, halfGrid);
+    lockedStateEdits.fetch_add (1);
 }
 
 void KovraAudioProcessor::setSlotColour (int slot, juce::uint32 argb)
 {
     const juce::ScopedLock engine (engineLock);
     if (slot >= 0 && (size_t) slot < slotSettings.size())
+    {
         slotSettings[(size_t) slot].colour = argb == 0 ? 0u : (argb | 0xff000000u);
+        lockedStateEdits.fetch_add (1);
+    }
 }
 
 juce::Colour KovraAudioProcessor::getSlotColour (int slot) const
@@ -442,6 +454,7 @@ void KovraAudioProcessor::setKickSettings (KickSettings k)
         resetKickState();
 
     kickSettings = k;
+    lockedStateEdits.fetch_add (1);
 }
 
 juce::Result KovraAudioProcessor::loadKick (const juce::File& file)
@@ -472,13 +485,15 @@ KickInfo KovraAudioProcessor::getKickInfo() const
 //==============================================================================
 juce::int64 KovraAudioProcessor::getSampleMemoryBytes() const
 {
-    std::unordered_set<const Sample*> seen;
-    juce::int64 bytes = 0;
+    // Under the locks only the addresses are copied; counting each Sample once runs after them.
+    std::vector<std::pair<const Sample*, juce::int64>> held;
+    held.reserve (1024);
 
     const auto count = [&] (const SamplePtr& sample)
     {
-        if (sample != nullptr && seen.insert (sample.get()).second)
-            bytes += (juce::int64) sample->audio.getNumChannels() * sample->audio.getNumSamples() * (juce::int64) sizeof (float);
+        if (sample != nullptr)
+            held.emplace_back (sample.get(), (juce::int64) sample->audio.getNumChannels() * sample->audio.getNumSamples()
+                                                 * (juce::int64) sizeof (float));
     };
 
     // Preset instances are only ever touched from the message thread, so their locks are not taken.
@@ -515,9 +530,17 @@ juce::int64 KovraAudioProcessor::getSampleMemoryBytes() const
                 visit (*instance);
     };
 
-    const juce::ScopedLock state (stateLock);
-    const juce::ScopedLock bank (bankLock);
-    const juce::ScopedLock engine (engineLock);
-    visit (*this);
+    {
+        const juce::ScopedLock state (stateLock);
+        const juce::ScopedLock bank (bankLock);
+        const juce::ScopedLock engine (engineLock);
+        visit (*this);
+    }
+
+    std::unordered_set<const Sample*> seen;
+    juce::int64 bytes = 0;
+    for (const auto& [sample, size] : held)
+        if (seen.insert (sample).second)
+            bytes += size;
     return bytes;
 }

@@ -7,6 +7,7 @@
 #include "engine/ScopeBuffer.h"
 #include "engine/SessionRecords.h"
 #include "engine/Trajectory.h"
+#include "engine/WindowState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -84,6 +85,68 @@ public:
     std::atomic<int> viewBank { 0 };
     juce::String globalPresetName; // under stateLock
     std::atomic<int> editLoopBar { -1 };
+
+    //==============================================================================
+    // The windows' way in: what they show and every edit they make, on the message thread
+    /** The lock-guarded state as the windows show it. It is assembled again, holding the locks
+        only for a plain copy, when a counter of locked-state changes moved since the last one;
+        otherwise the same object comes back and no lock is taken. */
+    std::shared_ptr<const WindowState> getWindowState();
+
+    void setTempo (double bpm) noexcept;
+    void setPlaying (bool on) noexcept;
+    void setMetronomeEnabled (bool on) noexcept;
+    void setKickLocked (bool on) noexcept;
+    void setDualSlices (bool on) noexcept;
+    void setSliceOrderEnabled (bool on) noexcept;
+    void setRepeatEnabled (bool on) noexcept;
+    void setReverseLaneEnabled (bool on) noexcept;
+    void setDecayLaneEnabled (bool on) noexcept;
+    void setFileSequenceEnabled (bool on) noexcept;
+    /** Mouse quantisation 4, 8 or 16; anything else is 16. */
+    void setMouseQuantize (int steps) noexcept;
+    void setRingtracerCount (int count) noexcept;
+    void setRingtracerRadius (float radius) noexcept;
+    void setRingtracerTrail (float trail) noexcept;
+    /** The start offset, wrapped into the workspace's steps. */
+    void setStartOffset (int steps) noexcept;
+    /** Loops the lanes on one bar of the workspace; -1 lets them run from the transport. */
+    void setEditLoopBar (int bar) noexcept;
+    /** Loops on bar, or lets go when it already loops there. */
+    void toggleEditLoopBar (int bar) noexcept;
+    /** Stores one reverse flag; an out-of-range step is ignored. */
+    void setReverseStep (int step, bool reversed) noexcept;
+    /** Sets the slice field of every cell of the workspace, keeping their repeats. */
+    void fillCellSlices (int slice) noexcept;
+    /** Sets the repeat field of every cell of the workspace, keeping their slices. */
+    void fillCellRepeats (int repeat) noexcept;
+    /** Sets every decay point of the workspace to level, clamped to 0..1. */
+    void fillDecayPoints (float level) noexcept;
+    /** The current session with its aliases and the samples it needs, as an undo step holds it. */
+    std::unique_ptr<HistorySnapshot> takeSessionCopy();
+    /** The whole session as a document, local presets included. */
+    std::unique_ptr<juce::XmlElement> createSessionDocument();
+    /** True once after a session from outside was refused. */
+    bool takeStateLoadRefused() noexcept;
+
+    /** Live recording: the renderer writes what these words say at each step it passes. */
+    void captureCell (int slice, int repeat) noexcept;
+    /** Records a slice and keeps each step's repeat. */
+    void captureSlice (int slice) noexcept;
+    /** Records a repeat code and keeps each step's slice. */
+    void captureRepeat (int repeat) noexcept;
+    /** Records a file 0..15 into the file lane. */
+    void captureFile (int file) noexcept;
+    /** Records a decay level into the decay lane. */
+    void captureDecay (float level) noexcept;
+    /** Ends a cell, slice or repeat recording; file and decay recordings go on. */
+    void releaseCellCapture() noexcept;
+    /** Ends the recordings a mouse gesture makes: cell, file and decay. */
+    void endLiveCaptures() noexcept;
+    /** Ends every live recording: all capture words back to idle. */
+    void idleCaptureWords() noexcept;
+    /** Hides the recording cursor of the circle. */
+    void hideRingtracerCursor() noexcept;
 
     //==============================================================================
     // Lanes and pattern
@@ -491,6 +554,18 @@ private:
     friend struct RendererProbe;
 
     //==============================================================================
+    // Window state
+    using LockedStateKey = std::array<juce::uint64, 6>;
+
+    /** The counters whose movement means something under the locks may have changed. */
+    LockedStateKey lockedStateKey() const noexcept;
+    /** A new window state; holds each lock only to copy what lives under it. */
+    std::shared_ptr<const WindowState> assembleWindowState();
+
+    std::shared_ptr<const WindowState> windowState;
+    LockedStateKey windowStateKey {};
+
+    //==============================================================================
     // Sequencer
     /** The sliced window of the active slot in file samples and the read rate per output sample. */
     struct SliceRates
@@ -522,8 +597,6 @@ private:
 
     /** Silences the slice voice so the next step triggers afresh. */
     void resetVoice() noexcept;
-    /** Ends every live recording: all capture words back to idle. */
-    void idleCaptureWords() noexcept;
     /** Forgets the edit loop, so the lanes run from the transport again. */
     void clearLoopState() noexcept;
     /** Makes the renderer take the lanes afresh: voice, capture step, portion and file lane. */

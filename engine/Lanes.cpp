@@ -132,6 +132,7 @@ void KovraAudioProcessor::setDecaySettings (DecaySettings settings)
 
     const juce::ScopedLock engine (engineLock);
     decaySettings = settings;
+    lockedStateEdits.fetch_add (1);
 }
 
 DecaySettings KovraAudioProcessor::getDecaySettings() const
@@ -400,15 +401,6 @@ void KovraAudioProcessor::fillFileSequence()
 
     for (int i = 0; i < fileStepCount; ++i)
         setFileStep (i, file);
-}
-
-void KovraAudioProcessor::idleCaptureWords() noexcept
-{
-    captureCommand.store (-1);
-    captureActive.store (false);
-    decayCaptureValue.store (-1.0f);
-    fileCaptureIndex.store (-1);
-    ringtracerCursorFile.store (-1);
 }
 
 void KovraAudioProcessor::clearLoopState() noexcept

@@ -78,8 +78,7 @@ void MpcPanel::stopCapture()
     captureHighlight = -1;
     captureMode = 0;
     outsideTarget = false;
-    processor.captureCommand.store (-1);
-    processor.captureActive.store (false);
+    processor.releaseCellCapture();
     processor.endEditTransaction();
     repaint();
 }
@@ -98,8 +97,7 @@ void MpcPanel::recordAt (juce::Point<int> p)
     {
         captureHighlight = -1;
         outsideTarget = true;
-        processor.captureCommand.store (-1);
-        processor.captureActive.store (false);
+        processor.releaseCellCapture();
         repaint();
         return;
     }
@@ -111,13 +109,13 @@ void MpcPanel::recordAt (juce::Point<int> p)
         const int i = kovra::mpc::padAt (padArea, p, kovra::mpc::padColumns (processor.triplet.load()));
         captureHighlight = i;
         const int slice = i < 0 ? 0 : juce::jmin (i, processor.matrixSlices.load() - 1);
-        processor.captureCommand.store (kovra::mpc::sliceCommand (slice));
+        processor.captureSlice (slice);
     }
     else
     {
         const int level = kovra::mpc::repeatLevelAt (stripArea, p);
         captureHighlight = level;
-        processor.captureCommand.store (kovra::mpc::repeatCommand (level));
+        processor.captureRepeat (level);
     }
 
     repaint();
@@ -241,8 +239,9 @@ void MpcPanel::paint (juce::Graphics& g)
 {
     g.fillAll (background);
     paintHeader (g);
-    // The one lock this paint takes: the active sample and its slot settings, read once.
-    paintPads (g, processor.getActiveSampleInfo());
+    // The active sample and its slot settings come from the processor's window state: no lock.
+    const auto state = processor.getWindowState();
+    paintPads (g, { state->activeSample, state->activeSettings });
     paintStrip (g);
     if (! isAvailable())
         paintUnavailableOverlay (g);

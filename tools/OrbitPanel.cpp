@@ -24,11 +24,11 @@ public:
     {
         const int fileCount = processor.getDisplayedFileCount();
         addRow (0, "Files", 2.0, 16.0, 1.0, fileCount, "Number of files displayed around the circle.",
-                [this] (double v) { processor.ringtracerCount.store ((int) v); });
+                [this] (double v) { processor.setRingtracerCount ((int) v); });
         addRow (1, "Ball radius", 0.04, 0.4, 0.01, processor.ringtracerRadius.load(), "Radius of the recording ball.",
-                [this] (double v) { processor.ringtracerRadius.store ((float) v); });
+                [this] (double v) { processor.setRingtracerRadius ((float) v); });
         addRow (2, "Trail (seconds)", 0.1, 2.0, 0.01, processor.ringtracerTrail.load(), "Visible trail duration in seconds.",
-                [this] (double v) { processor.ringtracerTrail.store ((float) v); });
+                [this] (double v) { processor.setRingtracerTrail ((float) v); });
         setSize (310, 170);
     }
 
@@ -112,7 +112,7 @@ void OrbitPanel::stopRecording()
     recording = false;
     drawing = false;
     lastDrawnStep = -1;
-    processor.ringtracerCursorFile.store (-1);
+    processor.hideRingtracerCursor();
     processor.endEditTransaction();
 }
 
@@ -154,7 +154,7 @@ void OrbitPanel::beginCircleRecording (juce::Point<float> p)
     processor.beginEditTransaction();
     recording = true;
     trail.clear();
-    processor.fileSequenceEnabled.store (true);
+    processor.setFileSequenceEnabled (true);
     currentFile = juce::jlimit (0, processor.getDisplayedFileCount() - 1, processor.activeSlot.load());
     trackCircleAt (p);
 }
@@ -307,10 +307,11 @@ void OrbitPanel::paint (juce::Graphics& g)
 {
     const int fileCount = processor.getDisplayedFileCount();
 
-    // Each slot colour costs one short engine lock: fetch each file's once, not once per cell.
+    // The colours come from the processor's window state, read once and without a lock.
+    const auto state = processor.getWindowState();
     SlotColours colours;
     for (int i = 0; i < fileCount; ++i)
-        colours[(size_t) i] = processor.getSlotColour (i);
+        colours[(size_t) i] = state->colourOf (i);
 
     g.fillAll (background);
     paintStatus (g);

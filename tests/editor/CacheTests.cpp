@@ -60,6 +60,8 @@ TEST (ViewSnapshot, UnchangedProcessorComparesEqualAndEachShownChangeDiffers)
     const auto wav = kovra::test::writeDcWav (folder.file ("loop.wav"), 4800);
     ASSERT_TRUE (processor.loadSlot (0, wav, false).wasOk());
     ASSERT_TRUE (processor.activateSlot (0).wasOk());
+    const auto kickWav = kovra::test::writeDcWav (folder.file ("kick.wav"), 480);
+    ASSERT_TRUE (processor.loadKick (kickWav).wasOk());
 
     struct Change
     {
@@ -70,12 +72,7 @@ TEST (ViewSnapshot, UnchangedProcessorComparesEqualAndEachShownChangeDiffers)
     const Change changes[] = {
         { "one cell", [&] { processor.setMatrixCell (3, 5, 1); } },
         { "an alias of a bank path", [&] { processor.setFileAlias (wav.getFullPathName(), "Other name"); } },
-        { "a new kick object with the same path",
-          [&]
-          {
-              const juce::ScopedLock engine (processor.engineLock);
-              processor.kick = makeSample (0.5f);
-          } },
+        { "a new kick object with the same path", [&] { ASSERT_TRUE (processor.loadKick (kickWav).wasOk()); } },
         { "a whole-session load", [&] { processor.stateLoadCounter.fetch_add (1); } },
         { "a decay point", [&] { processor.setDecayPoint (7, 0.25f); } },
         { "a slot colour", [&] { processor.setSlotColour (0, 0xff112233); } },
@@ -119,11 +116,11 @@ TEST (ViewSnapshot, HoldsWhatPaintingNeedsWithTheDefaultColourApplied)
     processor.setDecaySettings (decay);
 
     const auto v = ViewSnapshot::take (processor);
-    EXPECT_EQ (v.slotColours[0], KovraAudioProcessor::defaultColourForIndex (0).getARGB());
-    EXPECT_EQ (v.slotColours[1], 0xff336699u);
-    EXPECT_EQ (v.slotColours[2], 0u);
-    EXPECT_EQ (v.slotNames[0], "a");
-    EXPECT_EQ (v.decaySettings.minMs, 55.0f);
+    EXPECT_EQ (v.state->slotColours[0], KovraAudioProcessor::defaultColourForIndex (0).getARGB());
+    EXPECT_EQ (v.state->slotColours[1], 0xff336699u);
+    EXPECT_EQ (v.state->slotColours[2], 0u);
+    EXPECT_EQ (v.state->slotNames[0], "a");
+    EXPECT_EQ (v.state->decay.minMs, 55.0f);
     EXPECT_EQ (v.decayKey.count, processor.workspaceBars.load() * 64);
     EXPECT_EQ (v.integers[1], processor.workspaceBars.load() * 16);
 }

@@ -1,0 +1,221 @@
+#include "engine/KovraAudioProcessor.h"
+
+#include "engine/Grid.h"
+#include "engine/StepCell.h"
+
+#include <cmath>
+
+//==============================================================================
+FileSettings WindowState::settingsOf (int slot, int portionCode) const noexcept
+{
+    if (inBank (slot))
+        return slotSettings[(size_t) slot];
+
+    FileSettings settings;
+    settings.loopBars = kovra::portionCodeLoopBars (portionCode);
+    settings.selectedPortion = kovra::portionCodeStart (portionCode);
+    return settings;
+}
+
+juce::Colour WindowState::colourOf (int slot) const
+{
+    if (inBank (slot) && slotSettings[(size_t) slot].colour != 0)
+        return juce::Colour (slotSettings[(size_t) slot].colour);
+    return kovra::defaultColourForIndex (slot);
+}
+
+//==============================================================================
+KovraAudioProcessor::LockedStateKey KovraAudioProcessor::lockedStateKey() const noexcept
+{
+    return { lockedStateEdits.load(),
+             presetSwitchCounter.load(),
+             (juce::uint64) activeSlot.load(),
+             loadedSlotsMask.load(),
+             usedSlotsMask.load(),
+             (juce::uint64) stateLoadCounter.load() };
+}
+
+std::shared_ptr<const WindowState> KovraAudioProcessor::getWindowState()
+{
+    const auto key = lockedStateKey();
+
+    if (windowState == nullptr || key != windowStateKey)
+    {
+        windowStateKey = key;
+        windowState = assembleWindowState();
+    }
+
+    return windowState;
+}
+
+std::shared_ptr<const WindowState> KovraAudioProcessor::assembleWindowState()
+{
+    auto s = std::make_shared<WindowState>();
+    int bankSize = 0;
+
+    {
+        const juce::ScopedLock bank (bankLock);
+        s->bankPaths = samplePaths;
+    }
+
+    {
+        const juce::ScopedLock engine (engineLock);
+        bankSize = juce::jmin ((int) slotSettings.size(), WindowState::slotCount);
+        std::copy_n (slotSettings.begin(), bankSize, s->slotSettings.begin());
+        s->activeSample = activeSample;
+        s->decay = decaySettings;
+        s->kick = { kick, kickSettings, kickPath };
+    }
+
+    {
+        const juce::ScopedLock state (stateLock);
+        s->globalPresetName = globalPresetName;
+        s->undoAvailable = hasUndoStep();
+        s->redoAvailable = hasRedoStep();
+    }
+
+    // Names, colours and the rest come from the copies, with no lock held.
+    const int named = juce::jmin (s->bankPaths.size(), bankSize);
+
+    for (int i = 0; i < named; ++i)
+    {
+        s->slotNames[(size_t) i] = getDisplayName (s->bankPaths[i]);
+        s->slotColours[(size_t) i] = s->colourOf (i).getARGB();
+    }
+
+    s->activeSettings = s->settingsOf (activeSlot.load(), portionCode.load());
+    s->kickName = getDisplayName (s->kick.path);
+    s->sampleMemoryBytes = getSampleMemoryBytes();
+    return s;
+}
+
+//==============================================================================
+void KovraAudioProcessor::setTempo (double bpm) noexcept { tempo.store (bpm); }
+void KovraAudioProcessor::setPlaying (bool on) noexcept { playing.store (on); }
+void KovraAudioProcessor::setMetronomeEnabled (bool on) noexcept { metronomeEnabled.store (on); }
+void KovraAudioProcessor::setKickLocked (bool on) noexcept { kickLocked.store (on); }
+void KovraAudioProcessor::setDualSlices (bool on) noexcept { dualSlices.store (on); }
+void KovraAudioProcessor::setSliceOrderEnabled (bool on) noexcept { sliceOrderEnabled.store (on); }
+void KovraAudioProcessor::setRepeatEnabled (bool on) noexcept { repeatEnabled.store (on); }
+void KovraAudioProcessor::setReverseLaneEnabled (bool on) noexcept { reverseLaneEnabled.store (on); }
+void KovraAudioProcessor::setDecayLaneEnabled (bool on) noexcept { decayLaneEnabled.store (on); }
+void KovraAudioProcessor::setFileSequenceEnabled (bool on) noexcept { fileSequenceEnabled.store (on); }
+void KovraAudioProcessor::setRingtracerCount (int count) noexcept { ringtracerCount.store (count); }
+void KovraAudioProcessor::setRingtracerRadius (float radius) noexcept { ringtracerRadius.store (radius); }
+void KovraAudioProcessor::setRingtracerTrail (float trail) noexcept { ringtracerTrail.store (trail); }
+
+void KovraAudioProcessor::setMouseQuantize (int steps) noexcept
+{
+    mouseQuantize.store (steps == 4 || steps == 8 ? steps : 16);
+}
+
+void KovraAudioProcessor::setStartOffset (int steps) noexcept
+{
+    const int total = kovra::grid::stepsPerBar (triplet.load()) * workspaceBars.load();
+    startOffset.store (kovra::wrapIndex (steps, juce::jmax (1, total)));
+}
+
+void KovraAudioProcessor::setEditLoopBar (int bar) noexcept
+{
+    editLoopBar.store (bar);
+}
+
+void KovraAudioProcessor::toggleEditLoopBar (int bar) noexcept
+{
+    editLoopBar.store (editLoopBar.load() == bar ? -1 : bar);
+}
+
+void KovraAudioProcessor::setReverseStep (int step, bool reversed) noexcept
+{
+    if (step >= 0 && step < kovra::laneSteps)
+        reverseSteps[(size_t) step].store (reversed);
+}
+
+void KovraAudioProcessor::fillCellSlices (int slice) noexcept
+{
+    const int steps = juce::jmin (kovra::grid::stepsPerBar (triplet.load()) * workspaceBars.load(), kovra::laneSteps);
+    for (int i = 0; i < steps; ++i)
+        cells[(size_t) i].store (kovra::encodeCell (slice, kovra::cellRepeat (cells[(size_t) i].load())));
+}
+
+void KovraAudioProcessor::fillCellRepeats (int repeat) noexcept
+{
+    const int steps = juce::jmin (kovra::grid::stepsPerBar (triplet.load()) * workspaceBars.load(), kovra::laneSteps);
+    for (int i = 0; i < steps; ++i)
+        cells[(size_t) i].store (kovra::encodeCell (kovra::cellSlice (cells[(size_t) i].load()), repeat));
+}
+
+void KovraAudioProcessor::fillDecayPoints (float level) noexcept
+{
+    const int points = juce::jmin (workspaceBars.load() * kovra::grid::pointsPerBar, kovra::lanePoints);
+    for (int i = 0; i < points; ++i)
+        setDecayPoint (i, level);
+}
+
+std::unique_ptr<HistorySnapshot> KovraAudioProcessor::takeSessionCopy()
+{
+    const juce::ScopedLock state (stateLock);
+    return takeSnapshot();
+}
+
+std::unique_ptr<juce::XmlElement> KovraAudioProcessor::createSessionDocument()
+{
+    const juce::ScopedLock state (stateLock);
+    return createStateXml (true);
+}
+
+bool KovraAudioProcessor::takeStateLoadRefused() noexcept
+{
+    return stateLoadRefused.exchange (false);
+}
+
+//==============================================================================
+void KovraAudioProcessor::captureCell (int slice, int repeat) noexcept
+{
+    captureCommand.store (kovra::encodeCell (slice, repeat));
+}
+
+void KovraAudioProcessor::captureSlice (int slice) noexcept
+{
+    captureCommand.store (0x200 | kovra::encodeCell (slice, 0));
+}
+
+void KovraAudioProcessor::captureRepeat (int repeat) noexcept
+{
+    captureCommand.store (0x400 | (juce::jlimit (0, 5, repeat) << 4));
+}
+
+void KovraAudioProcessor::captureFile (int file) noexcept
+{
+    fileCaptureIndex.store (juce::jlimit (0, 15, file));
+}
+
+void KovraAudioProcessor::captureDecay (float level) noexcept
+{
+    if (std::isfinite (level))
+        decayCaptureValue.store (level);
+}
+
+void KovraAudioProcessor::releaseCellCapture() noexcept
+{
+    captureCommand.store (-1);
+    captureActive.store (false);
+}
+
+void KovraAudioProcessor::endLiveCaptures() noexcept
+{
+    releaseCellCapture();
+    decayCaptureValue.store (-1.0f);
+    fileCaptureIndex.store (-1);
+}
+
+void KovraAudioProcessor::idleCaptureWords() noexcept
+{
+    endLiveCaptures();
+    hideRingtracerCursor();
+}
+
+void KovraAudioProcessor::hideRingtracerCursor() noexcept
+{
+    ringtracerCursorFile.store (-1);
+}
