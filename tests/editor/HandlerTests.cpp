@@ -284,8 +284,8 @@ TEST (Handlers, LoopBarsPortionAndSlicesPerBarFollowTheWindowArithmetic)
           "Matrix: 0.5 bar(s), starting at bar 2.5.", 4, 1.5 },
         { "a one-bar window: item 3 starts 2 bars in", false, 16, 16, 4, 0.0, "file_portion", 3,
           "Matrix: 1 bar(s), starting at bar 3.", 4, 2.0 },
-        { "a two-bar window: item 2 asks for bar 1, which falls inside the first window", false, 16, 8, 4, 0.0, "file_portion", 2,
-          "Matrix: 2 bar(s), starting at bar 1.", 4, 0.0 },
+        { "a two-bar window: item 3 starts 2 bars in", false, 16, 8, 4, 0.0, "file_portion", 3,
+          "Matrix: 2 bar(s), starting at bar 3.", 4, 2.0 },
         { "shortening the loop to 2 bars pulls portion 3 back to 1", false, 16, 16, 4, 3.0, "file_loop_bars", 2,
           "WAV length: 2 bar(s). Sequence: 2 bar(s).", 2, 1.0 },
         { "shortening the loop to 1 bar pulls portion 3 back to 0", false, 16, 16, 4, 3.0, "file_loop_bars", 1,
@@ -308,6 +308,7 @@ TEST (Handlers, LoopBarsPortionAndSlicesPerBarFollowTheWindowArithmetic)
 
         auto* box = r.rig.findAs<juce::ComboBox> (c.box);
         ASSERT_NE (box, nullptr);
+        ASSERT_GE (box->indexOfItemId (c.id), 0) << "the box offers item " << c.id;
         box->setSelectedId (c.id, juce::sendNotificationSync);
         EXPECT_EQ (r.status(), c.status);
         EXPECT_EQ (p.getSlotSettings (0).loopBars, c.loopBarsAfter);

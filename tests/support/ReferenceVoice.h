@@ -26,9 +26,6 @@ public:
     /** The next output sample of both channels with the transport at tempo bpm. */
     std::array<float, 2> next (double bpm);
 
-    /** Whether the voice still sounds after the latest sample. */
-    bool sounding() const noexcept { return active; }
-
 private:
     double envelopeAt (double pos, double bps) const;
     double attackDecay (double ms) const;
