@@ -33,6 +33,16 @@ void takeLane (Lane& mine, Lane& theirs, bool swap) noexcept
         take (mine[i], theirs[i], swap);
 }
 
+/** A copy of preset n's stored document, or null; it can then be read without any lock. */
+std::unique_ptr<juce::XmlElement> copyPresetDocument (const KovraAudioProcessor& p, int n)
+{
+    const juce::ScopedLock presets (p.localPresetsLock);
+    const auto entry = p.localPresets.find (n);
+    if (entry == p.localPresets.end() || entry->second.state == nullptr)
+        return nullptr;
+    return std::make_unique<juce::XmlElement> (*entry->second.state);
+}
+
 // Copies element by element into storage that retainSampleSet reserved, so the audio thread
 // never allocates; whatever it drops is still held by the retained set.
 template <typename Vector>
@@ -216,14 +226,9 @@ void KovraAudioProcessor::clearLocalPreset (int n)
 
 bool KovraAudioProcessor::loadLocalPresetNow (int n)
 {
-    std::unique_ptr<juce::XmlElement> copy;
-    {
-        const juce::ScopedLock presets (localPresetsLock);
-        const auto entry = localPresets.find (n);
-        if (entry == localPresets.end() || entry->second.state == nullptr)
-            return false;
-        copy = std::make_unique<juce::XmlElement> (*entry->second.state);
-    }
+    const auto copy = copyPresetDocument (*this, n);
+    if (copy == nullptr)
+        return false;
 
     applyStateXml (*copy, false, nullptr);
     activeLocalPreset.store (n);
@@ -258,14 +263,9 @@ bool KovraAudioProcessor::launchLocalPreset (int n)
         return loaded;
     }
 
-    std::unique_ptr<juce::XmlElement> copy;
-    {
-        const juce::ScopedLock presets (localPresetsLock);
-        const auto entry = localPresets.find (n);
-        if (entry == localPresets.end() || entry->second.state == nullptr)
-            return false;
-        copy = std::make_unique<juce::XmlElement> (*entry->second.state);
-    }
+    const auto copy = copyPresetDocument (*this, n);
+    if (copy == nullptr)
+        return false;
 
     // Decoding happens here, while the audio thread keeps playing from the live engine.
     auto snapshot = takeSnapshot();
@@ -291,14 +291,9 @@ bool KovraAudioProcessor::launchLocalPreset (int n)
 
 void KovraAudioProcessor::buildLocalPresetInstance (int n)
 {
-    std::unique_ptr<juce::XmlElement> copy;
-    {
-        const juce::ScopedLock presets (localPresetsLock);
-        const auto entry = localPresets.find (n);
-        if (! isPresetIndex (n) || entry == localPresets.end() || entry->second.state == nullptr)
-            return;
-        copy = std::make_unique<juce::XmlElement> (*entry->second.state);
-    }
+    const auto copy = copyPresetDocument (*this, n);
+    if (! isPresetIndex (n) || copy == nullptr)
+        return;
 
     const auto& document = *copy;
 
