@@ -6,6 +6,7 @@
 #include "engine/Sample.h"
 #include "engine/ScopeBuffer.h"
 #include "engine/SessionRecords.h"
+#include "engine/SessionState.h"
 #include "engine/Trajectory.h"
 #include "engine/WindowState.h"
 
@@ -417,8 +418,22 @@ public:
     // Session document
     /** The session as a Kovra document; full adds aliases, metronome, global name and local presets. */
     std::unique_ptr<juce::XmlElement> createStateXml (bool full);
-    /** Replaces the session with a document's content; restoreFrom reuses a snapshot's samples. */
+    /** Copies what a document holds out of the session; the caller holds bankLock and engineLock. */
+    void captureSession (SessionState& into) const;
+    /** The document of a captured session, as createStateXml writes it; of the locks the audio
+        thread tries it takes only stateLock, to copy a full document's global name. */
+    std::unique_ptr<juce::XmlElement> writeStateXml (const SessionState& session, bool full);
+    /** Replaces the session with a document's content; restoreFrom reuses a snapshot's samples.
+        The document is read into a private instance first and only swapped in under the locks. */
     void applyStateXml (const juce::XmlElement& xml, bool full, const HistorySnapshot* restoreFrom);
+    /** Reads a document straight into this instance, under its own locks: only for an instance
+        that nothing plays or reads yet. */
+    void readStateXml (const juce::XmlElement& xml, bool full, const HistorySnapshot* restoreFrom);
+    /** A private instance that has read a document as applyStateXml reads it into this one. */
+    std::unique_ptr<KovraAudioProcessor> prepareSessionRead (const juce::XmlElement& xml, bool full, const HistorySnapshot* restoreFrom);
+    /** Takes over a prepared read's session and leaves the replaced one in reader; plain is a
+        read that is neither full nor from a snapshot. The caller holds stateLock, bankLock and engineLock. */
+    void installSessionRead (KovraAudioProcessor& reader, bool full, bool plain);
     /** Ok when a document from outside may be read, else the reason. */
     static juce::Result checkPresetCompatibility (const juce::XmlElement& xml);
     /** Adds size and length of a referenced file to a File or Kick element. */
@@ -432,6 +447,8 @@ public:
     /** Samples of the session read under way by full path, so that each file is decoded once
         however many slots, kicks and preset instances name it; emptied when the read ends. */
     std::map<juce::String, SamplePtr> decodedForRead; // under stateLock
+    /** Guards fileMetadata; the audio thread never takes it. */
+    juce::CriticalSection metadataLock;
 
     //==============================================================================
     // Edit history
@@ -453,6 +470,18 @@ public:
     void clearEditHistory();
     /** The current session with its aliases and the samples it needs. */
     std::unique_ptr<HistorySnapshot> takeSnapshot();
+
+    /** An edit transaction for its lifetime. Declared before an operation takes its locks, it
+        takes and compares its snapshots while none of them is held. */
+    struct ScopedEditTransaction
+    {
+        explicit ScopedEditTransaction (KovraAudioProcessor& p) : processor (p) { processor.beginEditTransaction(); }
+        ~ScopedEditTransaction() { processor.endEditTransaction(); }
+        JUCE_DECLARE_NON_COPYABLE (ScopedEditTransaction)
+
+    private:
+        KovraAudioProcessor& processor;
+    };
 
     std::unique_ptr<HistorySnapshot> beginSnapshot;
     std::unique_ptr<HistorySnapshot> undoSnapshot;
