@@ -371,7 +371,7 @@ void KovraAudioProcessorEditor::animateFrame (double timestampSeconds)
     const double dt = lastFrameTime > 0.0 ? std::max (0.0, timestampSeconds - lastFrameTime) : 1.0 / 60.0;
     lastFrameTime = timestampSeconds;
 
-    const float peak = processor.peakLevel.exchange (0.0f);
+    const float peak = processor.takePeakLevel();
     meterLevel = std::max ((float) std::pow (0.9, dt * 60.0) * meterLevel, peak);
 
     if (meterLevel < 1.0e-3f)

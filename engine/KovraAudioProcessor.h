@@ -127,6 +127,8 @@ public:
     std::unique_ptr<HistorySnapshot> takeSessionCopy();
     /** The whole session as a document, local presets included. */
     std::unique_ptr<juce::XmlElement> createSessionDocument();
+    /** The output peak since the last call, which starts a new one. */
+    float takePeakLevel() noexcept;
     /** True once after a session from outside was refused. */
     bool takeStateLoadRefused() noexcept;
 

@@ -164,6 +164,11 @@ std::unique_ptr<juce::XmlElement> KovraAudioProcessor::createSessionDocument()
     return createStateXml (true);
 }
 
+float KovraAudioProcessor::takePeakLevel() noexcept
+{
+    return peakLevel.exchange (0.0f);
+}
+
 bool KovraAudioProcessor::takeStateLoadRefused() noexcept
 {
     return stateLoadRefused.exchange (false);

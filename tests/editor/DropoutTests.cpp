@@ -1,63 +1,314 @@
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/WindowRig.h"
+#include "tests/tools/ToolTestSupport.h"
+#include "tools/MpcGeometry.h"
+#include "tools/MpcWindow.h"
+#include "tools/OrbitGeometry.h"
+#include "tools/OrbitWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace kovra::test
 {
-// The window polls the processor on its timer and on every vertical blank while the audio
-// thread try-locks it for each block: a lock the window holds at the wrong moment silences a
-// block. Twenty seconds of the demo at real-time pace must lose none.
-TEST (DropoutWhileShown, TheDemoPlaysTwentySecondsWithoutASilencedBlock)
+namespace
 {
-    constexpr double sampleRate = 44100.0;
-    constexpr int blockSize = 512;
+constexpr double sampleRate = 44100.0;
+constexpr int blockSize = 256;
+
+/** The demo playing on an audio thread at real-time pace under the allocation guard, with the
+    editor shown: the window polls the processor on its timer and on every vertical blank while
+    the audio thread try-locks it for each block, so a lock any window holds at the wrong moment
+    silences a block. */
+class RealTimeDemo
+{
+public:
+    RealTimeDemo()
+    {
+        EXPECT_EQ (p.loadEmbeddedDemo (juce::File (KOVRA_DEMO_SAMPLES_DIR), true), juce::String());
+        p.prepareToPlay (sampleRate, blockSize);
+        p.setPlaying (true);
+        rig.show();
+    }
+
+    ~RealTimeDemo() { stop(); }
+
+    void start()
+    {
+        audio = std::thread ([this]
+        {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+            const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration> (
+                std::chrono::duration<double> (blockSize / sampleRate));
+            auto next = std::chrono::steady_clock::now();
+
+            while (! stopping.load())
+            {
+                const auto counts = processUnderGuard (p, buffer, midi);
+                heapCalls += counts.allocations + counts.frees;
+                loudest = std::max (loudest.load(), buffer.getMagnitude (0, blockSize));
+                ++blocks;
+                next += period;
+                std::this_thread::sleep_until (next);
+            }
+        });
+    }
+
+    void stop()
+    {
+        stopping = true;
+        if (audio.joinable())
+            audio.join();
+    }
+
+    /** Stops the audio thread and checks what every case must show: sound, no silenced block,
+        no heap call on the audio thread. */
+    void expectNoDropout (int minimumBlocks)
+    {
+        stop();
+        EXPECT_EQ (p.lockSilencedBlocks.load(), 0u);
+        EXPECT_GT (blocks.load(), minimumBlocks);
+        EXPECT_EQ (heapCalls.load(), 0u);
+        EXPECT_GT (loudest.load(), 0.01f);
+    }
+
+    KovraAudioProcessorEditor& editor() { return *rig.editor; }
+
+    juce::Point<int> centreOf (juce::Component& c) { return editor().getLocalArea (&c, c.getLocalBounds()).getCentre(); }
+
+    /** A press, a drag through the given points and a release, through the window's peer, spread
+        over about milliseconds while the timer and the frames run. */
+    void gesture (std::initializer_list<juce::Point<int>> path, int milliseconds)
+    {
+        const int steps = (int) path.size();
+        const int pause = juce::jmax (1, milliseconds / (steps + 1));
+        auto point = path.begin();
+        rig.mouseDown (*point);
+        pumpMessages (pause);
+
+        for (++point; point != path.end(); ++point)
+        {
+            rig.mouseDrag (*point);
+            pumpMessages (pause);
+        }
+
+        rig.mouseUp (*(path.end() - 1));
+        pumpMessages (pause);
+    }
 
     WindowRig rig;
-    auto& p = rig.processor;
-    ASSERT_EQ (p.loadEmbeddedDemo (juce::File (KOVRA_DEMO_SAMPLES_DIR), true), juce::String());
-    p.prepareToPlay (sampleRate, blockSize);
-    p.playing = true;
-    rig.show();
-
-    std::atomic<bool> stop { false };
+    KovraAudioProcessor& p = rig.processor;
     std::atomic<int> blocks { 0 };
+
+private:
+    std::thread audio;
+    std::atomic<bool> stopping { false };
     std::atomic<std::size_t> heapCalls { 0 };
     std::atomic<float> loudest { 0.0f };
+};
 
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-        const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration> (
-            std::chrono::duration<double> (blockSize / sampleRate));
-        auto next = std::chrono::steady_clock::now();
+/** The count of blocks in milliseconds of real time, less a margin for a loaded machine. */
+int blocksIn (int milliseconds)
+{
+    return (int) (milliseconds / 1000.0 * sampleRate / blockSize * 0.8);
+}
+} // namespace
 
-        while (! stop.load())
-        {
-            const auto counts = processUnderGuard (p, buffer, midi);
-            heapCalls += counts.allocations + counts.frees;
-            loudest = std::max (loudest.load(), buffer.getMagnitude (0, blockSize));
-            ++blocks;
-            next += period;
-            std::this_thread::sleep_until (next);
-        }
-    });
-
+TEST (DropoutWhileShown, TheDemoPlaysTwentySecondsWithoutASilencedBlock)
+{
+    RealTimeDemo demo;
+    demo.start();
     pumpMessages (20000);
-    stop = true;
-    audio.join();
+    demo.expectNoDropout (blocksIn (20000));
 
-    EXPECT_EQ (p.lockSilencedBlocks.load(), 0u);
-    EXPECT_GT (blocks.load(), 1600);
-    EXPECT_EQ (heapCalls.load(), 0u);
-    EXPECT_GT (loudest.load(), 0.01f);
-    EXPECT_GT (EditorTestAccess::fullRepaintCount (*rig.editor), 0u);
+    EXPECT_GT (EditorTestAccess::fullRepaintCount (demo.editor()), 0u);
     // Painting went on all along: the shown window drew the scope up to its last second.
-    EXPECT_GE (EditorTestAccess::scopeEntriesDrawn (*rig.editor) + 512, p.scope->blockEntries.load());
+    EXPECT_GE (EditorTestAccess::scopeEntriesDrawn (demo.editor()) + 512, demo.p.scope->blockEntries.load());
+}
+
+// Eighty presses on the matrix (live captures), twelve drags across the lanes and ten slider
+// drags, spread over twenty seconds as a user plays.
+TEST (DropoutWhileShown, GesturesOnTheMatrixLanesAndSlidersSilenceNoBlock)
+{
+    RealTimeDemo demo;
+    const auto areas = EditorTestAccess::gestureAreas (demo.editor());
+    const auto matrix = areas.matrix;
+    const juce::Rectangle<int> lanes[] = { areas.sliceOrderLane, areas.repeatLane, areas.decayLane };
+    juce::Component* sliders[] = { demo.rig.find ("master_volume"), demo.rig.find ("file_volume"), demo.rig.find ("file_pitch") };
+    for (auto* slider : sliders)
+        ASSERT_NE (slider, nullptr);
+
+    const auto at = [] (juce::Rectangle<int> r, float x, float y)
+    {
+        return juce::Point<int> (r.getX() + juce::roundToInt ((float) r.getWidth() * x), r.getY() + juce::roundToInt ((float) r.getHeight() * y));
+    };
+
+    demo.start();
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+
+    for (int i = 0; i < 80; ++i)
+    {
+        const float x = (float) ((i * 37) % 100) / 100.0f, y = (float) ((i * 53) % 90 + 5) / 100.0f;
+        demo.gesture ({ at (matrix, x, y), at (matrix, x, y) }, 200);
+
+        if (i % 7 == 3 && i / 7 < 12)
+        {
+            const auto lane = lanes[(size_t) ((i / 7) % 3)];
+            demo.gesture ({ at (lane, 0.1f, 0.3f), at (lane, 0.4f, 0.6f), at (lane, 0.7f, 0.2f), at (lane, 0.9f, 0.8f) }, 150);
+        }
+
+        if (i % 8 == 5)
+        {
+            auto& slider = *sliders[(size_t) ((i / 8) % 3)];
+            const auto r = demo.editor().getLocalArea (&slider, slider.getLocalBounds());
+            demo.gesture ({ at (r, 0.3f, 0.5f), at (r, 0.5f, 0.5f), at (r, 0.7f, 0.5f) }, 150);
+        }
+    }
+
+    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - started;
+    demo.expectNoDropout (blocksIn ((int) elapsed));
+}
+
+// Ten undos and ten redos of matrix edits while the demo plays.
+TEST (DropoutWhileShown, UndoAndRedoDuringPlaybackSilenceNoBlock)
+{
+    RealTimeDemo demo;
+    auto* undo = demo.rig.findAs<juce::Button> ("undo_edit");
+    auto* redo = demo.rig.findAs<juce::Button> ("redo_edit");
+    ASSERT_NE (undo, nullptr);
+    ASSERT_NE (redo, nullptr);
+    const auto matrix = EditorTestAccess::matrixArea (demo.editor());
+
+    demo.start();
+    int undone = 0, redone = 0;
+
+    for (int i = 0; i < 10; ++i)
+    {
+        demo.gesture ({ matrix.getCentre().translated (i * 7, 0), matrix.getCentre().translated (i * 7 + 20, 10) }, 300);
+        pumpMessagesUntil ([undo] { return undo->isEnabled(); }, 1000);
+        demo.rig.click (demo.centreOf (*undo));
+        undone += redo->isEnabled() ? 1 : 0;
+        pumpMessages (200);
+        demo.rig.click (demo.centreOf (*redo));
+        redone += undo->isEnabled() ? 1 : 0;
+        pumpMessages (200);
+    }
+
+    EXPECT_EQ (undone, 10);
+    EXPECT_EQ (redone, 10);
+    demo.expectNoDropout (blocksIn (7000));
+}
+
+// Ten clicks on local presets, five switching at once and five at the next beat.
+TEST (DropoutWhileShown, LocalPresetClicksImmediateAndQuantisedSilenceNoBlock)
+{
+    RealTimeDemo demo;
+    std::vector<int> stored;
+    for (int n = 0; n < KovraAudioProcessor::localPresetsPerBank; ++n)
+        if (demo.p.hasLocalPreset (n))
+            stored.push_back (n);
+    ASSERT_GE (stored.size(), 2u);
+
+    demo.start();
+    const auto presetsBefore = demo.p.presetSwitchCounter.load();
+
+    for (int i = 0; i < 10; ++i)
+    {
+        demo.p.setLaunchMode (i < 5 ? 0 : 1);
+        auto& button = EditorTestAccess::presetButton (demo.editor(), stored[(size_t) i % stored.size()]);
+        demo.rig.click (demo.centreOf (button));
+        // A quantised switch happens at the next beat: half a second at the demo's tempo at most.
+        pumpMessages (600);
+    }
+
+    EXPECT_GE (demo.p.presetSwitchCounter.load() - presetsBefore, 10u);
+    demo.expectNoDropout (blocksIn (6000));
+}
+
+// Every popup and tool window open at once, with a pad recording and then a circle recording
+// running through their windows.
+TEST (DropoutWhileShown, EveryPopupAndToolWindowOpenWhileRecordingSilencesNoBlock)
+{
+    RealTimeDemo demo;
+    auto& e = demo.editor();
+    for (const auto* id : { "open_mpc", "open_ringtracer", "about", "find_missing_files" })
+    {
+        auto* button = demo.rig.findAs<juce::Button> (id);
+        ASSERT_NE (button, nullptr) << id;
+        button->triggerClick();
+        pumpMessages (20);
+    }
+
+    auto* mpcWindow = EditorTestAccess::mpcWindow (e);
+    auto* ringWindow = EditorTestAccess::ringtracerWindow (e);
+    ASSERT_NE (mpcWindow, nullptr);
+    ASSERT_NE (ringWindow, nullptr);
+    ASSERT_NE (EditorTestAccess::aboutWindow (e), nullptr);
+    ASSERT_NE (EditorTestAccess::missingFilesWindow (e), nullptr);
+
+    // The popups are modal: a press in another window would dismiss them, so each recording
+    // starts first and the four popups open over it.
+    const auto openPopups = [&e]
+    {
+        EditorTestAccess::openFilePopup (e, 0);
+        EditorTestAccess::showKickPopup (e);
+        EditorTestAccess::showEnvelopePopup (e);
+        EditorTestAccess::showMetronomePopup (e);
+        pumpMessages (100);
+
+        int popups = 0;
+        for (auto* child : e.getChildren())
+            popups += dynamic_cast<juce::CallOutBox*> (child) != nullptr ? 1 : 0;
+        EXPECT_EQ (popups, 4);
+    };
+
+    demo.start();
+
+    mpcWindow->toFront (false);
+    auto& mpc = mpcWindow->getPanel();
+    PeerMouse padMouse (mpc);
+    const auto layout = mpc::layoutFor (mpc.getWidth(), mpc.getHeight());
+    padMouse.down (mpc::padBounds (layout.pads, 2, 4).getCentre());
+    openPopups();
+
+    for (int i = 0; i < 20; ++i)
+    {
+        padMouse.drag (mpc::padBounds (layout.pads, i % 4, 4).getCentre());
+        pumpMessages (200);
+        if (i == 10)
+        {
+            EXPECT_GE (demo.p.captureCommand.load(), 0);
+        }
+    }
+    padMouse.up (mpc::padBounds (layout.pads, 0, 4).getCentre());
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    pumpMessages (100);
+
+    ringWindow->toFront (false);
+    auto& ring = ringWindow->getPanel();
+    PeerMouse ringMouse (ring);
+    const auto circle = orbit::layoutFor ((float) ring.getWidth(), (float) ring.getHeight()).circle;
+    ringMouse.down (circle.getCentre().toInt());
+    openPopups();
+
+    for (int i = 0; i < 20; ++i)
+    {
+        const auto angle = (float) i * 0.6f;
+        ringMouse.drag ((circle.getCentre() + juce::Point<float> (std::cos (angle), std::sin (angle)) * circle.getWidth() * 0.3f).toInt());
+        pumpMessages (200);
+        if (i == 10)
+        {
+            EXPECT_GE (demo.p.ringtracerCursorFile.load(), 0);
+        }
+    }
+    ringMouse.up (circle.getCentre().toInt());
+    pumpMessages (200);
+
+    demo.expectNoDropout (blocksIn (8000));
 }
 } // namespace kovra::test
