@@ -494,10 +494,13 @@ KovraAudioProcessorEditor::RepaintList KovraAudioProcessorEditor::collectRepaint
             list.add (now.movers[i]);
         }
 
-    // The trail fades on every frame while it lasts, and its last frame must be wiped.
-    for (const auto* frame : std::array<const FrameRepaintState*, 2> { &last, &now })
-        for (int i = 0; i < frame->trailCount; ++i)
-            list.add (frame->trailAreas[(size_t) i]);
+    // The trail fades on every frame while it lasts, and where it lay must be wiped.
+    for (int i = 0; i < now.trailCount; ++i)
+        list.add (now.trailAreas[(size_t) i]);
+
+    for (int i = 0; i < last.trailCount; ++i)
+        if (i >= now.trailCount || last.trailAreas[(size_t) i] != now.trailAreas[(size_t) i])
+            list.add (last.trailAreas[(size_t) i]);
 
     if (all || now.sliceStrip != last.sliceStrip)
         list.add (sliceStripArea (waveformArea));

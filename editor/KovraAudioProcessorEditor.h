@@ -147,7 +147,8 @@ private:
     /** What one frame repaints: rectangles, and a mask of file-list rows. */
     struct RepaintList
     {
-        static constexpr int capacity = 48;
+        // Two frames of a full trail and every play head fit.
+        static constexpr int capacity = 128;
         std::array<juce::Rectangle<int>, capacity> areas {};
         int count = 0;
         juce::uint16 rowMask = 0;
