@@ -1,5 +1,7 @@
 #include "editor/DisplayCaches.h"
 
+#include "editor/LayerCache.h"
+
 #include "engine/Grid.h"
 #include "engine/KovraAudioProcessor.h"
 
@@ -32,21 +34,6 @@ juce::uint8 alphaByte (float fraction)
 int preferredImageTypeId()
 {
     return juce::NativeImageType().getTypeID();
-}
-
-/** The whole-pixel rectangle an image of bounds covers at scale s. */
-juce::Rectangle<int> physicalRectangle (juce::Rectangle<int> bounds, float s)
-{
-    return (bounds.toFloat() * s).getSmallestIntegerContainer();
-}
-
-/** Draws an image rendered at scale s for the pixel rectangle p back in component coordinates. */
-void blitPhysicalImage (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> p, float s, float opacity)
-{
-    const juce::Graphics::ScopedSaveState state (g);
-    g.setOpacity (opacity);
-    g.addTransform (juce::AffineTransform::scale (1.0f / s).translated ((float) p.getX() / s, (float) p.getY() / s));
-    g.drawImageAt (image, 0, 0);
 }
 
 template <typename Marker, size_t Size>
@@ -291,59 +278,17 @@ void CursorTrailCache::rebuildSegments (const CursorTrailKey& k)
     segmentCount = 0;
     ++rebuilds;
 
-    const auto b = k.bounds.toFloat();
-    const int slices = std::max (1, k.matrixSlices);
-
-    const auto cellX = [&] (int slice)
-    {
-        int index = kovra::wrapIndex (slice, slices);
-
-        if (k.dualSlices)
-            index -= index % 2;
-
-        return b.getX() + b.getWidth() * k.markers[(size_t) std::min (index, kovra::markerEntries - 1)];
-    };
-    const auto cellY = [&] (int row) { return b.getY() + (float) (k.bounds.getHeight() * row) / 6.0f; };
-
-    struct Candidate
-    {
-        juce::Point<float> start, end;
-        float length;
-        bool recording;
-    };
-
-    std::array<Candidate, maxSegments> candidates {};
-    int count = 0;
+    CursorTrailPieces candidates {};
+    const int count = cursorTrailPieces (k, candidates);
     float total = 0.0f;
 
-    for (int i = 1; i < k.pointCount; ++i)
-    {
-        const auto& prev = k.points[(size_t) i - 1];
-        const auto& cur = k.points[(size_t) i];
-
-        if (prev.recording != cur.recording)
-            continue;
-
-        const juce::Point<float> a { cellX (prev.slice), cellY (prev.row) };
-        const juce::Point<float> corner { cellX (cur.slice), a.y };
-        const juce::Point<float> c { corner.x, cellY (cur.row) };
-
-        for (const auto& [from, to] : { std::pair { a, corner }, std::pair { corner, c } })
-        {
-            const float length = from.getDistanceFrom (to);
-
-            if (length > 0.0f && count < maxSegments)
-            {
-                candidates[(size_t) count++] = { from, to, length, cur.recording };
-                total += length;
-            }
-        }
-    }
+    for (int i = 0; i < count; ++i)
+        total += candidates[(size_t) i].length;
 
     if (total <= 0.0f)
         return;
 
-    thickness = (float) k.bounds.getHeight() / 6.0f / 3.0f;
+    thickness = cursorTrailThickness (k.bounds);
 
     // The oldest quarter of the trail's length stays invisible; alpha rises quadratically to the newest end.
     const float q = 0.25f * total;
@@ -378,6 +323,70 @@ void CursorTrailCache::rebuildSegments (const CursorTrailKey& k)
     }
 
     segmentCount = count;
+}
+
+int cursorTrailPieces (const CursorTrailKey& k, CursorTrailPieces& pieces)
+{
+    const auto b = k.bounds.toFloat();
+    const int slices = std::max (1, k.matrixSlices);
+
+    const auto cellX = [&] (int slice)
+    {
+        int index = kovra::wrapIndex (slice, slices);
+
+        if (k.dualSlices)
+            index -= index % 2;
+
+        return b.getX() + b.getWidth() * k.markers[(size_t) std::min (index, kovra::markerEntries - 1)];
+    };
+    const auto cellY = [&] (int row) { return b.getY() + (float) (k.bounds.getHeight() * row) / 6.0f; };
+
+    int count = 0;
+
+    for (int i = 1; i < k.pointCount; ++i)
+    {
+        const auto& prev = k.points[(size_t) i - 1];
+        const auto& cur = k.points[(size_t) i];
+
+        if (prev.recording != cur.recording)
+            continue;
+
+        const juce::Point<float> a { cellX (prev.slice), cellY (prev.row) };
+        const juce::Point<float> corner { cellX (cur.slice), a.y };
+        const juce::Point<float> c { corner.x, cellY (cur.row) };
+
+        for (const auto& [from, to] : { std::pair { a, corner }, std::pair { corner, c } })
+        {
+            const float length = from.getDistanceFrom (to);
+
+            if (length > 0.0f && count < CursorTrailCache::maxSegments)
+                pieces[(size_t) count++] = { from, to, length, cur.recording };
+        }
+    }
+
+    return count;
+}
+
+float cursorTrailThickness (juce::Rectangle<int> matrix) noexcept
+{
+    return (float) matrix.getHeight() / 6.0f / 3.0f;
+}
+
+int cursorTrailAreas (const CursorTrailKey& k, std::array<juce::Rectangle<int>, CursorTrailCache::maxSegments>& areas)
+{
+    CursorTrailPieces pieces {};
+    const int count = cursorTrailPieces (k, pieces);
+    // Round caps reach half the thickness past either end; a pixel more for anti-aliasing.
+    const float reach = cursorTrailThickness (k.bounds) * 0.5f + 1.0f;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& piece = pieces[(size_t) i];
+        areas[(size_t) i] = juce::Rectangle<float> (piece.start, piece.end).expanded (reach).getSmallestIntegerContainer()
+                                .getIntersection (k.bounds);
+    }
+
+    return count;
 }
 
 void CursorTrailCache::draw (juce::Graphics& g, const CursorTrailKey& k, float fade)

@@ -172,6 +172,25 @@ private:
     int renders = 0;
 };
 
+/** A straight piece of the trail: along the row the cursor left, then along the column it reached. */
+struct CursorTrailPiece
+{
+    juce::Point<float> start, end;
+    float length = 0.0f;
+    bool recording = false;
+};
+
+using CursorTrailPieces = std::array<CursorTrailPiece, CursorTrailCache::maxSegments>;
+
+/** The trail's pieces, oldest first; returns how many. */
+int cursorTrailPieces (const CursorTrailKey&, CursorTrailPieces&);
+
+/** The width the trail is stroked with in a matrix of these bounds. */
+float cursorTrailThickness (juce::Rectangle<int> matrix) noexcept;
+
+/** The area each piece of the trail can paint, within the matrix; returns how many. */
+int cursorTrailAreas (const CursorTrailKey&, std::array<juce::Rectangle<int>, CursorTrailCache::maxSegments>& areas);
+
 /** The scrolling output waveform: a ring image fed from the audio thread's scope ring without
     any lock. A read that the writer disturbed is dropped and the previous state kept. */
 class ScopeHistory

@@ -24,8 +24,7 @@ void KovraAudioProcessorEditor::paint (juce::Graphics& g)
     fillBackground (g);
     drawLevelMeter (g);
     drawTitle (g);
-    g.setColour (colour (kovra::palette::panel));
-    g.fillRect (20, 64, getWidth() - 40, 1);
+    drawSeparator (g);
     drawScopeArea (g);
     drawBeatLamps (g);
     drawKickLane (g);
@@ -70,9 +69,11 @@ void KovraAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
 
 void KovraAudioProcessorEditor::fillBackground (juce::Graphics& g)
 {
-    // The matrix background is an opaque image over the whole matrix: no need to fill under it.
+    // The matrix background and the layers are opaque images: no need to fill under them.
     const juce::Graphics::ScopedSaveState state (g);
-    g.excludeClipRegion (matrixArea);
+    for (const auto& area : { matrixArea, waveformArea, kickPanelArea, editFileArea.expanded (1), sliceOrderLaneArea, repeatLaneArea,
+                              transportBarRegion (transportBarArea) })
+        g.excludeClipRegion (area);
     g.fillAll (colour (kovra::palette::background));
 }
 
@@ -106,6 +107,12 @@ void KovraAudioProcessorEditor::drawTitle (juce::Graphics& g)
         drawTextLine (g, "Kovra", { 20, 12, tempoX - 24, 28 }, titleFontHeight (tempoX), colour (kovra::palette::accent));
 }
 
+void KovraAudioProcessorEditor::drawSeparator (juce::Graphics& g)
+{
+    g.setColour (colour (kovra::palette::panel));
+    g.fillRect (20, 64, getWidth() - 40, 1);
+}
+
 void KovraAudioProcessorEditor::drawBeatLamps (juce::Graphics& g)
 {
     const auto tempo = tempoSlider.getBounds();
@@ -129,23 +136,33 @@ void KovraAudioProcessorEditor::drawScopeArea (juce::Graphics& g)
 
     const RegionClip clip (g, v);
 
-    g.setColour (colour (kovra::palette::panel));
-    g.fillRoundedRectangle (v.toFloat(), 6.0f);
+    auto& key = layers.key;
+    key.clear();
+    key.add (v);
+    layers.scope.draw (g, v, key, [this] (juce::Graphics& lg) { drawScopeFrame (lg); });
 
     const auto box = scopeBox (v);
     updateScopeLabel();
 
     const auto scopeColour = juce::Colour::fromHSV (0.55f, 1.0f, 0.9f, 1.0f);
-    if (box.innerWidth > 0)
-    {
-        g.setColour (scopeColour.withAlpha ((juce::uint8) 31));
-        g.fillRect (box.x0, box.y0 + box.scopeHeight / 2, box.innerWidth, 1);
-    }
     scopeHistory.draw (g, processor,
                        juce::Rectangle<int> (box.x0, box.y0, box.innerWidth, box.scopeHeight).toFloat(),
                        scopeColour.withAlpha ((juce::uint8) 0xa6));
 
     drawSliceStrip (g, { box.x0, box.stripTop, box.stripWidth, 44 });
+}
+
+void KovraAudioProcessorEditor::drawScopeFrame (juce::Graphics& g)
+{
+    g.setColour (colour (kovra::palette::panel));
+    g.fillRoundedRectangle (waveformArea.toFloat(), 6.0f);
+
+    const auto box = scopeBox (waveformArea);
+    if (box.innerWidth > 0)
+    {
+        g.setColour (juce::Colour::fromHSV (0.55f, 1.0f, 0.9f, 1.0f).withAlpha ((juce::uint8) 31));
+        g.fillRect (box.x0, box.y0 + box.scopeHeight / 2, box.innerWidth, 1);
+    }
 }
 
 void KovraAudioProcessorEditor::updateScopeLabel()
@@ -205,6 +222,28 @@ void KovraAudioProcessorEditor::drawKickLane (juce::Graphics& g)
     // The kick comes from the timer's snapshot: a lock taken here every frame could silence
     // an audio block.
     const auto& kick = *viewSnapshot.state;
+    auto& key = layers.key;
+    key.clear();
+    key.add (k).add (kick.kick.kick.get()).add (kick.kick.path).add (kick.kickName).add (kick.kick.settings.triggerBeats)
+        .add (kick.kick.settings.in).add (kick.kick.settings.out);
+    layers.kick.draw (g, k, key, [this] (juce::Graphics& lg) { drawKickPanel (lg); });
+
+    const float phase = processor.kickPhase.load();
+    if (kick.kick.kick != nullptr && phase >= 0.0f)
+    {
+        const float x = (float) (k.getX() + 6) + (float) std::max (0, k.getWidth() - 12) * phase;
+        g.setColour (colour (kovra::palette::text));
+        g.drawLine (x, (float) k.getY() + 15.0f, x, (float) k.getY() + 35.0f);
+    }
+}
+
+void KovraAudioProcessorEditor::drawKickPanel (juce::Graphics& g)
+{
+    // The separator runs under the panel's lower corners.
+    drawSeparator (g);
+
+    const auto k = kickPanelArea;
+    const auto& kick = *viewSnapshot.state;
     g.setColour (colour (kovra::palette::panel));
     g.fillRoundedRectangle (k.toFloat(), 5.0f);
 
@@ -232,14 +271,6 @@ void KovraAudioProcessorEditor::drawKickLane (juce::Graphics& g)
             const float amp = std::min (peak, 1.0f) * 10.0f;
             if (amp > 0.0f)
                 g.fillRect ((float) (x0 + i), (float) cy - amp, 1.0f, 2.0f * amp);
-        }
-
-        const float phase = processor.kickPhase.load();
-        if (phase >= 0.0f)
-        {
-            const float x = (float) x0 + (float) n * phase;
-            g.setColour (colour (kovra::palette::text));
-            g.drawLine (x, (float) y0, x, (float) y0 + 20.0f);
         }
     }
 
@@ -340,20 +371,26 @@ void KovraAudioProcessorEditor::drawLaneTitles (juce::Graphics& g)
         drawTextLine (g, "REPEAT", repeat, 11.0f, colour (kovra::palette::mutedText));
 }
 
-void KovraAudioProcessorEditor::drawCaptureStrips (juce::Graphics& g)
+std::array<KovraAudioProcessorEditor::CaptureStripState, 3> KovraAudioProcessorEditor::captureStripStates() const
 {
     const bool stopped = processor.currentStep.load() < 0;
     const auto valueOf = [&] (int gesture, int playValue) { return gestureCode == gesture ? captureRow : (stopped ? -1 : playValue); };
 
-    drawCaptureStrip (g, sliceCaptureStripArea, processor.matrixSlices.load(), valueOf (13, processor.currentSlice.load()),
-                      true, false, gestureCode == 13);
-    drawCaptureStrip (g, repeatCaptureStripArea, 6, valueOf (14, processor.currentRepeat.load()), false, true,
-                      gestureCode == 14);
-
     const int active = processor.activeSlot.load();
     const int highest = processor.getHighestFileIndex();
     const int files = gestureCode == 15 ? highest : std::max (highest, active);
-    drawCaptureStrip (g, fileCaptureStripArea, files + 1, valueOf (15, active), true, false, gestureCode == 15);
+
+    return { CaptureStripState { processor.matrixSlices.load(), valueOf (13, processor.currentSlice.load()), gestureCode == 13 },
+             CaptureStripState { 6, valueOf (14, processor.currentRepeat.load()), gestureCode == 14 },
+             CaptureStripState { files + 1, valueOf (15, active), gestureCode == 15 } };
+}
+
+void KovraAudioProcessorEditor::drawCaptureStrips (juce::Graphics& g)
+{
+    const auto strips = captureStripStates();
+    drawCaptureStrip (g, sliceCaptureStripArea, strips[0].rows, strips[0].value, true, false, strips[0].capturing);
+    drawCaptureStrip (g, repeatCaptureStripArea, strips[1].rows, strips[1].value, false, true, strips[1].capturing);
+    drawCaptureStrip (g, fileCaptureStripArea, strips[2].rows, strips[2].value, true, false, strips[2].capturing);
 }
 
 void KovraAudioProcessorEditor::drawStepPlayhead (juce::Graphics& g)

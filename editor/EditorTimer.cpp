@@ -1,5 +1,6 @@
 #include "editor/KovraAudioProcessorEditor.h"
 
+#include "editor/PaintGeometry.h"
 #include "editor/RefreshText.h"
 #include "engine/Grid.h"
 #include "engine/KovraAudioProcessor.h"
@@ -31,11 +32,6 @@ bool changed (float a, float b) noexcept
     return ! (a == b);
 }
 
-juce::Rectangle<int> grown (juce::Rectangle<int> r) noexcept
-{
-    return { r.getX() - 1, r.getY() - 1, r.getWidth() + 2, r.getHeight() + 2 };
-}
-
 int slicesPerBarOf (const KovraAudioProcessor& p)
 {
     return kovra::grid::slicesPerBar (p.triplet.load(), (p.portionCode.load() & 0x80) != 0);
@@ -45,8 +41,13 @@ int slicesPerBarOf (const KovraAudioProcessor& p)
 //==============================================================================
 void KovraAudioProcessorEditor::RepaintList::add (juce::Rectangle<int> area) noexcept
 {
-    if (area.getWidth() > 0 && area.getHeight() > 0 && count < capacity)
+    if (area.getWidth() <= 0 || area.getHeight() <= 0)
+        return;
+
+    if (count < capacity)
         areas[(size_t) count++] = area;
+    else
+        areas[(size_t) capacity - 1] = areas[(size_t) capacity - 1].getUnion (area);
 }
 
 //==============================================================================
@@ -396,27 +397,61 @@ void KovraAudioProcessorEditor::animateFrame (double timestampSeconds)
 
 KovraAudioProcessorEditor::RepaintList KovraAudioProcessorEditor::collectRepaintAreas()
 {
+    using namespace kovra::paint;
+
+    const int step = processor.currentStep.load();
+    const bool triplet = processor.triplet.load();
+    const int bars = processor.workspaceBars.load();
+    const int steps = kovra::grid::stepsPerBar (triplet) * bars;
+    const int fileSteps = kovra::grid::fileStepsPerBar (triplet) * bars;
+
     FrameRepaintState now;
-    now.matrixActive = lastCursorSlice >= 0 || ! cursorTrail.empty() || processor.portionPhase.load() >= 0.0f;
-    now.lanesActive = processor.currentStep.load() >= 0 || processor.transportPhase.load() >= 0.0f;
-    now.playingStep = processor.playing.load() && processor.currentStep.load() >= 0;
+    now.lanesCapturing = gestureCode == 13 || gestureCode == 14 || gestureCode == 15
+                      || std::any_of (captureProgress.begin(), captureProgress.end(), [] (const CaptureProgress& c) { return c.active; });
+    now.playingStep = processor.playing.load() && step >= 0;
     now.blinkOn = ((juce::Time::getMillisecondCounter() / 200) % 2) == 0;
     now.activeSlot = processor.activeSlot.load();
     now.editLoopBar = processor.editLoopBar.load();
     now.playingLoopBar = processor.playingLoopBar.load();
     now.meterLevel = meterLevel;
     now.beatPhase = processor.beatPhase.load();
-    now.kickPhase = processor.kickPhase.load();
-    now.lanePhase = processor.lanePhase.load();
+    now.currentStep = step;
+    now.fileStep = processor.fileSequenceEnabled.load() ? processor.currentFileStep.load() : -1;
+    now.sliceStrip = processor.playing.load() && processor.portionPhase.load() >= 0.0f ? processor.currentSlice.load() : -1;
+    now.captureStrips = captureStripStates();
+    now.decayLevel = decayLaneLevel();
+    now.cursor = { lastCursorSlice, lastCursorRow, gestureCode == 1 ? 1 : 0 };
+
+    const auto m = matrixArea;
+    if (lastCursorSlice >= 0)
+    {
+        const bool dual = processor.dualSlices.load();
+        const int s = cursorColumnSlice (lastCursorSlice, processor.matrixSlices.load(), dual);
+        now.cursorColumn = cursorColumnArea (m, processor.getSliceMarker (s), processor.getSliceMarker (s + (dual ? 2 : 1)));
+    }
+
+    if (! cursorTrail.empty())
+        now.trailCount = cursorTrailAreas (CursorTrailKey::make (processor, m, cursorTrail, lastCursorSlice, lastCursorRow,
+                                                                lastCursorRecording, colour (kovra::palette::accent)),
+                                           now.trailAreas);
+
+    const float lanePhase = processor.lanePhase.load();
+    now.movers = { kickPhaseArea (kickPanelArea, processor.kickPhase.load()),
+                   matrixPlayheadArea (m, processor.portionPhase.load()),
+                   step >= 0 && step < steps ? stepPlayheadArea (sliceOrderLaneArea, repeatLaneArea, lanePhase) : juce::Rectangle<int>(),
+                   step >= 0 ? reversePlayheadArea (reverseLaneArea, lanePhase) : juce::Rectangle<int>(),
+                   processor.decayLaneEnabled.load() ? decayPlayheadArea (decayLaneArea, lanePhase) : juce::Rectangle<int>(),
+                   transportPlayheadArea (transportBarArea, processor.transportPhase.load()),
+                   now.fileStep >= 0 && now.fileStep < fileSteps
+                       ? fileSequencePlayheadArea (fileSequenceLaneArea, (float) now.fileStep + processor.fileStepPhase.load(), fileSteps)
+                       : juce::Rectangle<int>() };
     now.valid = true;
 
-    const auto& last = frameState;
+    const auto last = frameState;
+    frameState = now;
+
     const bool all = ! last.valid;
-    const bool meter = all || changed (now.meterLevel, last.meterLevel);
-    const bool beats = all || changed (now.beatPhase, last.beatPhase);
-    const bool kick = all || changed (now.kickPhase, last.kickPhase);
-    const bool matrix = all || now.matrixActive || last.matrixActive;
-    const bool lanes = all || now.lanesActive || last.lanesActive || now.editLoopBar != last.editLoopBar
+    const bool lanes = all || now.lanesCapturing || last.lanesCapturing || now.editLoopBar != last.editLoopBar
                     || now.playingLoopBar != last.playingLoopBar
                     || (now.editLoopBar < 0 && now.playingLoopBar >= 0 && now.blinkOn != last.blinkOn);
     const bool rows = all || now.activeSlot != last.activeSlot || now.playingStep != last.playingStep;
@@ -428,57 +463,74 @@ KovraAudioProcessorEditor::RepaintList KovraAudioProcessorEditor::collectRepaint
             if (slot >= 0 && slot < 16)
                 list.rowMask = (juce::uint16) (list.rowMask | (1u << slot));
 
-    const float previousPhase = last.lanePhase;
-    frameState = now;
+    // What moves on every frame: the scope, and each play head where it stood and where it stands.
+    list.add (scopeArea (waveformArea));
 
-    list.add (grown (waveformArea));
+    for (size_t i = 0; i < now.movers.size(); ++i)
+        if (all || now.movers[i] != last.movers[i])
+        {
+            list.add (last.movers[i]);
+            list.add (now.movers[i]);
+        }
 
-    if (meter)
-        list.add (grown (meterArea));
+    // The trail fades on every frame while it lasts, and where it lay must be wiped.
+    for (int i = 0; i < now.trailCount; ++i)
+        list.add (now.trailAreas[(size_t) i]);
 
-    if (beats)
+    for (int i = 0; i < last.trailCount; ++i)
+        if (i >= now.trailCount || last.trailAreas[(size_t) i] != now.trailAreas[(size_t) i])
+            list.add (last.trailAreas[(size_t) i]);
+
+    if (all || now.sliceStrip != last.sliceStrip)
+        list.add (sliceStripArea (waveformArea));
+
+    if (all || changed (now.meterLevel, last.meterLevel))
+        list.add (grownArea (meterArea));
+
+    if (all || changed (now.beatPhase, last.beatPhase))
     {
         const auto tempo = tempoSlider.getBounds();
         list.add ({ tempo.getX() - 1, tempo.getBottom() + 2, tempo.getWidth() + 2, 6 });
     }
 
-    if (kick && kickPanelArea.getWidth() > 12)
-        list.add ({ kickPanelArea.getX() + 5, kickPanelArea.getY() + 14, kickPanelArea.getWidth() - 10, 22 });
-
-    if (matrix)
-        list.add (grown (matrixArea));
-
-    if (lanes || rows)
+    if (all || now.cursor != last.cursor || now.cursorColumn != last.cursorColumn)
     {
-        list.add (grown (editFileArea));
-        list.add (grown (fileCaptureStripArea));
-        list.add ({ fileSequenceRandomButton.getX() - 37, fileSequenceResetButton.getY() - 1, 34, 20 });
+        list.add (last.cursorColumn);
+        list.add (now.cursorColumn);
     }
 
     if (lanes)
     {
         for (const auto& area : { sliceOrderLaneArea, repeatLaneArea, reverseLaneArea, decayLaneArea, decayValueStripArea,
-                                  transportBarArea, sliceCaptureStripArea, repeatCaptureStripArea })
-            list.add (grown (area));
+                                  sliceCaptureStripArea, repeatCaptureStripArea, fileCaptureStripArea, editFileArea })
+            list.add (grownArea (area));
 
-        list.add ({ decayLaneArea.getX() - 1, decayLaneArea.getY() - 19, 182, 22 });
-
-        const int titleWidth = transportBarArea.getWidth() - editLoopFullButton.getWidth() - 8;
-        if (titleWidth > 0)
-            list.add ({ transportBarArea.getX() - 1, transportBarArea.getY() - 18, titleWidth + 2, 18 });
-
-        const auto& so = sliceOrderLaneArea;
-        const int gap = repeatLaneArea.getY() - so.getBottom();
-
-        for (const float phase : { previousPhase, now.lanePhase })
-        {
-            if (! (phase >= 0.0f) || gap <= 0)
-                continue;
-
-            const int x = (int) std::floor ((float) so.getX() + (float) so.getWidth() * std::min (1.0f, phase));
-            list.add ({ x - 3, so.getBottom() - 1, 7, gap + 2 });
-        }
+        list.add (decayHeaderArea (decayLaneArea));
+        list.add (grownArea (transportBarRegion (transportBarArea)));
     }
+
+    // A new step lights its column in both step lanes and puts its values into the capture strips.
+    if (now.currentStep != last.currentStep)
+        for (const int s : { last.currentStep, now.currentStep })
+            for (const auto& lane : { sliceOrderLaneArea, repeatLaneArea })
+                list.add (stepColumnArea (lane, s, steps));
+
+    const std::array<juce::Rectangle<int>, 3> strips { sliceCaptureStripArea, repeatCaptureStripArea, fileCaptureStripArea };
+    for (size_t i = 0; i < strips.size(); ++i)
+        if (now.captureStrips[i] != last.captureStrips[i])
+            list.add (grownArea (strips[i]));
+
+    if (changed (now.decayLevel, last.decayLevel))
+    {
+        list.add (decayHeaderArea (decayLaneArea));
+        list.add (grownArea (decayValueStripArea));
+    }
+
+    if (now.fileStep != last.fileStep)
+        list.add (grownArea (fileSequenceLaneArea));
+
+    if (rows)
+        list.add (fileSequenceValueArea (fileSequenceRandomButton.getX(), fileSequenceResetButton.getY()));
 
     return list;
 }

@@ -3,6 +3,7 @@
 #include "editor/Controls.h"
 #include "editor/DisplayCaches.h"
 #include "editor/GestureGeometry.h"
+#include "editor/LayerCache.h"
 #include "editor/LocalPresetButton.h"
 #include "editor/SessionFiles.h"
 #include "editor/Theme.h"
@@ -97,31 +98,62 @@ private:
 
     //==============================================================================
     // EditorTimer.cpp: the 50 ms refresh and the per-frame animation
-    /** The drawn state of the last frame, to find what a new frame must repaint. */
+    /** What a capture strip shows: its rows, the value it marks and whether it captures. */
+    struct CaptureStripState
+    {
+        int rows = 0;
+        int value = -1;
+        bool capturing = false;
+
+        bool operator== (const CaptureStripState& o) const noexcept
+        {
+            return rows == o.rows && value == o.value && capturing == o.capturing;
+        }
+        bool operator!= (const CaptureStripState& o) const noexcept { return ! operator== (o); }
+    };
+
+    /** The slice-order, repeat and FILE SEQ capture strips as painting shows them now. */
+    std::array<CaptureStripState, 3> captureStripStates() const;
+    /** The level the decay lane's header and value strip show now. */
+    float decayLaneLevel() const;
+
+    /** The drawn state of the last frame, to find what a new frame must repaint: the values
+        that change what is drawn, and the areas of what moves. */
     struct FrameRepaintState
     {
-        bool matrixActive = false;
-        bool lanesActive = false;
+        bool lanesCapturing = false;
         bool playingStep = false;
         bool blinkOn = false;
         int activeSlot = -1;
         int editLoopBar = -1;
         int playingLoopBar = -1;
+        int currentStep = -1;
+        int fileStep = -1;
+        int sliceStrip = -1;
         float meterLevel = 0.0f;
         float beatPhase = -1.0f;
-        float kickPhase = -1.0f;
-        float lanePhase = -1.0f;
+        float decayLevel = 0.0f;
+        /** Slice, row and whether a matrix gesture colours it. */
+        std::array<int, 3> cursor { -1, -1, 0 };
+        juce::Rectangle<int> cursorColumn;
+        std::array<CaptureStripState, 3> captureStrips {};
+        /** The kick line and the matrix, step, reverse, decay, transport and FILE SEQ playheads. */
+        std::array<juce::Rectangle<int>, 7> movers {};
+        std::array<juce::Rectangle<int>, CursorTrailCache::maxSegments> trailAreas {};
+        int trailCount = 0;
         bool valid = false;
     };
 
     /** What one frame repaints: rectangles, and a mask of file-list rows. */
     struct RepaintList
     {
-        static constexpr int capacity = 24;
+        // Two frames of a full trail and every play head fit.
+        static constexpr int capacity = 128;
         std::array<juce::Rectangle<int>, capacity> areas {};
         int count = 0;
         juce::uint16 rowMask = 0;
 
+        /** Empty areas are left out; once the list is full, an area joins the last one. */
         void add (juce::Rectangle<int> area) noexcept;
     };
 
@@ -167,8 +199,11 @@ private:
     void buildFileConnectorPath();
     // One region of `paint` each, in the order it draws them.
     void fillBackground (juce::Graphics&);
+    void drawScopeFrame (juce::Graphics&);
+    void drawKickPanel (juce::Graphics&);
     void drawLevelMeter (juce::Graphics&);
     void drawTitle (juce::Graphics&);
+    void drawSeparator (juce::Graphics&);
     void drawBeatLamps (juce::Graphics&);
     void updateScopeLabel();
     void drawSliceStrip (juce::Graphics&, juce::Rectangle<int> strip);
@@ -191,6 +226,16 @@ private:
     //==============================================================================
     // LanePainting.cpp: the lanes, capture strips and transport bar
     void drawStepLane (juce::Graphics&, juce::Rectangle<int> area, bool repeat);
+    /** A step lane under its off shade and grids: the steps, `current` lit (−1: none). */
+    void drawStepLaneSteps (juce::Graphics&, juce::Rectangle<int> area, bool repeat, int steps, int slices, int current);
+    /** The FILE SEQ box under its playhead and overlays: the runs, the one at playingStep lit. */
+    void drawFileLaneRuns (juce::Graphics&, int rows, int fileSteps, int playingStep);
+    /** The run the FILE SEQ plays now, in whole pixels; empty when none plays. */
+    juce::Rectangle<int> playingFileRunArea (int rows, int fileSteps, int playingStep) const;
+    /** The decay lane's panels, curve and grid, under its playhead and value. */
+    void drawDecayLaneFrame (juce::Graphics&, juce::Colour curve);
+    void drawReverseLaneCells (juce::Graphics&);
+    void drawTransportFrame (juce::Graphics&, int loopBar, bool editing, bool dim);
     void drawFileSequenceLane (juce::Graphics&);
     void drawDecayLane (juce::Graphics&);
     void drawReverseLane (juce::Graphics&);
@@ -509,6 +554,12 @@ private:
     std::vector<CursorTrailEntry> cursorTrail;
     CursorTrailCache cursorTrailCache;
     LanePathCache decayPathCache;
+    /** The static parts of the window, each painted once per key; the key is scratch space. */
+    struct PaintLayers
+    {
+        LayerImageCache scope, kick, sliceOrderLane, repeatLane, fileSequence, decay, reverse, transport;
+        LayerKey key;
+    } layers;
     int lastCursorSlice = -1;
     int lastCursorRow = -1;
     bool lastCursorRecording = false;

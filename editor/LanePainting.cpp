@@ -23,6 +23,17 @@ const juce::String& sliceNumberText (int slice)
     return texts[(size_t) juce::jlimit (0, 63, slice)];
 }
 
+/** The FILE SEQ lane's runs of its first fileSteps steps; returns how many. */
+int currentFileRuns (const KovraAudioProcessor& processor, int fileSteps, std::array<FileRun, 48>& runs)
+{
+    std::array<int, kovra::laneFileSteps> steps {};
+    fileSteps = juce::jlimit (0, kovra::laneFileSteps, fileSteps);
+    for (int i = 0; i < fileSteps; ++i)
+        steps[(size_t) i] = processor.fileSteps[(size_t) i].load();
+
+    return splitFileRuns (steps.data(), fileSteps, runs);
+}
+
 void fillOffShade (juce::Graphics& g, juce::Rectangle<int> area)
 {
     g.setColour (colour (colours::offShade));
@@ -116,6 +127,36 @@ void KovraAudioProcessorEditor::drawStepLane (juce::Graphics& g, juce::Rectangle
     const RegionClip clip (g, area);
     const int steps = kovra::grid::stepsPerBar (processor.triplet.load()) * processor.workspaceBars.load();
     const int slices = processor.matrixSlices.load();
+
+    auto& key = layers.key;
+    key.clear();
+    key.add (area).add ((std::int64_t) steps).add ((std::int64_t) slices).add ((std::int64_t) processor.triplet.load());
+    for (int step = 0; step < steps; ++step)
+        key.add ((std::int64_t) processor.cells[(size_t) step].load());
+
+    (repeat ? layers.repeatLane : layers.sliceOrderLane).draw (g, area, key, [&] (juce::Graphics& lg)
+                                                               { drawStepLaneSteps (lg, area, repeat, steps, slices, -1); });
+
+    // The playing step's column is painted again from the panel up, lit.
+    const int current = processor.currentStep.load();
+    const auto column = stepColumnArea (area, current, steps);
+    if (g.clipRegionIntersects (column))
+    {
+        const RegionClip columnClip (g, column);
+        g.fillAll (colour (kovra::palette::background));
+        drawStepLaneSteps (g, area, repeat, steps, slices, current);
+    }
+
+    if (! (repeat ? processor.repeatEnabled.load() : processor.sliceOrderEnabled.load()))
+        fillOffShade (g, area);
+
+    drawStepGrid (g, area);
+    drawLaneOverlay (g, area, repeat ? 1 : 0);
+}
+
+void KovraAudioProcessorEditor::drawStepLaneSteps (juce::Graphics& g, juce::Rectangle<int> area, bool repeat, int steps,
+                                                   int slices, int current)
+{
     const int rows = repeat ? 6 : slices;
 
     g.setColour (colour (kovra::palette::panel));
@@ -133,7 +174,6 @@ void KovraAudioProcessorEditor::drawStepLane (juce::Graphics& g, juce::Rectangle
     }
 
     const auto metrics = stepLaneMetrics (area, steps, repeat);
-    const int current = processor.currentStep.load();
     std::array<juce::String, 6> repeatLabels;
     if (repeat)
         for (int r = 0; r < 6; ++r)
@@ -141,13 +181,8 @@ void KovraAudioProcessorEditor::drawStepLane (juce::Graphics& g, juce::Rectangle
 
     g.setFont (juce::Font (metrics.fontHeight));
     for (int step = 0; step < steps; ++step)
-        drawLaneStep (g, area, metrics, repeat, step, processor.cells[(size_t) step].load(), step == current, slices, repeatLabels);
-
-    if (! (repeat ? processor.repeatEnabled.load() : processor.sliceOrderEnabled.load()))
-        fillOffShade (g, area);
-
-    drawStepGrid (g, area);
-    drawLaneOverlay (g, area, repeat ? 1 : 0);
+        if (g.clipRegionIntersects (stepColumnArea (area, step, steps)))
+            drawLaneStep (g, area, metrics, repeat, step, processor.cells[(size_t) step].load(), step == current, slices, repeatLabels);
 }
 
 //==============================================================================
@@ -161,15 +196,28 @@ void KovraAudioProcessorEditor::drawFileSequenceLane (juce::Graphics& g)
     if (! g.clipRegionIntersects (header) && ! g.clipRegionIntersects (value) && ! g.clipRegionIntersects (e))
         return;
 
-    g.setColour (colour (kovra::palette::panel));
-    g.fillRoundedRectangle (e.toFloat(), 6.0f);
-
     const bool triplet = processor.triplet.load();
     const int bars = processor.workspaceBars.load();
+    const bool painting = gestureCode == 5 || gestureCode == 11;
+    const int rows = painting ? fileRows : processor.getHighestFileIndex() + 1;
+    const int fileSteps = kovra::grid::fileStepsPerBar (triplet) * bars;
+    const auto lane = fileSequenceLaneArea;
+
+    auto& key = layers.key;
+    key.clear();
+    key.add (e).add (lane).add ((std::int64_t) rows).add ((std::int64_t) fileSteps).add ((std::int64_t) bars)
+        .add ((std::int64_t) processor.loadedSlotsMask.load());
+    for (int i = 0; i < juce::jlimit (0, kovra::laneFileSteps, fileSteps); ++i)
+        key.add ((std::int64_t) processor.fileSteps[(size_t) i].load());
+    for (const auto slotColour : viewSnapshot.state->slotColours)
+        key.add ((std::int64_t) slotColour);
+
+    // The box's panel is painted unclipped, so the layer reaches a pixel around it.
+    layers.fileSequence.draw (g, e.expanded (1), key, [&] (juce::Graphics& lg) { drawFileLaneRuns (lg, rows, fileSteps, -1); });
+
     if (g.clipRegionIntersects (header))
         drawTextLine (g, fileSequenceHeader (bars, triplet), header, 10.0f, colour (kovra::palette::mutedText));
 
-    const bool painting = gestureCode == 5 || gestureCode == 11;
     const int file = painting ? filePaintFile : (gestureCode == 15 ? captureRow : processor.activeSlot.load());
     if (g.clipRegionIntersects (value))
     {
@@ -182,14 +230,16 @@ void KovraAudioProcessorEditor::drawFileSequenceLane (juce::Graphics& g)
         return;
 
     const RegionClip clip (g, e);
-
-    const int rows = painting ? fileRows : processor.getHighestFileIndex() + 1;
-    const int fileSteps = kovra::grid::fileStepsPerBar (triplet) * bars;
     const int playing = processor.fileSequenceEnabled.load() ? processor.currentFileStep.load() : -1;
-    const auto lane = fileSequenceLaneArea;
 
-    drawFileLaneGrid (g, rows, fileSteps);
-    drawFileRuns (g, rows, fileSteps, playing);
+    // The playing run is painted again from the panel up, lit.
+    const auto lit = playingFileRunArea (rows, fileSteps, playing);
+    if (g.clipRegionIntersects (lit))
+    {
+        const RegionClip runClip (g, lit);
+        g.fillAll (colour (kovra::palette::background));
+        drawFileLaneRuns (g, rows, fileSteps, playing);
+    }
 
     if (playing >= 0 && playing < fileSteps)
     {
@@ -204,6 +254,28 @@ void KovraAudioProcessorEditor::drawFileSequenceLane (juce::Graphics& g)
 
     drawStepGrid (g, lane);
     drawLaneOverlay (g, lane, 2);
+}
+
+void KovraAudioProcessorEditor::drawFileLaneRuns (juce::Graphics& g, int rows, int fileSteps, int playingStep)
+{
+    g.setColour (colour (kovra::palette::panel));
+    g.fillRoundedRectangle (editFileArea.toFloat(), 6.0f);
+
+    const RegionClip clip (g, editFileArea);
+    drawFileLaneGrid (g, rows, fileSteps);
+    drawFileRuns (g, rows, fileSteps, playingStep);
+}
+
+juce::Rectangle<int> KovraAudioProcessorEditor::playingFileRunArea (int rows, int fileSteps, int playingStep) const
+{
+    std::array<FileRun, 48> runs;
+    const int count = currentFileRuns (processor, fileSteps, runs);
+
+    for (int r = 0; r < count; ++r)
+        if (runs[(size_t) r].start <= playingStep && playingStep < runs[(size_t) r].end)
+            return fileRunArea (fileSequenceLaneArea, runs[(size_t) r], rows, fileSteps).getSmallestIntegerContainer().expanded (2);
+
+    return {};
 }
 
 void KovraAudioProcessorEditor::drawFileLaneGrid (juce::Graphics& g, int rows, int fileSteps)
@@ -223,13 +295,9 @@ void KovraAudioProcessorEditor::drawFileLaneGrid (juce::Graphics& g, int rows, i
 void KovraAudioProcessorEditor::drawFileRuns (juce::Graphics& g, int rows, int fileSteps, int playingStep)
 {
     const auto lane = fileSequenceLaneArea;
-    std::array<int, kovra::laneFileSteps> steps {};
-    fileSteps = juce::jlimit (0, kovra::laneFileSteps, fileSteps);
-    for (int i = 0; i < fileSteps; ++i)
-        steps[(size_t) i] = processor.fileSteps[(size_t) i].load();
-
     std::array<FileRun, 48> runs;
-    const int count = splitFileRuns (steps.data(), fileSteps, runs);
+    const int count = currentFileRuns (processor, fileSteps, runs);
+    fileSteps = juce::jlimit (0, kovra::laneFileSteps, fileSteps);
     const auto loaded = processor.loadedSlotsMask.load();
     const bool numbered = (float) lane.getHeight() / (float) std::max (1, rows) >= 9.0f;
 
@@ -243,6 +311,8 @@ void KovraAudioProcessorEditor::drawFileRuns (juce::Graphics& g, int rows, int f
         const auto runColour = ! present ? colour (kovra::palette::mutedText)
                                          : (snapshotColour != 0 ? juce::Colour (snapshotColour) : indexColour (run.file));
         const auto area = fileRunArea (lane, run, rows, fileSteps);
+        if (! g.clipRegionIntersects (area.getSmallestIntegerContainer().expanded (2)))
+            continue;
 
         g.setColour (runColour.withAlpha (alphaByte (playing ? 0.65 : 0.35)));
         g.fillRoundedRectangle (area, 2.0f);
@@ -320,27 +390,25 @@ void KovraAudioProcessorEditor::drawDecayLane (juce::Graphics& g)
     const bool capturing = processor.decayCaptureValue.load() >= 0.0f;
     // The envelope comes from the timer's snapshot, not from a copy under the engine lock.
     const auto& settings = viewSnapshot.state->decay;
-    const float level = ! on ? 1.0f : (capturing ? decayCaptureDisplay : processor.decayValue.load());
+    const float level = decayLaneLevel();
     const auto curve = colour (capturing ? colours::captureRed : colours::decayCurve);
 
-    drawTextLine (g, decayHeader (settings.minMs, settings.maxMs, level), { d.getX(), d.getY() - 18, d.getWidth(), 20 }, 11.0f, curve);
-
-    g.setColour (colour (kovra::palette::panel));
-    g.fillRoundedRectangle (d.toFloat(), 5.0f);
-
     const juce::Rectangle<int> q { d.getX(), d.getY() + 5, std::max (d.getWidth(), 0), std::max (d.getHeight() - 10, 0) };
-    LanePathKey key;
-    key.bounds = q.toFloat();
-    key.count = processor.workspaceBars.load() * kovra::grid::pointsPerBar;
-    for (int i = 0; i < key.count; ++i)
-        key.values[(size_t) i] = processor.decayPoints[(size_t) juce::jmin (i, kovra::lanePoints - 1)].load();
-    decayPathCache.rebuild (key);
+    LanePathKey path;
+    path.bounds = q.toFloat();
+    path.count = processor.workspaceBars.load() * kovra::grid::pointsPerBar;
+    for (int i = 0; i < path.count; ++i)
+        path.values[(size_t) i] = processor.decayPoints[(size_t) juce::jmin (i, kovra::lanePoints - 1)].load();
+    decayPathCache.rebuild (path);
 
-    g.setColour (curve.withAlpha ((juce::uint8) 23));
-    g.fillPath (decayPathCache.getFillPath());
-    drawStepGrid (g, d);
-    g.setColour (curve.withAlpha ((juce::uint8) 0xa6));
-    g.strokePath (decayPathCache.getLinePath(), juce::PathStrokeType (1.1f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    // The path cache counts its rebuilds: a new count is a new curve.
+    auto& key = layers.key;
+    key.clear();
+    key.add (region).add (d).add (dv).add ((std::int64_t) decayPathCache.getRebuildCount()).add ((std::int64_t) curve.getARGB())
+        .add ((std::int64_t) processor.workspaceBars.load()).add ((std::int64_t) processor.triplet.load());
+    layers.decay.draw (g, region, key, [&] (juce::Graphics& lg) { drawDecayLaneFrame (lg, curve); });
+
+    drawTextLine (g, decayHeader (settings.minMs, settings.maxMs, level), { d.getX(), d.getY() - 18, d.getWidth(), 20 }, 11.0f, curve);
 
     const float phase = processor.lanePhase.load();
     if (on && phase >= 0.0f)
@@ -350,8 +418,6 @@ void KovraAudioProcessorEditor::drawDecayLane (juce::Graphics& g)
         g.drawLine (x, (float) q.getY(), x, (float) q.getBottom(), 1.0f);
     }
 
-    g.setColour (colour (colours::stripBackground));
-    g.fillRoundedRectangle (dv.toFloat(), 4.0f);
     g.setColour (curve.withAlpha ((juce::uint8) 56));
     g.fillRect (decayValueBar (dv, level));
 
@@ -365,6 +431,29 @@ void KovraAudioProcessorEditor::drawDecayLane (juce::Graphics& g)
     drawLaneOverlay (g, d, 3);
 }
 
+void KovraAudioProcessorEditor::drawDecayLaneFrame (juce::Graphics& g, juce::Colour curve)
+{
+    const auto d = decayLaneArea;
+    g.setColour (colour (kovra::palette::panel));
+    g.fillRoundedRectangle (d.toFloat(), 5.0f);
+
+    g.setColour (curve.withAlpha ((juce::uint8) 23));
+    g.fillPath (decayPathCache.getFillPath());
+    drawStepGrid (g, d);
+    g.setColour (curve.withAlpha ((juce::uint8) 0xa6));
+    g.strokePath (decayPathCache.getLinePath(), juce::PathStrokeType (1.1f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+
+    g.setColour (colour (colours::stripBackground));
+    g.fillRoundedRectangle (decayValueStripArea.toFloat(), 4.0f);
+}
+
+float KovraAudioProcessorEditor::decayLaneLevel() const
+{
+    if (! processor.decayLaneEnabled.load())
+        return 1.0f;
+    return processor.decayCaptureValue.load() >= 0.0f ? decayCaptureDisplay : processor.decayValue.load();
+}
+
 //==============================================================================
 void KovraAudioProcessorEditor::drawReverseLane (juce::Graphics& g)
 {
@@ -375,6 +464,28 @@ void KovraAudioProcessorEditor::drawReverseLane (juce::Graphics& g)
 
     const RegionClip clip (g, region);
 
+    const int steps = kovra::grid::stepsPerBar (processor.triplet.load()) * processor.workspaceBars.load();
+    auto& key = layers.key;
+    key.clear();
+    key.add (region).add ((std::int64_t) steps).add ((std::int64_t) processor.triplet.load())
+        .add ((std::int64_t) processor.reverseLaneEnabled.load());
+    for (int i = 0; i < steps; ++i)
+        key.add ((std::int64_t) processor.reverseSteps[(size_t) juce::jmin (i, kovra::laneSteps - 1)].load());
+    layers.reverse.draw (g, region, key, [this] (juce::Graphics& lg) { drawReverseLaneCells (lg); });
+
+    drawLaneOverlay (g, rv, -1);
+
+    if (processor.currentStep.load() >= 0 && rv.getHeight() > 0)
+    {
+        g.setColour (colour (kovra::palette::accent));
+        g.fillRect (juce::roundToInt ((float) rv.getX() + (float) rv.getWidth() * juce::jlimit (0.0f, 1.0f, processor.lanePhase.load())),
+                    rv.getY(), 1, rv.getHeight());
+    }
+}
+
+void KovraAudioProcessorEditor::drawReverseLaneCells (juce::Graphics& g)
+{
+    const auto rv = reverseLaneArea;
     const juce::Rectangle<int> title { rv.getX(), rv.getY() - 18, rv.getWidth(), 20 };
     if (g.clipRegionIntersects (title))
         drawTextLine (g, "REVERSE", title, 11.0f, colour (kovra::palette::mutedText));
@@ -394,14 +505,6 @@ void KovraAudioProcessorEditor::drawReverseLane (juce::Graphics& g)
     }
 
     drawStepGrid (g, rv);
-    drawLaneOverlay (g, rv, -1);
-
-    if (processor.currentStep.load() >= 0 && rv.getHeight() > 0)
-    {
-        g.setColour (colour (kovra::palette::accent));
-        g.fillRect (juce::roundToInt ((float) rv.getX() + (float) rv.getWidth() * juce::jlimit (0.0f, 1.0f, processor.lanePhase.load())),
-                    rv.getY(), 1, rv.getHeight());
-    }
 }
 
 //==============================================================================
@@ -414,13 +517,32 @@ void KovraAudioProcessorEditor::drawTransportBar (juce::Graphics& g)
 
     const RegionClip clip (g, region);
 
-    const bool triplet = processor.triplet.load();
     const int editBar = processor.editLoopBar.load();
     const int bar = editBar >= 0 ? editBar : processor.playingLoopBar.load();
-    drawTextLine (g, transportHeader (bar, editBar >= 0), { t.getX(), t.getY() - 17, t.getWidth(), 16 }, 10.0f, colour (kovra::palette::mutedText));
+    const bool dim = bar >= 0 && editBar < 0 && blinkDim (juce::Time::getMillisecondCounter());
+
+    auto& key = layers.key;
+    key.clear();
+    key.add (region).add ((std::int64_t) processor.triplet.load()).add ((std::int64_t) processor.workspaceBars.load())
+        .add ((std::int64_t) bar).add ((std::int64_t) (editBar >= 0)).add ((std::int64_t) dim);
+    layers.transport.draw (g, region, key, [&] (juce::Graphics& lg) { drawTransportFrame (lg, bar, editBar >= 0, dim); });
+
+    const float phase = processor.transportPhase.load();
+    if (phase >= 0.0f)
+    {
+        const float x = (float) t.getX() + (float) t.getWidth() * phase;
+        g.setColour (colour (kovra::palette::text));
+        g.drawLine (x, (float) t.getY(), x, (float) t.getBottom(), 2.0f);
+    }
+}
+
+void KovraAudioProcessorEditor::drawTransportFrame (juce::Graphics& g, int bar, bool editing, bool dim)
+{
+    const auto t = transportBarArea;
+    drawTextLine (g, transportHeader (bar, editing), { t.getX(), t.getY() - 17, t.getWidth(), 16 }, 10.0f, colour (kovra::palette::mutedText));
 
     const int bars = processor.workspaceBars.load();
-    const int perBar = kovra::grid::stepsPerBar (triplet);
+    const int perBar = kovra::grid::stepsPerBar (processor.triplet.load());
     const int steps = perBar * bars;
     const float sw = (float) t.getWidth() / (float) std::max (1, steps);
 
@@ -430,7 +552,6 @@ void KovraAudioProcessorEditor::drawTransportBar (juce::Graphics& g)
 
     if (bar >= 0)
     {
-        const bool dim = editBar < 0 && blinkDim (juce::Time::getMillisecondCounter());
         for (int i = 0; i < bars; ++i)
         {
             g.setColour (i == bar ? colour (colours::loopBar).withAlpha (alphaByte (dim ? 0.025 : 0.18))
@@ -440,14 +561,6 @@ void KovraAudioProcessorEditor::drawTransportBar (juce::Graphics& g)
     }
 
     drawTransportTicks (g, steps, sw);
-
-    const float phase = processor.transportPhase.load();
-    if (phase >= 0.0f)
-    {
-        const float x = (float) t.getX() + (float) t.getWidth() * phase;
-        g.setColour (colour (kovra::palette::text));
-        g.drawLine (x, (float) t.getY(), x, (float) t.getBottom(), 2.0f);
-    }
 }
 
 void KovraAudioProcessorEditor::drawTransportTicks (juce::Graphics& g, int steps, float stepWidth)

@@ -399,4 +399,130 @@ float startMarkerX (juce::Rectangle<int> area, int n, int steps) noexcept
 {
     return (float) area.getX() + (float) n * (float) area.getWidth() / (float) std::max (1, steps);
 }
+
+//==============================================================================
+juce::Rectangle<int> verticalLineArea (float x, float thickness, int top, int bottom) noexcept
+{
+    if (bottom <= top || ! std::isfinite (x))
+        return {};
+
+    const int left = (int) std::floor (x - thickness * 0.5f) - 1;
+    const int right = (int) std::ceil (x + thickness * 0.5f) + 1;
+    return { left, top - 1, right - left, bottom - top + 2 };
+}
+
+juce::Rectangle<int> grownArea (juce::Rectangle<int> area) noexcept
+{
+    return area.isEmpty() ? juce::Rectangle<int>() : area.expanded (1);
+}
+
+juce::Rectangle<int> scopeArea (juce::Rectangle<int> v) noexcept
+{
+    const auto box = scopeBox (v);
+    return grownArea ({ box.x0, box.y0, box.innerWidth, box.scopeHeight });
+}
+
+juce::Rectangle<int> sliceStripArea (juce::Rectangle<int> v) noexcept
+{
+    const auto box = scopeBox (v);
+    return grownArea ({ box.x0, box.stripTop, box.stripWidth, 44 });
+}
+
+juce::Rectangle<int> kickPhaseArea (juce::Rectangle<int> k, float phase) noexcept
+{
+    const int n = std::max (0, k.getWidth() - 12);
+    if (! (phase >= 0.0f) || n <= 0)
+        return {};
+    return verticalLineArea ((float) (k.getX() + 6) + (float) n * phase, 1.0f, k.getY() + 15, k.getY() + 35);
+}
+
+juce::Rectangle<int> matrixPlayheadArea (juce::Rectangle<int> m, float phase) noexcept
+{
+    if (! (phase >= 0.0f) || m.isEmpty())
+        return {};
+    return verticalLineArea (matrixPlayheadX (m, phase), 1.5f, m.getY() + 3, m.getBottom());
+}
+
+juce::Rectangle<int> cursorColumnArea (juce::Rectangle<int> m, double left, double right) noexcept
+{
+    const double x0 = m.getX() + m.getWidth() * left, x1 = m.getX() + m.getWidth() * right;
+    const int l = (int) std::floor (std::min (x0, x1)), r = (int) std::ceil (std::max (x0, x1));
+    return grownArea (juce::Rectangle<int> (l, m.getY(), r - l, m.getHeight()).getIntersection (m));
+}
+
+juce::Rectangle<int> stepColumnArea (juce::Rectangle<int> lane, int step, int steps) noexcept
+{
+    if (steps <= 0 || step < 0 || step >= steps)
+        return {};
+    const float d = (float) lane.getWidth() / (float) steps;
+    const float x = (float) lane.getX() + (float) step * d;
+    const int l = (int) std::floor (x), r = (int) std::ceil (x + d);
+    return grownArea (juce::Rectangle<int> (l, lane.getY(), r - l, lane.getHeight()));
+}
+
+juce::Range<int> stepsWithin (juce::Rectangle<int> lane, int steps, juce::Rectangle<int> region) noexcept
+{
+    if (steps <= 0 || lane.getWidth() <= 0)
+        return {};
+    // A step's label and rounded bar may bleed a pixel past its column: one step more either side.
+    const float d = (float) lane.getWidth() / (float) steps;
+    const int first = (int) std::floor ((float) (region.getX() - lane.getX()) / d) - 1;
+    const int end = (int) std::ceil ((float) (region.getRight() - lane.getX()) / d) + 1;
+    return { juce::jlimit (0, steps, first), juce::jlimit (0, steps, end) };
+}
+
+juce::Rectangle<int> stepPlayheadArea (juce::Rectangle<int> so, juce::Rectangle<int> rp, float phase) noexcept
+{
+    if (! (phase >= 0.0f))
+        return {};
+    const float x = (float) so.getX() + (float) so.getWidth() * juce::jlimit (0.0f, 1.0f, phase);
+    return verticalLineArea (x, 1.5f, so.getY(), rp.getBottom());
+}
+
+juce::Rectangle<int> reversePlayheadArea (juce::Rectangle<int> rv, float phase) noexcept
+{
+    if (! (phase >= 0.0f) || rv.getHeight() <= 0)
+        return {};
+    const int x = juce::roundToInt ((float) rv.getX() + (float) rv.getWidth() * juce::jlimit (0.0f, 1.0f, phase));
+    return grownArea ({ x, rv.getY(), 1, rv.getHeight() });
+}
+
+juce::Rectangle<int> decayPlayheadArea (juce::Rectangle<int> d, float phase) noexcept
+{
+    const int h = std::max (d.getHeight() - 10, 0);
+    if (! (phase >= 0.0f) || h <= 0)
+        return {};
+    return verticalLineArea ((float) d.getX() + phase * (float) std::max (d.getWidth(), 0), 1.0f, d.getY() + 5, d.getY() + 5 + h);
+}
+
+juce::Rectangle<int> decayHeaderArea (juce::Rectangle<int> d) noexcept
+{
+    // The text ("DECAY  /  n ms") stays well within 180 px; the lane's buttons sit further right.
+    return grownArea ({ d.getX(), d.getY() - 18, std::min (d.getWidth(), 180), 20 });
+}
+
+juce::Rectangle<int> transportPlayheadArea (juce::Rectangle<int> t, float phase) noexcept
+{
+    if (! (phase >= 0.0f))
+        return {};
+    return verticalLineArea ((float) t.getX() + (float) t.getWidth() * phase, 2.0f, t.getY(), t.getBottom());
+}
+
+juce::Rectangle<int> transportBarRegion (juce::Rectangle<int> t) noexcept
+{
+    return { t.getX(), t.getY() - 17, t.getWidth(), std::max (0, t.getHeight() + 17) };
+}
+
+juce::Rectangle<int> fileSequencePlayheadArea (juce::Rectangle<int> lane, float position, int fileSteps) noexcept
+{
+    if (! (position >= 0.0f) || fileSteps <= 0)
+        return {};
+    const float x = (float) lane.getX() + position * (float) lane.getWidth() / (float) fileSteps;
+    return verticalLineArea (x, 1.0f, lane.getY(), lane.getBottom());
+}
+
+juce::Rectangle<int> fileSequenceValueArea (int randomButtonX, int resetButtonY) noexcept
+{
+    return grownArea ({ randomButtonX - 36, resetButtonY, 32, 18 });
+}
 } // namespace kovra::paint

@@ -227,4 +227,59 @@ int wrapStartOffset (int offset, int steps) noexcept;
 
 /** x of the start-offset marker of step n of steps over an area. */
 float startMarkerX (juce::Rectangle<int> area, int n, int steps) noexcept;
+
+//==============================================================================
+// Areas a frame repaints: what one moving element covers, in whole pixels, with the pixel of
+// anti-aliasing either side that a fractional position smears into. Empty where nothing is drawn.
+
+/** A vertical line of the given thickness at x from top to bottom. */
+juce::Rectangle<int> verticalLineArea (float x, float thickness, int top, int bottom) noexcept;
+
+/** An area grown by one pixel on every side, as a repaint of it must be. */
+juce::Rectangle<int> grownArea (juce::Rectangle<int> area) noexcept;
+
+/** The scrolling scope inside the waveform box. */
+juce::Rectangle<int> scopeArea (juce::Rectangle<int> waveformArea) noexcept;
+
+/** The strip under the scope that shows the waveform of the playing slice. */
+juce::Rectangle<int> sliceStripArea (juce::Rectangle<int> waveformArea) noexcept;
+
+/** The kick's playhead in the kick panel at a kick phase (negative: none). */
+juce::Rectangle<int> kickPhaseArea (juce::Rectangle<int> kickPanel, float phase) noexcept;
+
+/** The matrix playhead at a portion phase (negative: none). */
+juce::Rectangle<int> matrixPlayheadArea (juce::Rectangle<int> matrix, float phase) noexcept;
+
+/** The cursor's column, [left, right) in fractions of the matrix width, over the matrix's height. */
+juce::Rectangle<int> cursorColumnArea (juce::Rectangle<int> matrix, double left, double right) noexcept;
+
+/** The column of step i of steps in a step lane. */
+juce::Rectangle<int> stepColumnArea (juce::Rectangle<int> lane, int step, int steps) noexcept;
+
+/** The steps [first, end) whose columns reach into `region`: all a paint of that region draws. */
+juce::Range<int> stepsWithin (juce::Rectangle<int> lane, int steps, juce::Rectangle<int> region) noexcept;
+
+/** The step playhead that runs down across the slice-order and repeat lanes at a lane phase. */
+juce::Rectangle<int> stepPlayheadArea (juce::Rectangle<int> sliceOrderLane, juce::Rectangle<int> repeatLane, float phase) noexcept;
+
+/** The one-pixel playhead of the reverse lane at a lane phase. */
+juce::Rectangle<int> reversePlayheadArea (juce::Rectangle<int> reverseLane, float phase) noexcept;
+
+/** The decay lane's playhead at a lane phase (negative: none). */
+juce::Rectangle<int> decayPlayheadArea (juce::Rectangle<int> decayLane, float phase) noexcept;
+
+/** The decay lane's header, whose text shows the current decay time. */
+juce::Rectangle<int> decayHeaderArea (juce::Rectangle<int> decayLane) noexcept;
+
+/** The transport playhead at a transport phase (negative: none). */
+juce::Rectangle<int> transportPlayheadArea (juce::Rectangle<int> transportBar, float phase) noexcept;
+
+/** The transport bar with its header above it. */
+juce::Rectangle<int> transportBarRegion (juce::Rectangle<int> transportBar) noexcept;
+
+/** The FILE SEQ playhead at a position in file steps (negative: none). */
+juce::Rectangle<int> fileSequencePlayheadArea (juce::Rectangle<int> lane, float position, int fileSteps) noexcept;
+
+/** The FILE SEQ lane's value box, left of its "random" button and level with its "reset" button. */
+juce::Rectangle<int> fileSequenceValueArea (int randomButtonX, int resetButtonY) noexcept;
 } // namespace kovra::paint

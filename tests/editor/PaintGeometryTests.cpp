@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
 using namespace kovra::paint;
 
 namespace
@@ -370,4 +373,54 @@ TEST (PaintGeometry, ConnectorsRunFromTheirControlBoxesIntoTheMatrixAndTheSelect
     EXPECT_EQ (toRow.getBounds().getRight(), 934.0f);
     EXPECT_EQ (toRow.getBounds().getY(), 141.0f);
     EXPECT_EQ (toRow.getBounds().getX(), 123.0f);
+}
+
+// Each moving element's repaint area covers its line or box and one pixel either side for the
+// anti-aliasing of a fractional position; nothing is repainted where nothing is drawn.
+TEST (PaintGeometry, RepaintAreasCoverWhatMovesWithAPixelToSpare)
+{
+    const juce::Rectangle<int> matrix { 20, 195, 862, 172 }, lane { 20, 410, 862, 75 }, reverse { 20, 574, 862, 14 },
+        kick { 930, 8, 174, 60 }, decay { 20, 600, 862, 40 }, transport { 20, 700, 862, 18 }, files { 370, 100, 500, 80 },
+        waveform { 20, 78, 344, 113 };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+
+    struct Case
+    {
+        const char* what;
+        juce::Rectangle<int> actual, expected;
+    };
+
+    for (const auto& c : std::vector<Case> {
+             // A 1.5-px line at 100.5 covers 99.75..101.25: pixels 98..102 with the spare ones.
+             { "line at 100.5", verticalLineArea (100.5f, 1.5f, 10, 50), { 98, 9, 5, 42 } },
+             { "2-px line at 100", verticalLineArea (100.0f, 2.0f, 0, 10), { 98, -1, 4, 12 } },
+             // Phase 0 keeps the playhead a pixel inside the matrix (x 21), from 3 px under its top.
+             { "matrix playhead at 0", matrixPlayheadArea (matrix, 0.0f), { 19, 197, 4, 171 } },
+             { "matrix playhead stopped", matrixPlayheadArea (matrix, -1.0f), {} },
+             { "matrix playhead NaN", matrixPlayheadArea (matrix, nan), {} },
+             // Slices 4..5 of 16 even slices: x 235.5 to 289.375.
+             { "cursor column", cursorColumnArea (matrix, 0.25, 0.3125), { 234, 194, 57, 174 } },
+             // Step 4 of 16 spans x 235.5 to 289.375 as well.
+             { "step column", stepColumnArea (lane, 4, 16), { 234, 409, 57, 77 } },
+             { "step past the lane", stepColumnArea (lane, 16, 16), {} },
+             { "no step", stepColumnArea (lane, -1, 16), {} },
+             // Half way: the one-pixel reverse playhead at round(20 + 431).
+             { "reverse playhead", reversePlayheadArea (reverse, 0.5f), { 450, 573, 3, 16 } },
+             // The kick line at 936 + 162 / 2, 15 to 35 px under the panel's top.
+             { "kick line", kickPhaseArea (kick, 0.5f), { 1015, 22, 4, 22 } },
+             { "kick stopped", kickPhaseArea (kick, -1.0f), {} },
+             // The decay playhead over the curve area, 5 px inside the lane's top and bottom.
+             { "decay playhead", decayPlayheadArea (decay, 0.5f), { 449, 604, 4, 32 } },
+             { "decay header", decayHeaderArea (decay), { 19, 581, 182, 22 } },
+             // The transport's 2-px playhead at 106.2.
+             { "transport playhead", transportPlayheadArea (transport, 0.1f), { 104, 699, 5, 20 } },
+             { "transport region", transportBarRegion (transport), { 20, 683, 862, 35 } },
+             // File step 2.5 of 8 at 370 + 2.5 × 62.5.
+             { "FILE SEQ playhead", fileSequencePlayheadArea (files, 2.5f, 8), { 524, 99, 4, 82 } },
+             { "FILE SEQ stopped", fileSequencePlayheadArea (files, -1.0f, 8), {} },
+             { "FILE SEQ value", fileSequenceValueArea (900, 59), { 863, 58, 34, 20 } },
+             // The scope 10 px inside the box, 20 px above the slice strip's bottom; the strip a quarter wide.
+             { "scope", scopeArea (waveform), { 29, 87, 326, 75 } },
+             { "slice strip", sliceStripArea (waveform), { 29, 136, 83, 46 } } })
+        EXPECT_EQ (c.actual, c.expected) << c.what;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace kovra::test
@@ -100,10 +101,12 @@ TEST (TimerRefresh, IdleTicksRepaintNothingAndRenderNoCache)
     const auto renders = Access::waveformRenders (e);
     const auto trail = Access::trailRebuilds (e);
     const auto decay = Access::decayPathRebuilds (e);
+    const auto layers = Access::layerRenders (e);
     EXPECT_GE (renders, 1);
 
     s.ticks (100);
 
+    EXPECT_EQ (Access::layerRenders (e), layers);
     EXPECT_EQ (Access::fullRepaintCount (e), repaints);
     EXPECT_EQ (Access::waveformRenders (e), renders);
     EXPECT_EQ (Access::trailRebuilds (e), trail);
@@ -232,7 +235,7 @@ TEST (TimerRefresh, NoTickOrFrameOpensAnEditTransaction)
     EXPECT_EQ (s.rig.findAs<juce::Button> ("slice_order_enable")->getButtonText(), "off");
 }
 
-TEST (TimerFrames, AnIdleStoppedFrameRepaintsOnlyTheWaveformBox)
+TEST (TimerFrames, AnIdleStoppedFrameRepaintsOnlyTheScope)
 {
     SettledRig s;
     auto& e = *s.rig.editor;
@@ -241,17 +244,20 @@ TEST (TimerFrames, AnIdleStoppedFrameRepaintsOnlyTheWaveformBox)
     juce::ignoreUnused (first);
     const auto idle = Access::collectRepaintAreas (e);
 
+    // The waveform box (20, 78, 344, 113) holds the scope 10 px in, 20 px short of the box's
+    // inner height, grown by a pixel.
     ASSERT_EQ (idle.count, 1);
-    EXPECT_EQ (idle.areas[0], juce::Rectangle<int> (19, 77, 346, 115));
+    EXPECT_EQ (idle.areas[0], juce::Rectangle<int> (29, 87, 326, 75));
     EXPECT_EQ (idle.rowMask, 0);
 }
 
-TEST (TimerFrames, APlayingFrameAddsTheLanesAndThePlayMarkers)
+TEST (TimerFrames, APlayingFrameRepaintsThePlayHeadsWhereTheyStoodAndStandAndTheLitStep)
 {
     SettledRig s;
     auto& e = *s.rig.editor;
     auto& p = s.rig.processor;
     const auto l = layout::computeMainLayout (1200, 830);
+    const int steps = p.workspaceBars.load() * 16;
     Access::collectRepaintAreas (e);
 
     p.playing = true;
@@ -260,23 +266,42 @@ TEST (TimerFrames, APlayingFrameAddsTheLanesAndThePlayMarkers)
     p.lanePhase = 0.25f;
     const auto playing = Access::collectRepaintAreas (e);
 
-    EXPECT_LE (playing.count, 20);
-    for (const auto& area : { l.sliceOrderLane, l.repeatLane, l.reverseLane, l.decayLane, l.decayValueStrip,
-                              l.transportBar, l.sliceCaptureStrip, l.repeatCaptureStrip, l.editFile, l.fileCaptureStrip })
-        EXPECT_TRUE (contains (playing, grown (area))) << area.toString();
-
-    const int gap = l.repeatLane.getY() - l.sliceOrderLane.getBottom();
-    const auto marker = [&] (float phase)
+    const auto so = l.sliceOrderLane, rp = l.repeatLane, t = l.transportBar;
+    // A 1.5-px line at x spans floor(x − 0.75) − 1 to ceil(x + 0.75) + 1, and a pixel above and below.
+    const auto stepPlayhead = [&] (float x)
     {
-        const int x = (int) std::floor (20.0f + 862.0f * phase);
-        return juce::Rectangle<int> (x - 3, l.sliceOrderLane.getBottom() - 1, 7, gap + 2);
+        const int left = (int) std::floor (x - 0.75f) - 1;
+        return juce::Rectangle<int> (left, so.getY() - 1, (int) std::ceil (x + 0.75f) + 1 - left, rp.getBottom() - so.getY() + 2);
     };
-    EXPECT_TRUE (contains (playing, marker (0.25f)));
+    const auto column = [&] (juce::Rectangle<int> lane, int step)
+    {
+        const float d = (float) lane.getWidth() / (float) steps;
+        const int left = (int) std::floor ((float) lane.getX() + (float) step * d);
+        const int right = (int) std::ceil ((float) lane.getX() + (float) (step + 1) * d);
+        return juce::Rectangle<int> (left - 1, lane.getY() - 1, right - left + 2, lane.getHeight() + 2);
+    };
+
+    EXPECT_TRUE (contains (playing, stepPlayhead (20.0f + 862.0f * 0.25f)));
+    EXPECT_TRUE (contains (playing, column (so, 4)));
+    EXPECT_TRUE (contains (playing, column (rp, 4)));
+    // The transport's 2-px playhead at 0.1 of the bar.
+    const float tx = (float) t.getX() + (float) t.getWidth() * 0.1f;
+    const int tl = (int) std::floor (tx - 1.0f) - 1;
+    EXPECT_TRUE (contains (playing, { tl, t.getY() - 1, (int) std::ceil (tx + 1.0f) + 1 - tl, t.getHeight() + 2 }));
+    for (const auto& lane : { so, rp, l.reverseLane, l.decayLane, t })
+        EXPECT_FALSE (contains (playing, grown (lane))) << "no lane repaints whole while it only plays";
 
     p.lanePhase = 0.5f;
     const auto next = Access::collectRepaintAreas (e);
-    EXPECT_TRUE (contains (next, marker (0.25f)));
-    EXPECT_TRUE (contains (next, marker (0.5f)));
+    EXPECT_TRUE (contains (next, stepPlayhead (20.0f + 862.0f * 0.25f)));
+    EXPECT_TRUE (contains (next, stepPlayhead (20.0f + 862.0f * 0.5f)));
+    EXPECT_FALSE (contains (next, column (so, 4))) << "the lit step has not changed";
+
+    p.currentStep = 5;
+    const auto stepped = Access::collectRepaintAreas (e);
+    for (const int step : { 4, 5 })
+        for (const auto& lane : { so, rp })
+            EXPECT_TRUE (contains (stepped, column (lane, step)));
 
     // The step that plays lights the active slot's row: old and new rows repaint.
     p.activeSlot = 2;

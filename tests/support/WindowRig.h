@@ -24,6 +24,24 @@ struct EditorTestAccess
     static int trailRebuilds (const Editor& e) { return e.cursorTrailCache.getRebuildCount(); }
     static int trailRenders (const Editor& e) { return e.cursorTrailCache.getRenderCount(); }
     static int decayPathRebuilds (const Editor& e) { return e.decayPathCache.getRebuildCount(); }
+    static constexpr int layerCount = 8;
+    static std::array<LayerImageCache*, layerCount> layers (Editor& e)
+    {
+        auto& l = e.layers;
+        return { &l.scope, &l.kick, &l.sliceOrderLane, &l.repeatLane, &l.fileSequence, &l.decay, &l.reverse, &l.transport };
+    }
+    static int layerRenders (Editor& e)
+    {
+        int renders = 0;
+        for (const auto* layer : layers (e))
+            renders += layer->getRenderCount();
+        return renders;
+    }
+    static void setLayersEnabled (Editor& e, bool on)
+    {
+        for (auto* layer : layers (e))
+            layer->setEnabled (on);
+    }
     static juce::ToggleButton& quantizeCursorToggle (Editor& e) { return e.quantizeCursorToggle; }
     static bool demoChooserShown (const Editor& e) { return e.demoChooserShown; }
     static bool demoChooserOpen (const Editor& e) { return e.demoChooser != nullptr; }
@@ -142,6 +160,27 @@ private:
     void sendMouse (juce::Point<int> position, juce::ModifierKeys mods);
 
     juce::ModifierKeys heldButtons;
+};
+
+/** Records the areas the editor asks to repaint, instead of handing them to
+    the window: installed as the editor's cached image, it shows what a frame marks dirty. */
+struct RepaintRecorder : juce::CachedComponentImage
+{
+    juce::RectangleList<int> areas;
+    juce::Rectangle<int> bounds;
+
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        areas.add (bounds);
+        return false;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.add (area);
+        return false;
+    }
+    void releaseResources() override {}
 };
 
 /** Folder for screenshots: the window-test binary's folder. */
