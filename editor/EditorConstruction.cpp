@@ -82,6 +82,10 @@ KovraAudioProcessorEditor::KovraAudioProcessorEditor (KovraAudioProcessor& p)
     setWantsKeyboardFocus (true);
     refreshLocalPresetButtons();
     fileList.setOutlineThickness (0);
+
+    // A paint can come before the first tick: it draws the kick and the decay range from this.
+    viewSnapshot = ViewSnapshot::take (processor);
+    viewSnapshotValid = true;
     refreshDisplayedSample();
 
     juce::StringArray paths;
