@@ -83,9 +83,9 @@ KovraAudioProcessorEditor::KovraAudioProcessorEditor (KovraAudioProcessor& p)
     refreshLocalPresetButtons();
     fileList.setOutlineThickness (0);
 
-    // A paint can come before the first tick: it draws the kick and the decay range from this.
+    // A paint can come before the first tick: it draws the kick, the decay range and the slot
+    // colours from this. The first tick still repaints the whole window.
     viewSnapshot = ViewSnapshot::take (processor);
-    viewSnapshotValid = true;
     refreshDisplayedSample();
 
     juce::StringArray paths;

@@ -385,7 +385,7 @@ int KovraAudioProcessorEditor::fileRowAt (juce::Point<int> position)
 
 juce::Colour KovraAudioProcessorEditor::slotPaintColour (int slot) const
 {
-    if (viewSnapshotValid && juce::isPositiveAndBelow (slot, (int) viewSnapshot.slotColours.size()))
+    if (juce::isPositiveAndBelow (slot, (int) viewSnapshot.slotColours.size()))
         return juce::Colour (viewSnapshot.slotColours[(size_t) slot]);
 
     return processor.getSlotColour (slot);
