@@ -82,6 +82,10 @@ KovraAudioProcessorEditor::KovraAudioProcessorEditor (KovraAudioProcessor& p)
     setWantsKeyboardFocus (true);
     refreshLocalPresetButtons();
     fileList.setOutlineThickness (0);
+
+    // A paint can come before the first tick: it draws the kick, the decay range and the slot
+    // colours from this. The first tick still repaints the whole window.
+    viewSnapshot = ViewSnapshot::take (processor);
     refreshDisplayedSample();
     viewSnapshot.state = processor.getWindowState();
 

@@ -139,8 +139,7 @@ void KovraAudioProcessorEditor::openFilePopup (int row)
     if (! juce::isPositiveAndBelow (row, cachedBankPaths.size()))
         return;
 
-    const auto area = getLocalArea (&fileList, fileList.getRowPosition (row, true));
-    juce::CallOutBox::launchAsynchronously (std::make_unique<FilePopup> (*this, row), area, this);
+    launchPopup (std::make_unique<FilePopup> (*this, row), getLocalArea (&fileList, fileList.getRowPosition (row, true)));
 }
 
 void KovraAudioProcessorEditor::selectedRowsChanged (int row)

@@ -76,6 +76,7 @@ void KovraAudioProcessorEditor::undoOrRedo (bool redo)
     cursorTrail.clear();
     refreshFileList();
     tempoSlider.setValue (processor.tempo.load(), juce::dontSendNotification);
+    restorePending = true;
     timerCallback();
     statusText = redo ? "Last edit redone." : "Last edit undone.";
     repaint();
@@ -87,10 +88,12 @@ void KovraAudioProcessorEditor::updateHoverHint()
     if (! pointerTracked)
     {
         pointerTracked = true;
-        addMouseListener (&pointerTracker, false);
+        pointerTracker.window = this;
+        addMouseListener (&pointerTracker, true);
     }
 
     auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+    const auto pointer = pointerTracker.screenPosition;
 
     auto hint = findOpenComboBoxTooltip (*this);
     if (hint.isEmpty())
@@ -123,7 +126,15 @@ void KovraAudioProcessorEditor::updateHoverHint()
         hintSeenStatus = statusText;
         hintHiddenTarget = under;
         hintHiddenText = hint;
+        hintHiddenPointer = pointer;
         hintHidden = true;
+    }
+    else if (hintHidden && pointer == hintHiddenPointer)
+    {
+        // What lies under a resting pointer changed by itself (the dialog that brought the
+        // result closed): the result stays over the hint of whatever came to lie there.
+        hintHiddenTarget = under;
+        hintHiddenText = hint;
     }
     else if (hintHidden && (under != hintHiddenTarget || hint != hintHiddenText))
     {

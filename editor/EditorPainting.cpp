@@ -179,6 +179,12 @@ void KovraAudioProcessorEditor::updateScopeLabel()
     fileNameLabel.setText (text, juce::dontSendNotification);
     if (fileNameLabel.getTooltip() != tooltip)
         fileNameLabel.setTooltip (tooltip);
+
+    // The play state is no part of the view snapshot: the name brightens and dims with the
+    // transport as the file list's row does, read from atomics and the snapshot's colours.
+    fileNameLabel.setColour (juce::Label::textColourId, displayedSample != nullptr
+                                                            ? getFileDisplayColour (processor.activeSlot.load())
+                                                            : juce::Colour (kovra::palette::text));
 }
 
 void KovraAudioProcessorEditor::drawSliceStrip (juce::Graphics& g, juce::Rectangle<int> strip)

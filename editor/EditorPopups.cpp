@@ -3,27 +3,31 @@
 #include "editor/Popups.h"
 #include "engine/KovraAudioProcessor.h"
 
-namespace
+void KovraAudioProcessorEditor::launchPopup (std::unique_ptr<juce::Component> popup, juce::Rectangle<int> area)
 {
-void launchPopup (std::unique_ptr<juce::Component> popup, juce::Component& anchor, juce::Component& editor)
-{
-    juce::CallOutBox::launchAsynchronously (std::move (popup), editor.getLocalArea (&anchor, anchor.getLocalBounds()), &editor);
+    // The click that closes a popup only closes it: passed on, it would also edit whatever lies
+    // under the pointer, and move the keyboard focus there.
+    juce::CallOutBox::launchAsynchronously (std::move (popup), area, this).setDismissalMouseClicksAreAlwaysConsumed (true);
 }
-} // namespace
+
+juce::Rectangle<int> KovraAudioProcessorEditor::areaOf (juce::Component& anchor)
+{
+    return getLocalArea (&anchor, anchor.getLocalBounds());
+}
 
 void KovraAudioProcessorEditor::showKickPopup()
 {
-    launchPopup (std::make_unique<KickPopup> (*this), kickSettingsButton, *this);
+    launchPopup (std::make_unique<KickPopup> (*this), areaOf (kickSettingsButton));
 }
 
 void KovraAudioProcessorEditor::showEnvelopePopup()
 {
-    launchPopup (std::make_unique<EnvelopePopup> (*this), adsrButton, *this);
+    launchPopup (std::make_unique<EnvelopePopup> (*this), areaOf (adsrButton));
 }
 
 void KovraAudioProcessorEditor::showMetronomePopup()
 {
-    launchPopup (std::make_unique<VolumePopup> (*this), metronomeButton, *this);
+    launchPopup (std::make_unique<VolumePopup> (*this), areaOf (metronomeButton));
 }
 
 std::unique_ptr<juce::FileChooser> KovraAudioProcessorEditor::makeKickChooser()

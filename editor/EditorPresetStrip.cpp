@@ -170,9 +170,8 @@ void KovraAudioProcessorEditor::moveLocalPresetByDrag (int preset, const juce::M
 void KovraAudioProcessorEditor::showLocalPresetSettings (int preset)
 {
     const auto [name, colourText] = processor.getLocalPresetInfo (preset);
-    auto& anchor = localPresetButtons[(size_t) (preset % perBank)];
-    juce::CallOutBox::launchAsynchronously (std::make_unique<LocalPresetSettings> (*this, preset, name, presetColour (colourText, preset)),
-                                            getLocalArea (&anchor, anchor.getLocalBounds()), this);
+    launchPopup (std::make_unique<LocalPresetSettings> (*this, preset, name, presetColour (colourText, preset)),
+                 areaOf (localPresetButtons[(size_t) (preset % perBank)]));
 }
 
 void KovraAudioProcessorEditor::applyLocalPresetSettings (int preset, const juce::String& name, juce::Colour colour)

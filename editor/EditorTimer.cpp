@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -96,6 +97,9 @@ void KovraAudioProcessorEditor::timerCallback()
     updateFilePortionChoices (slot, settings);
     repaintWhenViewChanged (std::move (snapshot));
 
+    if (std::exchange (restorePending, false))
+        showRestoredValues();
+
     if (statusText != lastPaintedStatus)
     {
         lastPaintedStatus = statusText;
@@ -112,6 +116,7 @@ void KovraAudioProcessorEditor::reportLoadsAndPresets (double now)
         lastLoadCounter = loads;
         // A load the window did not make (host restore, loaded session) brings its own tempo.
         tempoSlider.setValue (processor.tempo.load(), juce::dontSendNotification);
+        restorePending = true;
 
         if (! demoChooserShown && processor.demoFilesMissing.load())
         {
@@ -140,6 +145,14 @@ void KovraAudioProcessorEditor::reportLoadsAndPresets (double now)
         if (active >= 0 && presetTargetMode == 0)
             statusText = "Local preset " + juce::String (active) + " active.";
     }
+}
+
+void KovraAudioProcessorEditor::showRestoredValues()
+{
+    ++restoreCount;
+    masterSlider.setValue (processor.masterVolume.load() * 100.0, juce::dontSendNotification);
+    fileVolumeSlider.setValue (editedSlotSettings.volume * 100.0, juce::dontSendNotification);
+    filePitchSlider.setValue (editedSlotSettings.pitch, juce::dontSendNotification);
 }
 
 void KovraAudioProcessorEditor::syncBankPaths (juce::StringArray paths)
@@ -354,10 +367,6 @@ void KovraAudioProcessorEditor::refreshDisplayedSample()
     const auto state = processor.getWindowState();
     displayedSample = state->activeSample;
     displayedSlotSettings = state->activeSettings;
-
-    const auto colour = displayedSample != nullptr ? getFileDisplayColour (processor.activeSlot.load())
-                                                   : juce::Colour (kovra::palette::text);
-    fileNameLabel.setColour (juce::Label::textColourId, colour);
 }
 
 //==============================================================================

@@ -176,6 +176,11 @@ private:
     bool ramLabelStale = true;
     // One group of timer steps each, in the order the tick runs them.
     void reportLoadsAndPresets (double now);
+    /** After an undo, a redo or a load: the sliders show the restored values even while the
+        user holds their keyboard focus, and the open popups do the same on their next tick. */
+    void showRestoredValues();
+    bool restorePending = false;
+    juce::uint32 restoreCount = 0;
     void syncBankPaths (juce::StringArray paths);
     void syncTransportAndKick (const ViewSnapshot& view);
     void syncSelectionsAndToggles (int editedLoopBars);
@@ -309,6 +314,9 @@ private:
     // UndoableEdits.cpp: one edit transaction per handler call or slider drag
     void wrapUndoable (std::function<void()>& callback);
     void makeSliderUndoable (juce::Slider& slider);
+    /** Enables "undo" and "redo" as the history allows now. */
+    void showUndoState();
+    class DragTransaction;
 
     //==============================================================================
     // EditorGestures.cpp: drawing and recording in the matrix and lanes
@@ -348,16 +356,26 @@ private:
     bool hintStatusSeen = false;
     juce::Component* hintHiddenTarget = nullptr;
     juce::String hintHiddenText;
+    juce::Point<int> hintHiddenPointer;
     bool hintHidden = false;
 
     /** Where the pointer last moved over the window itself (not over a child), in window
-        coordinates: the hints of the painted areas go by it. */
+        coordinates: the hints of the painted areas go by it. And where it last was over the
+        window or any child, on the screen: a result hides the hint until the pointer moves. */
     struct PointerTracker : juce::MouseListener
     {
+        juce::Component* window = nullptr;
         juce::Point<int> position;
-        void mouseMove (const juce::MouseEvent& e) override { position = e.getPosition(); }
-        void mouseDrag (const juce::MouseEvent& e) override { position = e.getPosition(); }
-        void mouseUp (const juce::MouseEvent& e) override { position = e.getPosition(); }
+        juce::Point<int> screenPosition;
+        void track (const juce::MouseEvent& e)
+        {
+            screenPosition = e.getScreenPosition();
+            if (e.eventComponent == window)
+                position = e.getPosition();
+        }
+        void mouseMove (const juce::MouseEvent& e) override { track (e); }
+        void mouseDrag (const juce::MouseEvent& e) override { track (e); }
+        void mouseUp (const juce::MouseEvent& e) override { track (e); }
     };
     PointerTracker pointerTracker;
     bool pointerTracked = false;
@@ -397,6 +415,9 @@ private:
 
     //==============================================================================
     // EditorPopups.cpp: kick, envelope and metronome popups
+    /** Shows a popup in a call-out box pointing at area (editor coordinates). */
+    void launchPopup (std::unique_ptr<juce::Component> popup, juce::Rectangle<int> area);
+    juce::Rectangle<int> areaOf (juce::Component& anchor);
     void showKickPopup();
     void showEnvelopePopup();
     void showMetronomePopup();

@@ -6,6 +6,7 @@
 #include "engine/KovraAudioProcessor.h"
 
 #include <cmath>
+#include <utility>
 
 namespace kovra::popups
 {
@@ -81,10 +82,17 @@ namespace
 {
 using namespace kovra::popups;
 
-// The refresh leaves a control alone while the user holds it or types into it.
-bool isBusy (const juce::Component& c)
+// The refresh leaves a control alone while the user holds it or types into it, except for
+// the first refresh after an undo, a redo or a load, which replaced what the user was editing.
+bool isBusy (const juce::Component& c, bool restored)
 {
-    return c.isMouseButtonDown (true) || c.hasKeyboardFocus (true);
+    return ! restored && (c.isMouseButtonDown (true) || c.hasKeyboardFocus (true));
+}
+
+/** True once for each restore the editor made since the popup last looked. */
+bool takeRestore (juce::uint32& seen, juce::uint32 count)
+{
+    return std::exchange (seen, count) != count;
 }
 
 void place (juce::Component& parent, juce::Component& child, juce::Rectangle<int> bounds)
@@ -136,7 +144,7 @@ std::array<float, 5> envelopeValues (const DecaySettings& d)
 } // namespace
 
 //==============================================================================
-KickPopup::KickPopup (KovraAudioProcessorEditor& e) : editor (&e)
+KickPopup::KickPopup (KovraAudioProcessorEditor& e) : editor (&e), seenRestores (e.restoreCount)
 {
     setComponentID ("kick_popup");
     setSize (340, 266);
@@ -215,9 +223,10 @@ void KickPopup::timerCallback()
 
     const auto& k = info.settings;
     const std::array<double, 4> values { gainToDecibels (k.volume), k.in, k.out, k.pitch };
+    const bool restored = takeRestore (seenRestores, ed->restoreCount);
 
     for (size_t i = 0; i < sliders.size(); ++i)
-        if (! isBusy (sliders[i]))
+        if (! isBusy (sliders[i], restored))
             sliders[i].setValue (values[i], juce::dontSendNotification);
 }
 
@@ -267,7 +276,7 @@ void KickPopup::chooseFile()
 }
 
 //==============================================================================
-EnvelopePopup::EnvelopePopup (KovraAudioProcessorEditor& e) : editor (&e)
+EnvelopePopup::EnvelopePopup (KovraAudioProcessorEditor& e) : editor (&e), seenRestores (e.restoreCount)
 {
     startTimer (50);
     setSize (300, 194);
@@ -313,9 +322,10 @@ void EnvelopePopup::timerCallback()
         return;
 
     const auto values = envelopeValues (ed->processor.getWindowState()->decay);
+    const bool restored = takeRestore (seenRestores, ed->restoreCount);
 
     for (size_t i = 0; i < sliders.size(); ++i)
-        if (! isBusy (sliders[i]))
+        if (! isBusy (sliders[i], restored))
             sliders[i].setValue (values[i], juce::dontSendNotification);
 }
 
@@ -374,6 +384,7 @@ VolumePopup::~VolumePopup() = default;
 //==============================================================================
 FilePopup::FilePopup (KovraAudioProcessorEditor& e, int slot)
     : editor (&e),
+      seenRestores (e.restoreCount),
       slotIndex (slot),
       path (e.cachedBankPaths[slot]),
       launcher (e.processLauncher != nullptr ? e.processLauncher : ProcessLauncher (launchProcess))
@@ -593,11 +604,12 @@ void FilePopup::refresh (KovraAudioProcessorEditor& ed)
     }
 
     portionBox.setEnabled (bars < loopBars);
+    const bool restored = takeRestore (seenRestores, ed.restoreCount);
 
-    if (! isBusy (volumeSlider))
+    if (! isBusy (volumeSlider, restored))
         volumeSlider.setValue (settings.volume * 100.0, juce::dontSendNotification);
 
-    if (! isBusy (pitchSlider))
+    if (! isBusy (pitchSlider, restored))
         pitchSlider.setValue (settings.pitch, juce::dontSendNotification);
 }
 
@@ -615,6 +627,8 @@ LocalPresetSettings::LocalPresetSettings (KovraAudioProcessorEditor& e, int pres
     nameEditor.setTextToShowWhenEmpty ("Slot name", juce::Colour (0xff808080));
     nameEditor.setInputRestrictions (32);
     nameEditor.setText (name, false);
+    // The field keeps Escape from the call-out box, which closes the other popups with it.
+    nameEditor.onEscapeKey = [this] { dismissCallOut (*this); };
     place (*this, nameEditor, { 10, 32, 270, 26 });
 
     colourSelector.setCurrentColour (colour, juce::dontSendNotification);

@@ -66,6 +66,7 @@ private:
     void chooseFile();
 
     EditorPointer editor;
+    juce::uint32 seenRestores;
     juce::TextButton chooseButton { "Choose WAV..." };
     juce::Label titleLabel;
     juce::Label fileLabel;
@@ -89,6 +90,7 @@ private:
     void sliderChanged (int row);
 
     EditorPointer editor;
+    juce::uint32 seenRestores;
     std::array<juce::Label, 5> rowLabels;
     std::array<juce::Slider, 5> sliders;
 
@@ -128,6 +130,7 @@ private:
     void dismiss();
 
     EditorPointer editor;
+    juce::uint32 seenRestores;
     const int slotIndex;
     const juce::String path;
     kovra::popups::ProcessLauncher launcher;

@@ -2,6 +2,9 @@
 
 #include "engine/KovraAudioProcessor.h"
 
+#include <memory>
+#include <utility>
+
 void KovraAudioProcessorEditor::wrapUndoable (std::function<void()>& callback)
 {
     callback = [editor = juce::Component::SafePointer<KovraAudioProcessorEditor> (this), previous = std::move (callback)]
@@ -20,11 +23,49 @@ void KovraAudioProcessorEditor::wrapUndoable (std::function<void()>& callback)
             return;
 
         p.endEditTransaction();
-        const auto state = p.getWindowState();
-        editor->undoButton.setEnabled (state->undoAvailable);
-        editor->redoButton.setEnabled (state->redoAvailable);
+        editor->showUndoState();
     };
 }
+
+void KovraAudioProcessorEditor::showUndoState()
+{
+    const auto state = processor.getWindowState();
+    undoButton.setEnabled (state->undoAvailable);
+    redoButton.setEnabled (state->redoAvailable);
+}
+
+/** The edit transaction of one slider drag. The framework may never report the end of a drag:
+    a popup that closes mid-drag deletes its slider (a RightClickResetSlider clears its callbacks
+    first) or disables it before the release. The transaction belongs to the drag callbacks
+    instead, so it closes with them, however the popup went. */
+class KovraAudioProcessorEditor::DragTransaction
+{
+public:
+    explicit DragTransaction (KovraAudioProcessorEditor& e) : editor (&e) {}
+    ~DragTransaction() { end(); }
+
+    void begin()
+    {
+        if (editor == nullptr || open)
+            return;
+
+        open = true;
+        editor->processor.beginEditTransaction();
+    }
+
+    void end()
+    {
+        if (! std::exchange (open, false) || editor == nullptr)
+            return;
+
+        editor->processor.endEditTransaction();
+        editor->showUndoState();
+    }
+
+private:
+    juce::Component::SafePointer<KovraAudioProcessorEditor> editor;
+    bool open = false;
+};
 
 void KovraAudioProcessorEditor::makeSliderUndoable (juce::Slider& slider)
 {
@@ -35,15 +76,7 @@ void KovraAudioProcessorEditor::makeSliderUndoable (juce::Slider& slider)
     if (slider.isDoubleClickReturnEnabled())
         slider.setSliderSnapsToMousePosition (false);
 
-    juce::Component::SafePointer<KovraAudioProcessorEditor> editor (this);
-    slider.onDragStart = [editor]
-    {
-        if (editor != nullptr)
-            editor->processor.beginEditTransaction();
-    };
-    slider.onDragEnd = [editor]
-    {
-        if (editor != nullptr)
-            editor->processor.endEditTransaction();
-    };
+    const auto drag = std::make_shared<DragTransaction> (*this);
+    slider.onDragStart = [drag] { drag->begin(); };
+    slider.onDragEnd = [drag] { drag->end(); };
 }

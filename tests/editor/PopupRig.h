@@ -41,6 +41,28 @@ inline void closePopups()
     pumpMessages (20);
 }
 
+/** Where to press a slider so that dragging moves its value: on its track, beside its text box. */
+inline juce::Point<int> trackPoint (juce::Slider& slider)
+{
+    auto track = slider.getLocalBounds();
+
+    for (auto* child : slider.getChildren())
+    {
+        if (dynamic_cast<juce::Label*> (child) == nullptr)
+            continue;
+
+        const auto box = child->getBounds();
+        if (box.getX() <= 0 && box.getWidth() < track.getWidth())
+            track.setLeft (box.getRight());
+        else if (box.getY() > 0)
+            track.setBottom (box.getY());
+        else
+            track.setRight (box.getX());
+    }
+
+    return track.getCentre();
+}
+
 /** A chooser that hands these files in at once, with no dialog. */
 inline auto chooserAnswering (juce::Array<juce::File> files)
 {
