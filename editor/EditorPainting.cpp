@@ -230,7 +230,7 @@ void KovraAudioProcessorEditor::drawKickLane (juce::Graphics& g)
     const auto& kick = *viewSnapshot.state;
     auto& key = layers.key;
     key.clear();
-    key.add (k).add (kick.kick.kick.get()).add (kick.kick.path).add (kick.kickName).add (kick.kick.settings.triggerBeats)
+    key.add (k).add (kick.kick.kick.get()).add (kick.kick.path).add (kick.kickName).add ((std::int64_t) kick.kick.settings.triggerBeats)
         .add (kick.kick.settings.in).add (kick.kick.settings.out);
     layers.kick.draw (g, k, key, [this] (juce::Graphics& lg) { drawKickPanel (lg); });
 

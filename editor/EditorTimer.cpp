@@ -150,9 +150,10 @@ void KovraAudioProcessorEditor::reportLoadsAndPresets (double now)
 void KovraAudioProcessorEditor::showRestoredValues()
 {
     ++restoreCount;
+    const auto settings = processor.getWindowState()->settingsOf (processor.editedSlot.load(), processor.portionCode.load());
     masterSlider.setValue (processor.masterVolume.load() * 100.0, juce::dontSendNotification);
-    fileVolumeSlider.setValue (editedSlotSettings.volume * 100.0, juce::dontSendNotification);
-    filePitchSlider.setValue (editedSlotSettings.pitch, juce::dontSendNotification);
+    fileVolumeSlider.setValue (settings.volume * 100.0, juce::dontSendNotification);
+    filePitchSlider.setValue (settings.pitch, juce::dontSendNotification);
 }
 
 void KovraAudioProcessorEditor::syncBankPaths (juce::StringArray paths)
