@@ -124,13 +124,13 @@ TEST (ChooserFolders, EveryFileDialogOfTheWindowStartsWhereItsKindWasLastChosen)
         answer = answers[i].first;
         dialogs[i].open();
         kovra::test::pumpMessages (20);
-        EXPECT_EQ (start, answers[i].second) << "the first dialog of its kind";
+        EXPECT_EQ (start.getFullPathName(), answers[i].second.getFullPathName()) << "the first dialog of its kind";
 
         // Opened again, it starts where this one's file was chosen.
         start = juce::File();
         dialogs[i].open();
         kovra::test::pumpMessages (20);
-        EXPECT_EQ (start, answer.isDirectory() ? answer : answer.getParentDirectory());
+        EXPECT_EQ (start.getFullPathName(), (answer.isDirectory() ? answer : answer.getParentDirectory()).getFullPathName());
         kovra::test::closePopups();
     }
 }

@@ -88,14 +88,14 @@ TEST (SessionLoad, EachLoadPathReadsASavedDocumentAndASavedState)
         {
             LoadRig r;
             EXPECT_EQ (r.loadThroughTheButton (file), "Preset loaded: " + file.getFileName() + ".");
-            EXPECT_EQ (kovra::session::sessionDocumentText (r.rig.processor), expected);
+            EXPECT_TRUE (kovra::session::sessionDocumentText (r.rig.processor) == expected) << "the saved session, whole";
         }
         {
             LoadRig r;
             r.loadAsSavedState (file);
             EXPECT_FALSE (r.rig.processor.stateLoadRefused.load());
             EXPECT_EQ (r.rig.processor.stateLoadCounter.load(), 1);
-            EXPECT_EQ (kovra::session::sessionDocumentText (r.rig.processor), expected);
+            EXPECT_TRUE (kovra::session::sessionDocumentText (r.rig.processor) == expected) << "the saved session, whole";
         }
     }
 }
@@ -130,7 +130,7 @@ TEST (SessionLoad, ARefusalOnEitherPathSaysWhatTheFileIs)
         EXPECT_EQ (r.loadThroughTheButton (c.file), "Not loaded: " + c.why);
         EXPECT_EQ (r.loadAsSavedState (c.file), "State not loaded: " + c.why);
         EXPECT_FALSE (r.rig.processor.stateLoadRefused.load()) << "the window took the report";
-        EXPECT_EQ (kovra::session::sessionDocumentText (r.rig.processor), before);
+        EXPECT_TRUE (kovra::session::sessionDocumentText (r.rig.processor) == before) << "the session as it was";
     }
 }
 
