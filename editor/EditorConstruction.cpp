@@ -464,6 +464,11 @@ void KovraAudioProcessorEditor::configureSliders()
     tempoSlider.setTextBoxStyle (juce::Slider::TextBoxLeft, false, 88, 30);
     tempoSlider.setTextValueSuffix (" BPM");
     tempoSlider.setValue (processor.tempo.load(), juce::dontSendNotification);
+    // Text that is no plain number keeps the tempo, rather than reading as 0 and clamping to 20.
+    tempoSlider.valueFromTextFunction = [this] (const juce::String& typed)
+    {
+        return kovra::refresh::plainNumber (typed, tempoSlider.getTextValueSuffix()).value_or (tempoSlider.getValue());
+    };
     tempoSlider.onValueChange = [this] { tempoChanged(); };
     makeSliderUndoable (tempoSlider);
     addAndMakeVisible (tempoSlider);
@@ -574,9 +579,4 @@ void KovraAudioProcessorEditor::configurePresetStrip()
     stripClearButton.addKeyListener (this);
     stripClearButton.onClick = [this] { beginLocalPresetTargetAction (2); };
     addAndMakeVisible (stripClearButton);
-}
-
-std::unique_ptr<juce::FileChooser> KovraAudioProcessorEditor::makeImportChooser (const juce::File& initialFile)
-{
-    return std::make_unique<juce::FileChooser> ("Add WAV loops", initialFile, "*.wav", true, false, this);
 }

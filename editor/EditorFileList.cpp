@@ -98,7 +98,9 @@ void KovraAudioProcessorEditor::paintListBoxItem (int row, juce::Graphics& g, in
         return;
     }
 
-    const auto colour = slotPaintColour (row);
+    // A slot whose file did not load is drawn as the Seq lane draws its runs: muted and struck through.
+    const bool missing = (processor.loadedSlotsMask.load() & (1u << (juce::uint32) row)) == 0;
+    const auto colour = missing ? juce::Colour (kovra::palette::mutedText) : slotPaintColour (row);
     const bool active = row == processor.activeSlot.load();
     const bool sounding = active && processor.playing.load() && processor.currentStep.load() >= 0;
     g.setColour (colour.withAlpha (sounding ? 0.52f : selected ? 0.38f : 0.13f));
@@ -110,9 +112,18 @@ void KovraAudioProcessorEditor::paintListBoxItem (int row, juce::Graphics& g, in
         g.fillRect (0, 3, 3, height - 6);
     }
 
-    const auto text = getFileDisplayColour (row);
+    const auto text = missing ? colour.withAlpha ((juce::uint8) 0x99) : getFileDisplayColour (row);
+    const auto name = processor.getDisplayName (path);
+    const juce::Rectangle<int> nameArea { 40, 0, width - 48, height };
     drawTextLine (g, number, { 8, 0, 27, height }, 11.0f, text);
-    drawTextLine (g, processor.getDisplayName (path), { 40, 0, width - 48, height }, 13.0f, text);
+    drawTextLine (g, name, nameArea, 13.0f, text);
+
+    if (missing)
+    {
+        g.setColour (colour);
+        g.fillRect (nameArea.getX(), height / 2,
+                    juce::jmin (nameArea.getWidth(), juce::roundToInt (juce::Font (13.0f).getStringWidthFloat (name))), 1);
+    }
 }
 
 juce::Component* KovraAudioProcessorEditor::refreshComponentForRow (int row, bool, juce::Component* existing)
@@ -404,20 +415,28 @@ juce::Colour KovraAudioProcessorEditor::getFileDisplayColour (int slot) const
 }
 
 //==============================================================================
-void KovraAudioProcessorEditor::launchFileChooser (std::unique_ptr<juce::FileChooser> chooser, int browserFlags,
-                                                   std::function<void (const juce::Array<juce::File>&)> done)
+void KovraAudioProcessorEditor::launchFileChooser (kovra::FileKind kind, const juce::String& title, const juce::String& pattern,
+                                                   int browserFlags, std::function<void (const juce::Array<juce::File>&)> done)
 {
-    fileChooser = std::move (chooser);
+    const auto start = chooserFolders->startFor (kind);
+    fileChooser = std::make_unique<juce::FileChooser> (title, start, pattern, true, false, this);
+
+    auto remembered = [folders = chooserFolders, kind, done = std::move (done)] (const juce::Array<juce::File>& files)
+    {
+        if (! files.isEmpty())
+            folders->remember (kind, files.getReference (0));
+        done (files);
+    };
 
     if (fileChooserLauncher != nullptr)
-        return fileChooserLauncher (*fileChooser, browserFlags, std::move (done));
+        return fileChooserLauncher (*fileChooser, start, browserFlags, std::move (remembered));
 
-    fileChooser->launchAsync (browserFlags, [done = std::move (done)] (const juce::FileChooser& c) { done (c.getResults()); });
+    fileChooser->launchAsync (browserFlags, [remembered] (const juce::FileChooser& c) { remembered (c.getResults()); });
 }
 
 void KovraAudioProcessorEditor::addFiles()
 {
-    launchFileChooser (makeImportChooser ({}),
+    launchFileChooser (kovra::FileKind::loop, "Add WAV loops", "*.wav",
                        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
                            | juce::FileBrowserComponent::canSelectMultipleItems,
                        [editor = juce::Component::SafePointer<KovraAudioProcessorEditor> (this)] (const juce::Array<juce::File>& files)
@@ -434,7 +453,7 @@ void KovraAudioProcessorEditor::replaceSelectedFile()
     if (! juce::isPositiveAndBelow (row, bankSlots))
         return;
 
-    launchFileChooser (std::make_unique<juce::FileChooser> ("Replace slot " + juce::String (row), juce::File(), "*.wav", true, false, this),
+    launchFileChooser (kovra::FileKind::loop, "Replace slot " + juce::String (row), "*.wav",
                        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                        [editor = juce::Component::SafePointer<KovraAudioProcessorEditor> (this), row] (const juce::Array<juce::File>& files)
                        {

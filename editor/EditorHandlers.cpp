@@ -438,17 +438,24 @@ void KovraAudioProcessorEditor::runSessionFileAction (kovra::session::Purpose pu
 
 void KovraAudioProcessorEditor::chooseSessionFile (kovra::session::Purpose purpose, std::function<void (const juce::File&)> done)
 {
-    if (sessionDialogs.choose != nullptr)
-        return sessionDialogs.choose (purpose, std::move (done));
-
     const auto spec = kovra::session::chooserSpec (purpose);
-    fileChooser = std::make_unique<juce::FileChooser> (spec.title, juce::File(), spec.pattern, true, false, this);
+    const auto start = chooserFolders->startFor (spec.kind);
+    auto remembered = [folders = chooserFolders, kind = spec.kind, done] (const juce::File& chosen)
+    {
+        folders->remember (kind, chosen);
+        done (chosen);
+    };
+
+    if (sessionDialogs.choose != nullptr)
+        return sessionDialogs.choose (purpose, start, std::move (remembered));
+
+    fileChooser = std::make_unique<juce::FileChooser> (spec.title, start, spec.pattern, true, false, this);
 
     juce::Component::SafePointer<KovraAudioProcessorEditor> editor (this);
-    fileChooser->launchAsync (spec.flags, [editor, done] (const juce::FileChooser& chooser)
+    fileChooser->launchAsync (spec.flags, [editor, remembered] (const juce::FileChooser& chooser)
     {
         if (editor != nullptr)
-            done (chooser.getResult());
+            remembered (chooser.getResult());
     });
 }
 

@@ -52,6 +52,8 @@ void KovraAudioProcessorEditor::resized()
     if (tempoSlider.getTextValueSuffix() != suffix)
         tempoSlider.setTextValueSuffix (suffix);
 
+    // The compact box has a width of its own, so the text-box change below rebuilds it in its type.
+    tempoSlider.getProperties().set ("compactText", l.tempoCompactText);
     setTextBoxIfChanged (tempoSlider, juce::Slider::TextBoxLeft, l.tempoTextBoxWidth, l.tempoTextBoxHeight);
     tempoSlider.setBounds (l.tempo);
 

@@ -45,6 +45,12 @@ void KovraAudioProcessorEditor::paint (juce::Graphics& g)
 
 void KovraAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
 {
+    // A file dialog of the framework's own (on Linux a child of this window), a question box
+    // and a popup lie over the window: its outlines and connectors stop at their edges.
+    for (auto* child : getChildren())
+        if (child->isVisible() && (dynamic_cast<juce::TopLevelWindow*> (child) != nullptr || dynamic_cast<juce::CallOutBox*> (child) != nullptr))
+            g.excludeClipRegion (child->getBounds());
+
     const auto v = waveformArea;
     const juce::Colour outlineColour = colour (colours::outline).withAlpha ((juce::uint8) 0x73);
     g.setColour (outlineColour);

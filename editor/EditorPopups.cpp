@@ -30,11 +30,6 @@ void KovraAudioProcessorEditor::showMetronomePopup()
     launchPopup (std::make_unique<VolumePopup> (*this), areaOf (metronomeButton));
 }
 
-std::unique_ptr<juce::FileChooser> KovraAudioProcessorEditor::makeKickChooser()
-{
-    return std::make_unique<juce::FileChooser> ("Load kick WAV", juce::File(), "*.wav", true, false, this);
-}
-
 void KovraAudioProcessorEditor::loadChosenKick (const juce::File& file)
 {
     processor.beginEditTransaction();

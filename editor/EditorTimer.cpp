@@ -72,7 +72,7 @@ void KovraAudioProcessorEditor::timerCallback()
     setToggle (metronomeButton, processor.metronomeEnabled.load());
 
     if (processor.takeStateLoadRefused())
-        statusText = "State not loaded: incompatible preset format. Load a normalized preset or use the matching Kovra version.";
+        statusText = processor.stateRefusalText();
 
     updateHoverHint();
     syncRhythmControls();

@@ -5,6 +5,7 @@
 #include "tools/MissingFilesPanel.h"
 #include "tools/MpcPanel.h"
 #include "tools/OrbitPanel.h"
+#include "tools/ToolWindowOwner.h"
 
 namespace
 {
@@ -28,6 +29,8 @@ void KovraAudioProcessorEditor::presentToolWindow (juce::DocumentWindow& window,
         window.centreAroundComponent (this, window.getWidth(), window.getHeight());
     }
 
+    // Set on every showing: the main window may have moved to another peer meanwhile.
+    kovra::stayAboveOwner (window, *this);
     window.setVisible (true);
     window.toFront (true);
 }

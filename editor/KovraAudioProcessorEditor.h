@@ -90,8 +90,6 @@ private:
     void configureComboBoxes();
     void configureSliders();
     void configurePresetStrip();
-    /** The chooser of the "add" button. */
-    std::unique_ptr<juce::FileChooser> makeImportChooser (const juce::File& initialFile);
 
     //==============================================================================
     // EditorLayout.cpp: `resized` and the resize limits
@@ -395,13 +393,18 @@ private:
     void openFilePopup (int row);
     /** The slot colour as painted: from the view snapshot, so painting takes no processor lock. */
     juce::Colour slotPaintColour (int slot) const;
-    /** Keeps `chooser` in `fileChooser` (deleting the one held before) and launches it. */
-    void launchFileChooser (std::unique_ptr<juce::FileChooser> chooser, int flags,
+    /** Builds a chooser for a kind of file, starting where that kind was last chosen, keeps it in
+        `fileChooser` (deleting the one held before) and launches it; a choice is remembered. */
+    void launchFileChooser (kovra::FileKind kind, const juce::String& title, const juce::String& pattern, int flags,
                             std::function<void (const juce::Array<juce::File>&)> done);
 
-    /** Shows a chooser and later hands its results to done (empty when cancelled). Empty: the
-        system's dialog. Tests put a function here that hands files in without any dialog. */
-    std::function<void (juce::FileChooser&, int browserFlags, std::function<void (const juce::Array<juce::File>&)> done)> fileChooserLauncher;
+    /** Shows a chooser that starts at `start` and later hands its results to done (empty when
+        cancelled). Empty: the system's dialog. Tests put a function here that hands files in
+        without any dialog. */
+    std::function<void (juce::FileChooser&, const juce::File& start, int browserFlags,
+                        std::function<void (const juce::Array<juce::File>&)> done)> fileChooserLauncher;
+    /** Where the dialogs start; tests give a window a set of its own. */
+    kovra::ChooserFolders* chooserFolders = &kovra::ChooserFolders::shared();
 
     //==============================================================================
     // EditorPresetStrip.cpp: the local preset strip
@@ -421,7 +424,6 @@ private:
     void showKickPopup();
     void showEnvelopePopup();
     void showMetronomePopup();
-    std::unique_ptr<juce::FileChooser> makeKickChooser();
     /** Loads a chosen kick WAV as one edit transaction and reports it. */
     void loadChosenKick (const juce::File& file);
 

@@ -73,6 +73,27 @@ int layOutMatrixAndBoxes (MainLayout& l, int width, int height)
     return t;
 }
 
+/** The tempo box takes the widest text that still leaves both buttons a usable width, and the
+    buttons stop growing at their largest useful width instead of filling the space. */
+void layOutTempo (MainLayout& l, Rect space)
+{
+    constexpr int suffixTextWidth = 88, plainTextWidth = 44, compactTextWidth = 23;
+    constexpr int smallestButton = 18, largestButton = 32;
+    // The framework insets the buttons by 2 px on either side of a text box beside them.
+    constexpr int buttonInsets = 4;
+    const int avail = space.getWidth();
+
+    l.tempoShowsSuffix = avail >= suffixTextWidth + buttonInsets + 2 * smallestButton;
+    l.tempoCompactText = avail < plainTextWidth + buttonInsets + 2 * smallestButton;
+    l.tempoTextBoxWidth = l.tempoShowsSuffix ? suffixTextWidth : l.tempoCompactText ? compactTextWidth : plainTextWidth;
+
+    // Side by side while each button gets a usable width; narrower, the framework stacks them,
+    // and a stack is no wider than it is tall.
+    const int spare = std::max (0, avail - l.tempoTextBoxWidth - buttonInsets);
+    const int buttons = spare >= 2 * smallestButton ? 2 * std::min (largestButton, spare / 2) : std::min (spare, space.getHeight());
+    l.tempo = space.withWidth (l.tempoTextBoxWidth + buttonInsets + buttons);
+}
+
 void layOutTopBar (MainLayout& l, int width)
 {
     const bool narrow = width < 1100;
@@ -84,9 +105,7 @@ void layOutTopBar (MainLayout& l, int width)
     l.transportPlay = { v.getRight() - play, 20, play, 32 };
     avail -= play;
     avail -= std::min (avail, narrow ? 4 : 6);
-    l.tempoShowsSuffix = avail >= 90;
-    l.tempoTextBoxWidth = std::max (30, std::min (88, avail - 16));
-    l.tempo = { left, 20, avail, 26 };
+    layOutTempo (l, { left, 20, avail, 26 });
 
     const auto e = l.editFile;
     int rem = e.getWidth();

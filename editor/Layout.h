@@ -36,6 +36,8 @@ struct MainLayout
     Rect transportPlay, tempo;
     /** Whether the tempo shows " BPM" after its value; too narrow a slider shows the number alone. */
     bool tempoShowsSuffix = true;
+    /** Whether the tempo's number is set in smaller type, for the narrowest windows. */
+    bool tempoCompactText = false;
     int tempoTextBoxWidth = 88;
     static constexpr int tempoTextBoxHeight = 30;
     Rect about, exportWorkspace, redo, undo, initialiseLanes, presetSave, presetLoad;

@@ -266,7 +266,7 @@ void KickPopup::chooseFile()
     if (ed == nullptr)
         return;
 
-    ed->launchFileChooser (ed->makeKickChooser(),
+    ed->launchFileChooser (kovra::FileKind::kick, "Load kick WAV", "*.wav",
                            juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                            [target = EditorPointer (ed)] (const juce::Array<juce::File>& files)
                            {

@@ -92,10 +92,12 @@ ChooserSpec chooserSpec (Purpose purpose)
 
     switch (purpose)
     {
-        case Purpose::load: return { "Load preset", "*.kovra;*.xml", Browser::openMode | Browser::canSelectFiles };
-        case Purpose::save: return { "Save preset", "*.kovra", Browser::saveMode | Browser::canSelectFiles };
-        case Purpose::exportAudio: return { "Export workspace WAV", "*.wav", Browser::saveMode | Browser::canSelectFiles };
-        case Purpose::collect: return { "Collect preset files", {}, Browser::openMode | Browser::canSelectDirectories };
+        case Purpose::load: return { "Load preset", "*.kovra;*.xml", Browser::openMode | Browser::canSelectFiles, FileKind::session };
+        case Purpose::save: return { "Save preset", "*.kovra", Browser::saveMode | Browser::canSelectFiles, FileKind::session };
+        case Purpose::exportAudio:
+            return { "Export workspace WAV", "*.wav", Browser::saveMode | Browser::canSelectFiles, FileKind::exportedAudio };
+        case Purpose::collect:
+            return { "Collect preset files", {}, Browser::openMode | Browser::canSelectDirectories, FileKind::collectFolder };
     }
 
     return {};
@@ -140,12 +142,9 @@ juce::String loadSession (KovraAudioProcessor& processor, const juce::File& file
     if (! isRegularFile (file))
         return unreadableMessage;
 
-    juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
-        return unreadableMessage;
-
-    // Read as a host restore reads: refused documents leave the session as it was.
-    if (const auto loaded = processor.loadSessionDocument (bytes.toString()); loaded.failed())
+    // Read as a host restore reads: refused documents leave the session as it was. A state
+    // saved by the standalone's "Save current state" is read as well as a saved document.
+    if (const auto loaded = processor.loadSessionFile (file); loaded.failed())
     {
         // This window reports the refusal itself, with the reason; the flag is for restores
         // the window did not make.
@@ -153,7 +152,11 @@ juce::String loadSession (KovraAudioProcessor& processor, const juce::File& file
         return loaded.getErrorMessage();
     }
 
-    return "Preset loaded: " + file.getFileName() + ".";
+    auto status = "Preset loaded: " + file.getFileName() + ".";
+    if (const auto missing = processor.getMissingFiles().size(); missing > 0)
+        status << " " << (int) missing << (missing == 1 ? " file is missing: \"find missing\" relinks it."
+                                                         : " files are missing: \"find missing\" relinks them.");
+    return status;
 }
 
 juce::String saveSession (KovraAudioProcessor& processor, const juce::File& file)

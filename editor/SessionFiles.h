@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/ChooserFolders.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -23,21 +25,23 @@ enum class Purpose
     collect
 };
 
-/** Title, file pattern and browser flags of the chooser for one purpose. */
+/** Title, file pattern, browser flags and kind of file of the chooser for one purpose. */
 struct ChooserSpec
 {
     juce::String title;
     juce::String pattern;
     int flags = 0;
+    FileKind kind = FileKind::session;
 };
 
 ChooserSpec chooserSpec (Purpose purpose);
 
-/** How the window asks the user: choose hands the chosen file or folder to its callback (an
-    empty File when cancelled); confirmReplace hands true when an existing file may be replaced. */
+/** How the window asks the user: choose starts at the folder it is given and hands the chosen
+    file or folder to its callback (an empty File when cancelled); confirmReplace hands true
+    when an existing file may be replaced. */
 struct Dialogs
 {
-    std::function<void (Purpose, std::function<void (const juce::File&)>)> choose;
+    std::function<void (Purpose, const juce::File& start, std::function<void (const juce::File&)>)> choose;
     std::function<void (const juce::File&, std::function<void (bool)>)> confirmReplace;
 };
 

@@ -254,4 +254,54 @@ void Theme::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int he
     }
 }
 
+void Theme::drawCallOutBoxBackground (juce::CallOutBox& box, juce::Graphics& g, const juce::Path& path, juce::Image& cachedShadow)
+{
+    if (cachedShadow.isNull())
+    {
+        cachedShadow = { juce::Image::ARGB, box.getWidth(), box.getHeight(), true };
+        juce::Graphics shadow (cachedShadow);
+        juce::DropShadow (juce::Colours::black.withAlpha (0.7f), 8, { 0, 2 }).drawForPath (shadow, path);
+    }
+
+    g.setColour (juce::Colours::black);
+    g.drawImageAt (cachedShadow, 0, 0);
+
+    // Opaque: the framework's translucent fill lets the window's lines show through the controls.
+    g.setColour (juce::Colour (palette::panel));
+    g.fillPath (path);
+    g.setColour (juce::Colour (palette::mutedText));
+    g.strokePath (path, juce::PathStrokeType (2.0f));
+}
+
+juce::Slider::SliderLayout Theme::getSliderLayout (juce::Slider& slider)
+{
+    auto layout = LookAndFeel_V4::getSliderLayout (slider);
+
+    // The framework keeps 30 px for the buttons and squeezes the box; a compact box is sized
+    // for its number, and the buttons take what is left.
+    if (hasTrueProperty (slider, "compactText") && slider.getSliderStyle() == juce::Slider::IncDecButtons
+        && slider.getTextBoxPosition() == juce::Slider::TextBoxLeft)
+    {
+        auto bounds = slider.getLocalBounds();
+        const auto box = bounds.removeFromLeft (juce::jmin (slider.getTextBoxWidth(), bounds.getWidth()));
+        layout.textBoxBounds = box.withSizeKeepingCentre (box.getWidth(), juce::jmin (slider.getTextBoxHeight(), box.getHeight()));
+        layout.sliderBounds = bounds;
+    }
+
+    return layout;
+}
+
+juce::Label* Theme::createSliderTextBox (juce::Slider& slider)
+{
+    auto* label = LookAndFeel_V4::createSliderTextBox (slider);
+
+    if (hasTrueProperty (slider, "compactText"))
+    {
+        label->setFont (juce::Font (12.0f));
+        label->setBorderSize ({ 1, 1, 1, 1 });
+    }
+
+    return label;
+}
+
 } // namespace kovra

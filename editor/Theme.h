@@ -16,8 +16,8 @@ constexpr juce::uint32 recording = 0xffffa500;
 } // namespace palette
 
 /** The main window's look-and-feel, shared with the tool windows. It recognises controls by
-    their component ID and by the properties "compactMatrixControl", "compactFooterControl"
-    and "bipolarPitch". */
+    their component ID and by the properties "compactMatrixControl", "compactFooterControl",
+    "compactText" (a slider's text box in smaller type) and "bipolarPitch". */
 class Theme : public juce::LookAndFeel_V4
 {
 public:
@@ -40,6 +40,9 @@ public:
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height,
                            float sliderPosProportional, float rotaryStartAngle,
                            float rotaryEndAngle, juce::Slider&) override;
+    juce::Label* createSliderTextBox (juce::Slider&) override;
+    juce::Slider::SliderLayout getSliderLayout (juce::Slider&) override;
+    void drawCallOutBoxBackground (juce::CallOutBox&, juce::Graphics&, const juce::Path&, juce::Image& cachedShadow) override;
 
 private:
     JUCE_DECLARE_NON_COPYABLE (Theme)

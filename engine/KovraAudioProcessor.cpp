@@ -1,6 +1,7 @@
 #include "engine/KovraAudioProcessor.h"
 #include "engine/DocumentText.h"
 #include "engine/RegularFile.h"
+#include "engine/SessionForms.h"
 
 #include "editor/KovraAudioProcessorEditor.h"
 
@@ -162,7 +163,26 @@ void KovraAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
-    loadSessionDocument (kovra::binaryStateText (data, sizeInBytes));
+    // The standalone's "load state" hands in any file's bytes, a saved session document too.
+    loadSessionBytes (data, (size_t) sizeInBytes);
+}
+
+juce::Result KovraAudioProcessor::loadSessionBytes (const void* data, size_t sizeInBytes)
+{
+    if (const auto text = kovra::sessionTextOf (data, sizeInBytes))
+        return loadSessionDocument (*text);
+
+    return refuseSession (kovra::binaryDataMessage);
+}
+
+juce::Result KovraAudioProcessor::refuseSession (const juce::String& why)
+{
+    {
+        const juce::SpinLock::ScopedLockType refusal (refusalLock);
+        refusalMessage = why;
+    }
+    stateLoadRefused.store (true);
+    return juce::Result::fail (why);
 }
 
 juce::Result KovraAudioProcessor::loadSessionDocument (const juce::String& text)
@@ -171,12 +191,9 @@ juce::Result KovraAudioProcessor::loadSessionDocument (const juce::String& text)
 
     // Only a session may replace the session: a foreign root would otherwise read as an empty one.
     const auto result = (xml != nullptr && kovra::hasTagIgnoringCase (*xml, "Kovra")) ? checkPresetCompatibility (*xml)
-                                                                                       : juce::Result::fail (stateRefusedMessage);
+                                                                                       : juce::Result::fail (kovra::notASessionMessage (text));
     if (result.failed())
-    {
-        stateLoadRefused.store (true);
-        return result;
-    }
+        return refuseSession (result.getErrorMessage());
 
     clearEditHistory();
     applyStateXml (*xml, true, nullptr);
@@ -194,7 +211,19 @@ juce::Result KovraAudioProcessor::loadSessionDocument (const juce::String& text)
 juce::Result KovraAudioProcessor::loadSessionFile (const juce::File& file)
 {
     // A FIFO or device of that name would block the reader.
-    return loadSessionDocument (kovra::isRegularFile (file) ? file.loadFileAsString() : juce::String());
+    juce::MemoryBlock bytes;
+    if (kovra::isRegularFile (file))
+        file.loadFileAsData (bytes);
+
+    return loadSessionBytes (bytes.getData(), bytes.getSize());
+}
+
+juce::String KovraAudioProcessor::stateRefusalText() const
+{
+    const juce::SpinLock::ScopedLockType refusal (refusalLock);
+    const auto reason = refusalMessage.startsWith ("Not loaded: ") ? refusalMessage.fromFirstOccurrenceOf (": ", false, false)
+                                                                   : refusalMessage;
+    return reason.isNotEmpty() ? "State not loaded: " + reason : juce::String (stateRefusedMessage);
 }
 
 //==============================================================================

@@ -558,10 +558,12 @@ public:
     // Sessions from outside
     /** Reads a whole session document from outside, as a host restore does: text that is not a
         readable session (too deep, a DTD, not a Kovra root, an incompatible version) sets
-        stateLoadRefused and changes nothing. */
+        stateLoadRefused and changes nothing; the refusal says what the text is. */
     juce::Result loadSessionDocument (const juce::String& text);
-    /** loadSessionDocument with the text of a file the user chose. */
+    /** loadSessionDocument with a file the user chose, a plain document or a host-state block. */
     juce::Result loadSessionFile (const juce::File& file);
+    /** The status sentence of the last refused session, for the window that polls stateLoadRefused. */
+    juce::String stateRefusalText() const;
 
     /** Why a refused session was not read, when the compatibility check gives no reason. */
     static constexpr const char* stateRefusedMessage
@@ -571,6 +573,18 @@ public:
     // Load and status words polled by the main window
     std::atomic<int> stateLoadCounter { 0 };
     std::atomic<bool> stateLoadRefused { false };
+
+private:
+    /** Either form of a session, or binary data refused as such. */
+    juce::Result loadSessionBytes (const void* data, size_t sizeInBytes);
+    /** Keeps why for the window, sets stateLoadRefused and returns the failure. */
+    juce::Result refuseSession (const juce::String& why);
+
+    // Written by whichever thread restores a state, read by the window; never by the audio thread.
+    juce::SpinLock refusalLock;
+    juce::String refusalMessage;
+
+public:
 
     //==============================================================================
     // Locks, outermost first

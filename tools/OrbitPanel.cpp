@@ -32,6 +32,15 @@ public:
         setSize (310, 170);
     }
 
+    void resized() override
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            labels[(size_t) i].setBounds (8, 8 + 52 * i, 130, 20);
+            sliders[(size_t) i].setBounds (8, 28 + 52 * i, getWidth() - 20, 26);
+        }
+    }
+
 private:
     void addRow (int i, const juce::String& text, double low, double high, double step, double initial,
                  const juce::String& tooltip, std::function<void (double)> write)
@@ -41,10 +50,8 @@ private:
 
         addAndMakeVisible (label);
         label.setText (text, juce::dontSendNotification);
-        label.setBounds (8, 8 + 52 * i, 130, 20);
 
         addAndMakeVisible (slider);
-        slider.setBounds (8, 28 + 52 * i, 290, 26);
         slider.setSliderStyle (juce::Slider::LinearHorizontal);
         slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 60, 24);
         slider.setRange (low, high, step);
@@ -290,7 +297,16 @@ void OrbitPanel::clearPattern()
 void OrbitPanel::showSetup()
 {
     stopRecording();
-    juce::CallOutBox::launchAsynchronously (std::make_unique<Settings> (processor), setupButton.getBounds(), this);
+    auto settings = std::make_unique<Settings> (processor);
+    auto& content = *settings;
+    auto& box = juce::CallOutBox::launchAsynchronously (std::move (settings), setupButton.getBounds(), this);
+
+    // The framework places the box inside this panel but never shrinks it, so in a narrow window
+    // its right side, text boxes included, would lie outside the window where no click reaches.
+    const auto reach = box.getBounds().getUnion (getLocalBounds());
+    const int tooWide = reach.getWidth() - getWidth(), tooTall = reach.getHeight() - getHeight();
+    if (tooWide > 0 || tooTall > 0)
+        content.setSize (content.getWidth() - tooWide, content.getHeight() - tooTall);
 }
 
 //==============================================================================

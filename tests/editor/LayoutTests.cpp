@@ -221,6 +221,7 @@ TEST (Layout, SmallestSizeUsesTheNarrowSets)
         { "matrix", l.matrix, { 20, 195, 622, 86 } },
         { "waveform", l.waveform, { 20, 78, 157, 113 } },
         { "play", l.transportPlay, { 123, 20, 54, 32 } },
+        // Stacked buttons 18 wide beside a 23-px box in smaller type.
         { "tempo", l.tempo, { 74, 20, 45, 26 } },
         { "about", l.about, { 600, 20, 42, 32 } },
         { "export", l.exportWorkspace, { 556, 20, 42, 32 } },
@@ -240,7 +241,8 @@ TEST (Layout, SmallestSizeUsesTheNarrowSets)
     EXPECT_EQ (l.sliceOrderLane.getHeight(), 38);
     EXPECT_EQ (l.repeatLane.getHeight(), 22);
     EXPECT_FALSE (l.tempoShowsSuffix);
-    EXPECT_EQ (l.tempoTextBoxWidth, 30);
+    EXPECT_TRUE (l.tempoCompactText);
+    EXPECT_EQ (l.tempoTextBoxWidth, 23);
     EXPECT_EQ (l.pitchTextBoxWidth, 38);
     EXPECT_TRUE (l.compactFooter);
 }
@@ -258,15 +260,18 @@ TEST (Layout, ThresholdsAndRounding)
 
     const Case cases[] = {
         // 0.85 x 210 = 178.5 lies half-way: the even neighbour gives 178 + 6.
-        { 1012, 830, 172, 184, false, 56, 38, true },
-        { 979, 830, 172, 157, false, 30, 38, true },
-        { 1097, 830, 172, 257, true, 86, 38, true },
-        { 1098, 830, 172, 258, true, 86, 48, true },
-        // The top bar turns wide at 1100: a wider play button leaves the tempo too little for " BPM".
-        { 1099, 830, 172, 258, true, 86, 48, true },
-        { 1100, 830, 172, 259, false, 68, 48, true },
-        { 1137, 830, 172, 291, true, 83, 48, true },
-        { 1138, 830, 172, 292, true, 84, 48, false },
+        // The tempo takes an 88-px box with " BPM" from 128 px on, a 44-px box from 84 px on,
+        // below that a 23-px box in smaller type.
+        { 1012, 830, 172, 184, false, 23, 38, true },
+        { 979, 830, 172, 157, false, 23, 38, true },
+        { 1097, 830, 172, 257, false, 44, 38, true },
+        { 1098, 830, 172, 258, false, 44, 48, true },
+        { 1099, 830, 172, 258, false, 44, 48, true },
+        { 1100, 830, 172, 259, false, 44, 48, true },
+        { 1137, 830, 172, 291, false, 44, 48, true },
+        { 1138, 830, 172, 292, false, 44, 48, false },
+        { 1170, 830, 172, 319, false, 44, 48, false },
+        { 1171, 830, 172, 320, true, 88, 48, false },
         // Below a height of 750 every 5 px take 2 px from the matrix.
         { 1200, 749, 139, 344, true, 88, 48, false },
         { 1200, 750, 140, 344, true, 88, 48, false },

@@ -97,11 +97,11 @@ TEST (LayoutWindow, ResizedPlacesTheControlsAndSwitchesTheirStyles)
         EXPECT_EQ (start->getBounds(), l.startLabel);
     }
 
-    // At 1100 the top bar turns wide and its wider play button leaves the tempo too little room for " BPM".
-    editor.setSize (1099, 830);
-    EXPECT_EQ (rig.findAs<juce::Slider> ("tempo")->getTextFromValue (120.0), "120 BPM");
-    editor.setSize (1100, 830);
+    // " BPM" needs an 88-px box beside two 18-px buttons and their 4 px of insets: 128 px, first at 1171.
+    editor.setSize (1170, 830);
     EXPECT_EQ (rig.findAs<juce::Slider> ("tempo")->getTextFromValue (120.0), "120");
+    editor.setSize (1171, 830);
+    EXPECT_EQ (rig.findAs<juce::Slider> ("tempo")->getTextFromValue (120.0), "120 BPM");
 
     auto& toggle = EditorTestAccess::quantizeCursorToggle (editor);
     EXPECT_EQ (toggle.getParentComponent(), nullptr);

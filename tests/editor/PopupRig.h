@@ -66,7 +66,7 @@ inline juce::Point<int> trackPoint (juce::Slider& slider)
 /** A chooser that hands these files in at once, with no dialog. */
 inline auto chooserAnswering (juce::Array<juce::File> files)
 {
-    return [files] (juce::FileChooser&, int, std::function<void (const juce::Array<juce::File>&)> done) { done (files); };
+    return [files] (juce::FileChooser&, const juce::File&, int, std::function<void (const juce::Array<juce::File>&)> done) { done (files); };
 }
 
 /** 44 bytes whose header declares two billion bytes of 48 kHz audio. */

@@ -122,8 +122,7 @@ TEST (SessionFiles, RefusedDocumentsLeaveTheSessionAsItWasAndSayWhy)
     const auto before = session::sessionDocumentText (rig.processor);
     const int loads = rig.processor.stateLoadCounter.load();
 
-    const juce::String refusedFormat
-        = "State not loaded: incompatible preset format. Load a normalized preset or use the matching Kovra version.";
+    const juce::String declaresDtd = "Not loaded: the document declares a DTD or entities, which a Kovra session never does.";
     const juce::String valid = "<Kovra version=\"28\" tempo=\"150.0\"/>";
 
     juce::String deep = "<Kovra version=\"28\">";
@@ -142,16 +141,16 @@ TEST (SessionFiles, RefusedDocumentsLeaveTheSessionAsItWasAndSayWhy)
     };
 
     const Case cases[] = {
-        { "internal DTD", "<?xml version=\"1.0\"?><!DOCTYPE Kovra [<!ELEMENT Kovra ANY>]>" + valid, refusedFormat },
-        { "entity declaration in any case", "<!doctype kovra [<!entity x \"y\">]>" + valid, refusedFormat },
-        { "another root", "<Session version=\"28\"/>", refusedFormat },
-        { "not XML", "this is not a session", refusedFormat },
-        { "empty file", "", refusedFormat },
+        { "internal DTD", "<?xml version=\"1.0\"?><!DOCTYPE Kovra [<!ELEMENT Kovra ANY>]>" + valid, declaresDtd },
+        { "entity declaration in any case", "<!doctype kovra [<!entity x \"y\">]>" + valid, declaresDtd },
+        { "another root", "<Session version=\"28\"/>", "Not loaded: the file is an XML document with the root <Session>, not a Kovra session." },
+        { "not XML", "this is not a session", "Not loaded: the file is plain text, not a Kovra session." },
+        { "empty file", "", "Not loaded: the file is empty or unreadable." },
         { "newer version", "<Kovra version=\"29\"/>", "This preset requires a newer version of Kovra." },
         { "legacy version", "<Kovra version=\"26\"/>", "Legacy preset: use the archived normalizer, then load the normalized preset." },
         { "legacy data in a nested preset", "<Kovra version=\"28\"><LocalPresets><Slot index=\"0\"><Kovra version=\"28\" rebuildFileTrajectory=\"1\"/></Slot></LocalPresets></Kovra>",
           "This preset still contains legacy data. Use the archived normalizer first." },
-        { "nested beyond the reader's depth", deep, refusedFormat },
+        { "nested beyond the reader's depth", deep, "Not loaded: the document nests deeper or uses more entities than a Kovra session does." },
     };
 
     for (const auto& c : cases)
@@ -393,7 +392,7 @@ TEST (SessionFiles, TheButtonsGoThroughTheirSeamsAndAskBeforeReplacing)
     bool replace = false;
     int asked = 0;
     EditorTestAccess::setSessionDialogs (r.editor(), {
-        [&] (session::Purpose, std::function<void (const juce::File&)> done) { done (chosen); },
+        [&] (session::Purpose, const juce::File&, std::function<void (const juce::File&)> done) { done (chosen); },
         [&] (const juce::File&, std::function<void (bool)> done) { ++asked; done (replace); } });
 
     const auto saved = r.folder.file ("mine.kovra");

@@ -162,7 +162,10 @@ std::vector<HostileCase> hostileCases()
 {
     KovraAudioProcessor source (false);
     const auto whole = source.createStateXml (true)->toString();
-    const auto refused = juce::String (KovraAudioProcessor::stateRefusedMessage);
+    // Each refusal says what the file is instead of blaming a version.
+    const juce::String tooDeep = "Not loaded: the document nests deeper or uses more entities than a Kovra session does.";
+    const juce::String declaresDtd = "Not loaded: the document declares a DTD or entities, which a Kovra session never does.";
+    const juce::String stalls = "Not loaded: the document has a processing instruction before text inside an element, which a Kovra session never holds.";
     const auto document = [] (const char* name, const juce::String& text, const juce::String& message)
     {
         return HostileCase { name, blockOfRawText (text), juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()), message };
@@ -171,18 +174,20 @@ std::vector<HostileCase> hostileCases()
     juce::MemoryBlock wholeBlock = blockOfRawText (whole);
 
     return {
-        document ("deep nesting", nestedSession (hostileDepth), refused),
-        document ("entity declaration", R"(<?xml version="1.0"?><!DOCTYPE Kovra [<!ENTITY a "aaaaaaaa"><!ENTITY b "&a;&a;&a;&a;">]><Kovra version="28" globalPresetName="&b;"/>)", refused),
-        document ("foreign root", R"(<Session version="28" tempo="99.0"/>)", refused),
+        document ("deep nesting", nestedSession (hostileDepth), tooDeep),
+        document ("entity declaration", R"(<?xml version="1.0"?><!DOCTYPE Kovra [<!ENTITY a "aaaaaaaa"><!ENTITY b "&a;&a;&a;&a;">]><Kovra version="28" globalPresetName="&b;"/>)", declaresDtd),
+        document ("foreign root", R"(<Session version="28" tempo="99.0"/>)",
+                  "Not loaded: the file is an XML document with the root <Session>, not a Kovra session."),
         document ("version 29", R"(<Kovra version="29" tempo="99.0"/>)", "This preset requires a newer version of Kovra."),
-        document ("processing instruction before text", stallingDocuments[0], refused),
-        document ("processing instruction after space", stallingDocuments[1], refused),
-        document ("processing instruction inside text", stallingDocuments[2], refused),
-        document ("processing instruction after a comment", stallingDocuments[3], refused),
-        { "garbage bytes", garbage, garbage, refused },
+        document ("processing instruction before text", stallingDocuments[0], stalls),
+        document ("processing instruction after space", stallingDocuments[1], stalls),
+        document ("processing instruction inside text", stallingDocuments[2], stalls),
+        document ("processing instruction after a comment", stallingDocuments[3], stalls),
+        { "garbage bytes", garbage, garbage, "Not loaded: the file holds binary data, not a Kovra session." },
         // A block cut off mid-document, its declared length still the whole one.
         { "truncated", juce::MemoryBlock (wholeBlock.getData(), wholeBlock.getSize() / 2),
-          juce::MemoryBlock (whole.toRawUTF8(), whole.getNumBytesAsUTF8() / 2), refused },
+          juce::MemoryBlock (whole.toRawUTF8(), whole.getNumBytesAsUTF8() / 2),
+          "Not loaded: the file is XML that is cut short or damaged, not a readable Kovra session." },
     };
 }
 
@@ -252,7 +257,7 @@ TEST (HostileDocuments, ASessionFileLoadsLikeAHostRestore)
     for (const auto& missing : { temp.get(), temp.file ("absent.kovra") })
     {
         p.stateLoadRefused = false;
-        EXPECT_EQ (p.loadSessionFile (missing).getErrorMessage(), KovraAudioProcessor::stateRefusedMessage);
+        EXPECT_EQ (p.loadSessionFile (missing).getErrorMessage(), "Not loaded: the file is empty or unreadable.");
         EXPECT_TRUE (p.stateLoadRefused.load());
     }
     EXPECT_EQ (sessionText (p), sessionText (source));

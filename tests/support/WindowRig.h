@@ -96,6 +96,7 @@ struct EditorTestAccess
     {
         e.fileChooserLauncher = std::move (launcher);
     }
+    static void setChooserFolders (Editor& e, kovra::ChooserFolders& folders) { e.chooserFolders = &folders; }
     static void setProcessLauncher (Editor& e, decltype (Editor::processLauncher) launcher) { e.processLauncher = std::move (launcher); }
     static kovra::LocalPresetButton& presetButton (Editor& e, int index) { return e.localPresetButtons[(size_t) index]; }
     static juce::Rectangle<int> presetStripArea (const Editor& e) { return e.presetStripArea; }

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <map>
+
+namespace kovra
+{
+/** The kinds of file the main window's dialogs choose; each kind opens where the last file of
+    its own kind was chosen. */
+enum class FileKind
+{
+    session,
+    exportedAudio,
+    collectFolder,
+    loop,
+    kick
+};
+
+/** Where each kind of file dialog starts. JUCE's own dialog on Linux would start in the
+    working directory, which for a user is the program's folder. */
+class ChooserFolders
+{
+public:
+    /** The folder of the last choice of this kind while it still exists, else the home folder. */
+    juce::File startFor (FileKind kind) const;
+
+    /** Remembers a choice: a chosen folder itself, a chosen file's folder. */
+    void remember (FileKind kind, const juce::File& chosen);
+
+    /** The one set every window of this process shares, so a reopened window remembers. */
+    static ChooserFolders& shared();
+
+private:
+    std::map<FileKind, juce::File> folders;
+};
+} // namespace kovra
