@@ -199,7 +199,7 @@ TEST (ShownState, AResultOutlastsTheDialogThatBroughtIt)
     juce::Component dialog;
     std::function<void (const juce::File&)> answer;
     session::Dialogs dialogs;
-    dialogs.choose = [&] (session::Purpose, std::function<void (const juce::File&)> done)
+    dialogs.choose = [&] (session::Purpose, const juce::File&, std::function<void (const juce::File&)> done)
     {
         dialog.setBounds (r.editor().getLocalBounds().withSizeKeepingCentre (500, 400));
         r.editor().addAndMakeVisible (dialog);
