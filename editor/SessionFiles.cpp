@@ -140,12 +140,8 @@ juce::String loadSession (KovraAudioProcessor& processor, const juce::File& file
     if (! isRegularFile (file))
         return unreadableMessage;
 
-    juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
-        return unreadableMessage;
-
     // Read as a host restore reads: refused documents leave the session as it was.
-    if (const auto loaded = processor.loadSessionDocument (bytes.toString()); loaded.failed())
+    if (const auto loaded = processor.loadSessionFile (file); loaded.failed())
     {
         // This window reports the refusal itself, with the reason; the flag is for restores
         // the window did not make.

@@ -199,7 +199,17 @@ juce::Result KovraAudioProcessor::loadSessionDocument (const juce::String& text)
 juce::Result KovraAudioProcessor::loadSessionFile (const juce::File& file)
 {
     // A FIFO or device of that name would block the reader.
-    return loadSessionDocument (kovra::isRegularFile (file) ? file.loadFileAsString() : juce::String());
+    if (! kovra::isRegularFile (file))
+        return loadSessionDocument ({});
+
+    // Sessions we write stay far below the cap; reading a larger file whole would only fill memory.
+    if (file.getSize() > maxSessionFileBytes)
+    {
+        stateLoadRefused.store (true);
+        return juce::Result::fail (sessionTooLargeMessage);
+    }
+
+    return loadSessionDocument (file.loadFileAsString());
 }
 
 //==============================================================================

@@ -11,6 +11,8 @@
 #include <memory>
 #include <thread>
 
+#include <unistd.h>
+
 namespace
 {
 using kovra::test::blockOfRawText;
@@ -256,6 +258,27 @@ TEST (HostileDocuments, ASessionFileLoadsLikeAHostRestore)
         EXPECT_TRUE (p.stateLoadRefused.load());
     }
     EXPECT_EQ (sessionText (p), sessionText (source));
+}
+
+// A file over the cap is refused before a byte of it is read: sparse, it costs no disk.
+TEST (HostileDocuments, ASessionFileOverTheCapIsRefusedUnread)
+{
+    const TempFolder temp;
+    KovraAudioProcessor p (false);
+    buildSession (p, temp);
+    const auto before = sessionText (p);
+    const auto file = temp.file ("huge.kovra");
+    ASSERT_TRUE (file.replaceWithText (before));
+    ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), 64 * 1024 * 1024 + 1), 0);
+
+    EXPECT_EQ (p.loadSessionFile (file).getErrorMessage(), "Preset not loaded: the file is larger than 64 MB.");
+    EXPECT_TRUE (p.stateLoadRefused.load());
+    EXPECT_EQ (p.stateLoadCounter.load(), 0);
+    EXPECT_EQ (sessionText (p), before);
+
+    // At the cap it is read: the padding ends the text where the session ends.
+    ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), 64 * 1024 * 1024), 0);
+    EXPECT_TRUE (p.loadSessionFile (file).wasOk());
 }
 
 TEST (HostileDocuments, NestingUpToTheLimitIsReadAndOneLevelMoreIsNot)
