@@ -181,6 +181,8 @@ std::vector<HostileCase> hostileCases()
         document ("processing instruction after space", stallingDocuments[1], refused),
         document ("processing instruction inside text", stallingDocuments[2], refused),
         document ("processing instruction after a comment", stallingDocuments[3], refused),
+        // A lead byte announcing three more bytes, where the text ends after one.
+        document ("malformed UTF-8 at the end", juce::String::fromUTF8 ("<Kovra version=\"28\"><a></\xff>", 27), refused),
         { "garbage bytes", garbage, garbage, refused },
         // A block cut off mid-document, its declared length still the whole one.
         { "truncated", juce::MemoryBlock (wholeBlock.getData(), wholeBlock.getSize() / 2),
