@@ -12,8 +12,13 @@ namespace kovra::popups
 {
 bool launchProcess (const juce::StringArray& arguments)
 {
-    juce::ChildProcess process;
-    return process.start (arguments, 0);
+    // setsid starts the program in a session of its own and exits at once, so the program is
+    // never our child and leaves nothing to reap, however long it runs; setsid itself is
+    // reaped here by the wait.
+    juce::StringArray detached { "setsid", "--fork" };
+    detached.addArray (arguments);
+    juce::ChildProcess starter;
+    return starter.start (detached, 0) && starter.waitForProcessToFinish (2000);
 }
 
 bool revealInFileManager (const juce::String& path, const ProcessLauncher& launch)

@@ -14,7 +14,8 @@ namespace kovra::popups
 {
 using ProcessLauncher = std::function<bool (const juce::StringArray& arguments)>;
 
-/** Starts a program from an argument list with no shell in between. */
+/** Starts a program from an argument list with no shell in between, detached from this
+    process so that no finished child is ever left unreaped. */
 bool launchProcess (const juce::StringArray& arguments);
 
 /** Opens the existing folder that holds path in the file manager: "xdg-open" and the folder as

@@ -329,6 +329,12 @@ namespace kovra
 {
 juce::Result checkDocumentText (const juce::String& text)
 {
+    // The framework steps over a UTF-8 lead byte and the bytes it announces without looking at
+    // them, so a malformed sequence at the end would walk this check and the parser past it.
+    const auto* bytes = text.toRawUTF8();
+    if (! juce::CharPointer_UTF8::isValidString (bytes, (int) std::strlen (bytes)))
+        return juce::Result::fail ("it is not valid UTF-8");
+
     if (text.containsIgnoreCase ("<!doctype") || text.containsIgnoreCase ("<!entity"))
         return juce::Result::fail ("it declares a DTD or an entity");
 

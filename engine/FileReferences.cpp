@@ -121,8 +121,9 @@ std::vector<FileMetadata> KovraAudioProcessor::getMissingFiles()
         if (! describesFile (e) || path.isEmpty())
             return;
 
-        // Only a regular file can be decoded, so a folder, FIFO or device of that name is missing too.
-        if (juce::File::isAbsolutePath (path) && kovra::isRegularFile (juce::File (path)))
+        // Only a regular file can be decoded, so a folder, FIFO or device of that name is missing
+        // too. A relative path is found where loading looks for it, nested presets' included.
+        if (kovra::isRegularFile (juce::File (fullPathOf (path))))
             return;
 
         missing[path] = { path, e.getStringAttribute ("fileBytes").getLargeIntValue(), e.getDoubleAttribute ("durationSeconds", 0.0) };

@@ -213,7 +213,13 @@ juce::Result KovraAudioProcessor::loadSessionFile (const juce::File& file)
     // A FIFO or device of that name would block the reader.
     juce::MemoryBlock bytes;
     if (kovra::isRegularFile (file))
+    {
+        // Sessions we write stay far below the cap; reading a larger file whole would only fill memory.
+        if (file.getSize() > maxSessionFileBytes)
+            return refuseSession (sessionTooLargeMessage);
+
         file.loadFileAsData (bytes);
+    }
 
     return loadSessionBytes (bytes.getData(), bytes.getSize());
 }
@@ -221,8 +227,8 @@ juce::Result KovraAudioProcessor::loadSessionFile (const juce::File& file)
 juce::String KovraAudioProcessor::stateRefusalText() const
 {
     const juce::SpinLock::ScopedLockType refusal (refusalLock);
-    const auto reason = refusalMessage.startsWith ("Not loaded: ") ? refusalMessage.fromFirstOccurrenceOf (": ", false, false)
-                                                                   : refusalMessage;
+    const auto reason = refusalMessage.containsIgnoreCase ("not loaded: ") ? refusalMessage.fromFirstOccurrenceOf ("not loaded: ", false, true)
+                                                                          : refusalMessage;
     return reason.isNotEmpty() ? "State not loaded: " + reason : juce::String (stateRefusedMessage);
 }
 

@@ -298,6 +298,9 @@ public:
     // Sample bank and kick
     /** Decodes a WAV file; null when it is missing, unreadable, implausible or longer than 120 s. */
     static SamplePtr loadSampleFile (const juce::File& file);
+    /** What loadSampleFile would make of a file, from its header and chunk table alone, without
+        decoding: nothing where it would refuse the file. */
+    static std::optional<SampleFileProbe> probeSampleFile (const juce::File& file);
     /** Index of the first path exactly equal to path, or -1. */
     static int findSamplePath (const juce::StringArray& paths, const juce::String& path);
 
@@ -560,10 +563,14 @@ public:
         readable session (too deep, a DTD, not a Kovra root, an incompatible version) sets
         stateLoadRefused and changes nothing; the refusal says what the text is. */
     juce::Result loadSessionDocument (const juce::String& text);
-    /** loadSessionDocument with a file the user chose, a plain document or a host-state block. */
+    /** loadSessionDocument with a file the user chose, a plain document or a host-state block;
+        a file over maxSessionFileBytes is refused unread. */
     juce::Result loadSessionFile (const juce::File& file);
     /** The status sentence of the last refused session, for the window that polls stateLoadRefused. */
     juce::String stateRefusalText() const;
+
+    static constexpr juce::int64 maxSessionFileBytes = 64 * 1024 * 1024;
+    static constexpr const char* sessionTooLargeMessage = "Preset not loaded: the file is larger than 64 MB.";
 
     /** Why a refused session was not read, when the compatibility check gives no reason. */
     static constexpr const char* stateRefusedMessage
@@ -651,6 +658,9 @@ private:
 
     double transportBeats = 0.0;
     double expectedHostBeats = -1.0;
+    // The tempo and length of the last block, which bound how far a tempo change can move the beats.
+    double expectedHostBps = 0.0;
+    int expectedHostSpan = 0;
     // A host in pre-roll expects negative positions, so "no expectation" needs a flag of its own.
     bool hostPositionExpected = false;
     // The host's sample position expected at the next block, when the host gives one.
@@ -906,10 +916,11 @@ private:
 
         double posAt (int sample) const noexcept { return startBeats + sample * bps; }
         /** Whether a smoothing step would still move any of the gains. */
-        bool gainsGlide (float kick, float master, float click) const noexcept
+        bool gainsGlide (float kickNow, float masterNow, float clickNow) const noexcept
         {
-            return kick + (kickTarget - kick) * smoothing != kick || master + (masterTarget - master) * smoothing != master
-                   || click + (clickTarget - click) * smoothing != click;
+            return kickNow + (kickTarget - kickNow) * smoothing != kickNow
+                   || masterNow + (masterTarget - masterNow) * smoothing != masterNow
+                   || clickNow + (clickTarget - clickNow) * smoothing != clickNow;
         }
 
         /** Where a sounding kick reads at its file position: the neighbours, the fraction

@@ -51,6 +51,15 @@ struct KickInfo
     juce::String path;
 };
 
+/** A sample file as the loader would take it, from its header alone. */
+struct SampleFileProbe
+{
+    /** The frames the loader keeps: a cut-off file's are those it holds. */
+    juce::int64 frames = 0;
+    double sampleRate = 0.0;
+    juce::int64 fileBytes = 0;
+};
+
 /** Keeps one set of samples alive so that the audio thread never drops the last reference. */
 struct RetainedSampleSet
 {

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <new>
+#include <optional>
 
 namespace
 {
@@ -130,35 +131,73 @@ void computeOverview (Sample& sample)
 }
 } // namespace
 
-SamplePtr KovraAudioProcessor::loadSampleFile (const juce::File& file)
+namespace
+{
+/** A file the loader accepts, its header read and checked, its audio not yet decoded. */
+struct OpenedSample
+{
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::int64 frames = 0;
+    juce::int64 fileBytes = 0;
+};
+
+OpenedSample openSampleFile (const juce::File& file)
 {
     if (! kovra::isRegularFile (file))
         return {};
 
+    const auto fileBytes = file.getSize();
+    const auto layout = walkRiffChunks (file, fileBytes);
+
+    if (! layout.chunksFit)
+        return {};
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+    if (reader == nullptr)
+        return {};
+
+    const auto present = framesPresent (*reader, layout, fileBytes);
+
+    if (! isPlausible (*reader, present))
+        return {};
+
+    return { std::move (reader), present, fileBytes };
+}
+} // namespace
+
+std::optional<SampleFileProbe> KovraAudioProcessor::probeSampleFile (const juce::File& file)
+{
     try
     {
-        const auto fileBytes = file.getSize();
+        const auto opened = openSampleFile (file);
 
-        const auto layout = walkRiffChunks (file, fileBytes);
-
-        if (! layout.chunksFit)
+        if (opened.reader == nullptr)
             return {};
 
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        return SampleFileProbe { opened.frames, opened.reader->sampleRate, opened.fileBytes };
+    }
+    catch (const std::bad_alloc&)
+    {
+        return {};
+    }
+}
+
+SamplePtr KovraAudioProcessor::loadSampleFile (const juce::File& file)
+{
+    try
+    {
+        const auto opened = openSampleFile (file);
+        auto* reader = opened.reader.get();
 
         if (reader == nullptr)
             return {};
 
-        const auto present = framesPresent (*reader, layout, fileBytes);
-
-        if (! isPlausible (*reader, present))
-            return {};
-
         auto sample = std::make_shared<Sample>();
         const int channels = (int) std::min (reader->numChannels, 2u);
-        const int frames = (int) present;
+        const int frames = (int) opened.frames;
         sample->audio.setSize (channels, frames);
 
         if (! reader->read (sample->audio.getArrayOfWritePointers(), channels, 0, frames))
@@ -167,7 +206,7 @@ SamplePtr KovraAudioProcessor::loadSampleFile (const juce::File& file)
         sample->path = file.getFullPathName();
         sample->name = file.getFileNameWithoutExtension();
         sample->sampleRate = reader->sampleRate;
-        sample->fileBytes = fileBytes;
+        sample->fileBytes = opened.fileBytes;
         computeOverview (*sample);
         return sample;
     }

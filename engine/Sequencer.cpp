@@ -18,8 +18,9 @@ inline double clampTempo (double bpm) noexcept
 }
 
 // Hosts report beat positions rounded to a tick grid (1/1920 of a beat is common, 1/960
-// not rare) while their sample positions are exact.
+// not rare) while their sample positions are exact, or off by a sample or so.
 constexpr double hostRoundingBeats = 1.0 / 960.0;
+constexpr juce::int64 hostSampleSlack = 4;
 
 inline bool isUsableHostTempo (double bpm) noexcept
 {
@@ -145,28 +146,15 @@ double KovraAudioProcessor::getDecayGain (double ms) const noexcept
 //==============================================================================
 double KovraAudioProcessor::followHostTransport (double hostBeats, std::optional<juce::int64> hostSample, double bps) noexcept
 {
+    const auto elapsed = (double) (expectedHostSpan + skippedSamples);
     const double running = expectedHostBeats + (double) skippedSamples * bps;
     const double drift = std::abs (hostBeats - running);
-    const double tolerance = hostRoundingBeats + 2.0 * bps;
-    bool continuous = hostPositionExpected;
-    bool reanchor = false;
+    const double rounding = hostRoundingBeats + 2.0 * bps;
+    // A tempo change inside the last block moves the beats against the samples by at most this.
+    const double tempoDrift = std::abs (bps - expectedHostBps) * elapsed;
 
-    if (continuous && hostSample.has_value() && expectedHostSample.has_value())
-    {
-        // The host's sample position is exact: it alone tells a relocation from a tempo map
-        // the block cannot see, which only moves the beats against the samples.
-        continuous = *hostSample == *expectedHostSample + skippedSamples;
-        reanchor = drift > tolerance;
-    }
-    else if (continuous)
-    {
-        // Beats alone: anything beyond the rounding is a jump. Drift past half of it is taken
-        // up quietly, so a tempo ramp never grows into one.
-        continuous = drift <= tolerance;
-        reanchor = drift > 0.5 * tolerance;
-    }
-
-    if (! continuous)
+    // A cycle or a seek, whether the host's sample clock jumped with it or ran on.
+    if (! hostPositionExpected || drift > rounding + tempoDrift)
     {
         clearLoopState();
         switchScheduled = false;
@@ -178,7 +166,12 @@ double KovraAudioProcessor::followHostTransport (double hostBeats, std::optional
         return hostBeats;
     }
 
-    return reanchor ? hostBeats : running;
+    // Some hosts' sample clocks wander by a sample or so while their beats run on; a sample
+    // position further off, or drift past half the rounding, is taken up without a reset, so a
+    // tempo ramp never grows into a jump.
+    const bool samplesContinue = ! hostSample.has_value() || ! expectedHostSample.has_value()
+                                 || std::abs (*hostSample - (*expectedHostSample + skippedSamples)) <= hostSampleSlack;
+    return samplesContinue && drift <= 0.5 * rounding ? running : hostBeats;
 }
 
 void KovraAudioProcessor::renderBlock (juce::AudioBuffer<float>& view, juce::MidiBuffer& scratch, int startSample) noexcept
@@ -208,6 +201,8 @@ void KovraAudioProcessor::renderBlock (juce::AudioBuffer<float>& view, juce::Mid
     else
     {
         expectedHostBeats = transport.pos + length * transport.bps();
+        expectedHostBps = transport.bps();
+        expectedHostSpan = length;
         hostPositionExpected = true;
         expectedHostSample.reset();
         if (transport.hostSample.has_value())

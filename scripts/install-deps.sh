@@ -14,6 +14,8 @@ packages=(
     xvfb                  # a virtual display for the window and host tests
     xauth
     fonts-dejavu-core
+    clang                 # the fuzz targets: clang 14 and its libFuzzer runtime
+    libclang-rt-14-dev
 )
 
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: first the release build (engine, allocation
 # and VST3 host tests, on a virtual display when there is none), then the engine and window
-# tests again under AddressSanitizer and UndefinedBehaviorSanitizer. Stops at the first failure.
+# tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the thread tests under
+# ThreadSanitizer, and a short run of every fuzz target. Stops at the first failure.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -32,3 +33,7 @@ kovra_build "$threads" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVRA_THREAD_SANITIZE
 mkdir -p "$threads/tests/home"
 HOME="$threads/tests/home" TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     "$KOVRA_ROOT/scripts/with-display.sh" setarch "$(uname -m)" -R "$threads/tests/kovra_thread_tests"
+
+# Each fuzz target for a short while from its seed corpus: the corpus replays every case
+# found so far, and the rest of the time looks for new ones.
+"$KOVRA_ROOT/scripts/fuzz.sh" 20

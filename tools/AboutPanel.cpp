@@ -1,5 +1,6 @@
 #include "tools/AboutPanel.h"
 
+#include "editor/Popups.h"
 #include "tools/BuildInfo.h"
 
 namespace
@@ -58,8 +59,7 @@ void AboutPanel::launchInBrowser (const juce::String& address)
 {
    #if JUCE_LINUX || JUCE_BSD
     // The framework's own launchers hand the address to a shell; an argument list does not.
-    juce::ChildProcess opener;
-    opener.start (juce::StringArray { "xdg-open", address }, 0);
+    kovra::popups::launchProcess (juce::StringArray { "xdg-open", address });
    #else
     juce::URL (address).launchInDefaultBrowser();
    #endif

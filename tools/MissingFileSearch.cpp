@@ -1,6 +1,6 @@
 #include "tools/MissingFileSearch.h"
 
-#include "engine/RegularFile.h"
+#include "engine/KovraAudioProcessor.h"
 
 #include <cmath>
 
@@ -27,11 +27,6 @@ MissingFileSearch::~MissingFileSearch()
     stopThread (-1);
 }
 
-bool MissingFileSearch::isPlausibleLength (juce::int64 samples, double sampleRate) noexcept
-{
-    return samples >= 16 && sampleRate > 0.0 && (double) samples <= 120.0 * sampleRate;
-}
-
 bool MissingFileSearch::metadataAgrees (const FileMetadata& entry, juce::int64 bytes, double seconds) noexcept
 {
     return (entry.fileBytes < 1 || bytes == entry.fileBytes)
@@ -40,9 +35,6 @@ bool MissingFileSearch::metadataAgrees (const FileMetadata& entry, juce::int64 b
 
 void MissingFileSearch::run()
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-
     // Folders are visited as entries of their own, so a stop request is seen between any two
     // steps even in a long chain of folders that hold no file; links are never followed, so a
     // link cycle cannot make the walk endless.
@@ -60,11 +52,11 @@ void MissingFileSearch::run()
 
         filesChecked.fetch_add (1);
         if (! it->isDirectory())
-            examine (it->getFile(), formats);
+            examine (it->getFile());
     }
 }
 
-void MissingFileSearch::examine (const juce::File& file, juce::AudioFormatManager& formats)
+void MissingFileSearch::examine (const juce::File& file)
 {
     if (! file.hasFileExtension ("wav"))
         return;
@@ -75,17 +67,17 @@ void MissingFileSearch::examine (const juce::File& file, juce::AudioFormatManage
         if (fileNameOfPath (entries[i].path).equalsIgnoreCase (name))
             matching.push_back (i);
 
-    // Opening a FIFO or a device named like a WAV would block this thread for good.
-    if (matching.empty() || ! kovra::isRegularFile (file))
+    // The loader's own guards: a FIFO or a device is never opened, a crafted header makes
+    // nothing allocate, and a file it would refuse at Relink is no candidate.
+    if (matching.empty())
         return;
 
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr || ! isPlausibleLength (reader->lengthInSamples, reader->sampleRate))
+    const auto probe = KovraAudioProcessor::probeSampleFile (file);
+    if (! probe.has_value())
         return;
 
-    const auto bytes = file.getSize();
-    const double seconds = (double) reader->lengthInSamples / reader->sampleRate;
+    const double seconds = (double) probe->frames / probe->sampleRate;
 
     for (const auto i : matching)
-        candidates[i].push_back ({ file.getFullPathName(), metadataAgrees (entries[i], bytes, seconds) });
+        candidates[i].push_back ({ file.getFullPathName(), metadataAgrees (entries[i], probe->fileBytes, seconds) });
 }

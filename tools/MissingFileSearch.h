@@ -2,7 +2,7 @@
 
 #include "engine/SessionRecords.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_core/juce_core.h>
 
 #include <atomic>
 #include <vector>
@@ -27,8 +27,6 @@ public:
 
     void run() override;
 
-    /** A candidate for this entry: name equal in any case, readable, 16 samples to 120 seconds. */
-    static bool isPlausibleLength (juce::int64 samples, double sampleRate) noexcept;
     /** Whether a found file agrees with the entry's recorded size and length (0 = not recorded). */
     static bool metadataAgrees (const FileMetadata& entry, juce::int64 bytes, double seconds) noexcept;
 
@@ -40,7 +38,8 @@ public:
     bool cancelled = false;
 
 private:
-    void examine (const juce::File& file, juce::AudioFormatManager&);
+    /** A candidate for an entry: name equal in any case, and a file the loader takes. */
+    void examine (const juce::File& file);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MissingFileSearch)
 };

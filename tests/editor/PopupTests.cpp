@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <unistd.h>
+
 using namespace kovra::test;
 using namespace kovra::popups;
 using Access = EditorTestAccess;
@@ -314,6 +316,34 @@ TEST (Popups, RevealHandsTheFolderToXdgOpenAsOneArgumentWithoutAShell)
     Access::openFilePopup (r.editor(), 1);
     EXPECT_FALSE (byId<juce::Button> (*findInside<FilePopup> (r.editor()), "reveal_file_in_explorer").isEnabled());
     closePopups();
+}
+
+namespace
+{
+/** Children of this process that have finished and not been reaped. */
+int zombieChildren()
+{
+    int zombies = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        // "pid (name) state ppid ...": the name may hold spaces, so read after its last ')'.
+        const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", "");
+        if (fields.size() > 1 && fields[0] == "Z" && fields[1].getIntValue() == (int) getpid())
+            ++zombies;
+    }
+    return zombies;
+}
+} // namespace
+
+// Programs started for "reveal" and About never stay behind as finished children.
+TEST (Popups, LaunchedProgramsLeaveNoChildToReap)
+{
+    ASSERT_EQ (zombieChildren(), 0);
+    EXPECT_TRUE (launchProcess (juce::StringArray { "true" }));
+    EXPECT_TRUE (launchProcess (juce::StringArray { "sleep", "0.2" }));
+    juce::Thread::sleep (600);
+    EXPECT_EQ (zombieChildren(), 0);
 }
 
 TEST (Popups, TheMetronomeVolumeIsNotUndoable)

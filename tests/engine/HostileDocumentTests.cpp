@@ -11,6 +11,8 @@
 #include <memory>
 #include <thread>
 
+#include <unistd.h>
+
 namespace
 {
 using kovra::test::blockOfRawText;
@@ -183,6 +185,8 @@ std::vector<HostileCase> hostileCases()
         document ("processing instruction after space", stallingDocuments[1], stalls),
         document ("processing instruction inside text", stallingDocuments[2], stalls),
         document ("processing instruction after a comment", stallingDocuments[3], stalls),
+        // A lead byte announcing three more bytes, where the text ends after one.
+        document ("malformed UTF-8 at the end", juce::String::fromUTF8 ("<Kovra version=\"28\"><a></\xff>", 27), "Not loaded: the file holds binary data, not a Kovra session."),
         { "garbage bytes", garbage, garbage, "Not loaded: the file holds binary data, not a Kovra session." },
         // A block cut off mid-document, its declared length still the whole one.
         { "truncated", juce::MemoryBlock (wholeBlock.getData(), wholeBlock.getSize() / 2),
@@ -283,6 +287,27 @@ TEST (HostileDocuments, ASessionWithTheEscapesOfAnotherXmlToolIsRead)
     EXPECT_FALSE (fromHost.stateLoadRefused.load());
     EXPECT_EQ (fromHost.globalPresetName, "it's \"A\" <&> B");
     EXPECT_EQ (fromHost.tempo.load(), 99.0);
+}
+
+// A file over the cap is refused before a byte of it is read: sparse, it costs no disk.
+TEST (HostileDocuments, ASessionFileOverTheCapIsRefusedUnread)
+{
+    const TempFolder temp;
+    KovraAudioProcessor p (false);
+    buildSession (p, temp);
+    const auto before = sessionText (p);
+    const auto file = temp.file ("huge.kovra");
+    ASSERT_TRUE (file.replaceWithText (before));
+    ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), 64 * 1024 * 1024 + 1), 0);
+
+    EXPECT_EQ (p.loadSessionFile (file).getErrorMessage(), "Preset not loaded: the file is larger than 64 MB.");
+    EXPECT_TRUE (p.stateLoadRefused.load());
+    EXPECT_EQ (p.stateLoadCounter.load(), 0);
+    EXPECT_EQ (sessionText (p), before);
+
+    // At the cap it is read: the padding ends the text where the session ends.
+    ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), 64 * 1024 * 1024), 0);
+    EXPECT_TRUE (p.loadSessionFile (file).wasOk());
 }
 
 TEST (HostileDocuments, NestingUpToTheLimitIsReadAndOneLevelMoreIsNot)

@@ -83,6 +83,25 @@ TEST (MissingFiles, ListsEachUnreadablePathOnceSortedAcrossBankKickAndPresets)
     EXPECT_EQ (pathsOf (p.getMissingFiles()).joinIntoString ("\n"), expected.joinIntoString ("\n"));
 }
 
+// A relative path is read from the working directory, in the session and in its presets alike.
+TEST (MissingFiles, ARelativePathInAPresetIsFoundWhereItLoadsFrom)
+{
+    TempFolder temp;
+    writeRampWav (temp.file ("here.wav"), 64, 1000.0, 1);
+    const auto before = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE (temp.get().setAsCurrentWorkingDirectory());
+
+    auto root = session ({ "here.wav" });
+    addPreset (*root, 2, *session ({ "here.wav", "gone.wav" }, "here.wav"));
+    KovraAudioProcessor p (false);
+    p.applyStateXml (*root, true, nullptr);
+    const auto missing = pathsOf (p.getMissingFiles());
+    before.setAsCurrentWorkingDirectory();
+
+    ASSERT_NE (p.samples[0], nullptr);
+    EXPECT_EQ (missing, juce::StringArray { "gone.wav" });
+}
+
 TEST (MissingFiles, CarrySizeAndLengthLearnedFromEarlierDocuments)
 {
     TempFolder temp;

@@ -74,20 +74,21 @@ TEST (SequencerHost, JumpSizesAgainstTheRetrigger)
     {
         const char* what;
         double beats;
-        bool retriggersWithSamplePosition;
-        bool retriggersOnBeatsAlone;
+        bool retriggers;
     };
 
+    // A move within the host's rounding is no relocation, whether or not its sample position
+    // moves along: a host's sample clock may wander by as much while its beats run on.
     const Case cases[] {
-        { "a bar back", -4.0, true, true },
-        { "half a beat back", -0.5, true, true },
-        { "one step forward", 0.25, true, true },
-        { "30 samples forward, beyond the rounding", 30.0 / samplesPerBeat, true, true },
-        { "20 samples back, within the rounding", -20.0 / samplesPerBeat, true, false },
-        { "3 samples forward", 3.0 / samplesPerBeat, true, false },
-        { "one sample forward", 1.0 / samplesPerBeat, true, false },
-        { "one sample back", -1.0 / samplesPerBeat, true, false },
-        { "no move", 0.0, false, false },
+        { "a bar back", -4.0, true },
+        { "half a beat back", -0.5, true },
+        { "one step forward", 0.25, true },
+        { "30 samples forward, beyond the rounding", 30.0 / samplesPerBeat, true },
+        { "20 samples back, within the rounding", -20.0 / samplesPerBeat, false },
+        { "3 samples forward", 3.0 / samplesPerBeat, false },
+        { "one sample forward", 1.0 / samplesPerBeat, false },
+        { "one sample back", -1.0 / samplesPerBeat, false },
+        { "no move", 0.0, false },
     };
 
     for (const auto& c : cases)
@@ -108,8 +109,7 @@ TEST (SequencerHost, JumpSizesAgainstTheRetrigger)
             if (givesSamples)
                 *head.samples += std::llround (c.beats * samplesPerBeat);
 
-            const bool retrigger = givesSamples ? c.retriggersWithSamplePosition : c.retriggersOnBeatsAlone;
-            EXPECT_NEAR (rig.render (512)[0], retrigger ? 0.0625f : 0.0f, 1e-7f);
+            EXPECT_NEAR (rig.render (512)[0], c.retriggers ? 0.0625f : 0.0f, 1e-7f);
         }
     }
 }
@@ -257,7 +257,7 @@ public:
             head.ppq = beatsAt ((double) timeline);
             head.bpm = tempoAt ((double) timeline);
             if (reportsSamples)
-                head.samples = timeline;
+                head.samples = (sampleClockRuns ? clock : timeline) + (jitters ? blocks % 2 : 0);
 
             juce::AudioBuffer<float> buffer (2, (int) n);
             juce::MidiBuffer midi;
@@ -265,6 +265,8 @@ public:
             out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
 
             timeline += n;
+            clock += n;
+            ++blocks;
             nextBlock = (cycling && timeline == cycleEnd && n < nextBlock) ? nextBlock - n : 1024;
             if (cycling && timeline == cycleEnd)
                 timeline = cycleStart;
@@ -278,12 +280,17 @@ public:
     std::function<double (double)> tempoAt, beatsAt;
     juce::int64 timeline = 0;
     juce::int64 cycleStart = 0, cycleEnd = 0;
+    /** The sample position reported runs on through a cycle, as some hosts' clocks do. */
+    bool sampleClockRuns = false;
+    /** The sample position reported is one sample late in every other block. */
+    bool jitters = false;
 
 private:
     KovraAudioProcessor& processor;
     TestPlayHead head;
     const bool reportsSamples;
     juce::int64 nextBlock = 256;
+    juce::int64 clock = 0, blocks = 0;
 };
 
 /** A slice-order session on the ramp loop: every kind of step, the envelope and the metronome. */
@@ -372,21 +379,48 @@ TEST (SequencerHost, ATempoRampNeverResetsAndStepsFollowTheHostsGrid)
 
 TEST (SequencerHost, AHostCycleResetsExactlyAtEachLoopPoint)
 {
-    const AsVst3 vst3;
-    PlayRig rig;
-    rig.fillCells (1, 5); // every 2 beats: the cycle from beat 1 to 17 runs against that grid
-    HostTransport host (rig.processor, true, true);
-    host.cycleStart = 24000;
-    host.cycleEnd = 408000;
+    for (const bool clockRuns : { false, true })
+    {
+        SCOPED_TRACE (clockRuns ? "the host's sample clock runs on through the cycle" : "the sample position cycles too");
+        const AsVst3 vst3;
+        PlayRig rig;
+        rig.fillCells (1, 5); // every 2 beats: the cycle from beat 1 to 17 runs against that grid
+        HostTransport host (rig.processor, true, true);
+        host.cycleStart = 24000;
+        host.cycleEnd = 408000;
+        host.sampleClockRuns = clockRuns;
 
-    std::vector<int> expected;
-    for (int beat = 0; beat <= 16; beat += 2)
-        expected.push_back (beat * 24000);
-    for (int loop = 0; loop < 2; ++loop)
-        for (int beat = 0; beat < 16; beat += 2)
-            expected.push_back (408000 + loop * 384000 + beat * 24000);
+        std::vector<int> expected;
+        for (int beat = 0; beat <= 16; beat += 2)
+            expected.push_back (beat * 24000);
+        for (int loop = 0; loop < 2; ++loop)
+            for (int beat = 0; beat < 16; beat += 2)
+                expected.push_back (408000 + loop * 384000 + beat * 24000);
 
-    EXPECT_EQ (triggersOfSlice1 (host.play (408000 + 2 * 384000)), expected);
+        EXPECT_EQ (triggersOfSlice1 (host.play (408000 + 2 * 384000)), expected);
+    }
+}
+
+TEST (SequencerHost, ASamplePositionThatWandersByASampleIsNoJump)
+{
+    for (const bool clockRuns : { false, true })
+    {
+        SCOPED_TRACE (clockRuns ? "the host's sample clock runs on through a cycle" : "the sample position cycles too");
+        const auto render = [clockRuns] (bool late)
+        {
+            const AsVst3 vst3;
+            PlayRig rig;
+            makeSliceOrderSession (rig.processor);
+            HostTransport host (rig.processor, true, true);
+            host.cycleStart = 24000;
+            host.cycleEnd = 216000;
+            host.sampleClockRuns = clockRuns;
+            host.jitters = late;
+            return host.play (216000 + 192000);
+        };
+
+        expectSameSignal (render (true), render (false));
+    }
 }
 
 TEST (SequencerHost, ASeekForwardByOneBeatResetsAtOnce)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
 
 using kovra::test::pumpMessages;
@@ -85,11 +87,64 @@ TEST (MissingFileSearch, MatchesNamesInAnyCaseAndRecordedMetadata)
     EXPECT_FALSE (MissingFileSearch::metadataAgrees (entry, 1001, 0.5));
     EXPECT_FALSE (MissingFileSearch::metadataAgrees (entry, 1000, 0.502));
     EXPECT_TRUE (MissingFileSearch::metadataAgrees ({ "x.wav", 0, 0.0 }, 12345, 9.0)); // nothing recorded
+}
 
-    EXPECT_FALSE (MissingFileSearch::isPlausibleLength (15, 48000.0));
-    EXPECT_TRUE (MissingFileSearch::isPlausibleLength (16, 48000.0));
-    EXPECT_FALSE (MissingFileSearch::isPlausibleLength (48000 * 120 + 1, 48000.0));
-    EXPECT_FALSE (MissingFileSearch::isPlausibleLength (100, 0.0));
+namespace
+{
+/** The bytes of a file with patch applied to them. */
+juce::File patchFile (const juce::File& file, const std::function<void (juce::MemoryBlock&)>& patch)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    patch (bytes);
+    file.replaceWithData (bytes.getData(), bytes.getSize());
+    return file;
+}
+} // namespace
+
+// Candidates are probed as the loader reads them: only files it takes are offered, and the
+// length compared is that of the frames it keeps, which is what a session records.
+TEST (MissingFileSearch, OffersOnlyWhatTheLoaderTakesAndComparesTheFramesItKeeps)
+{
+    const kovra::test::TempFolder temp;
+    const auto tree = temp.file ("tree");
+    tree.createDirectory();
+
+    // 1000 frames declared, 600 held: a recording cut off by an interrupted download.
+    const auto cut = patchFile (kovra::test::writeRampWav (tree.getChildFile ("cut.wav"), 1000, 48000.0, 1),
+                                [] (juce::MemoryBlock& b) { b.setSize (b.getSize() - 4 * 400); });
+    // A metadata chunk that declares almost 4 GB more than the file holds.
+    patchFile (kovra::test::writeRampWav (tree.getChildFile ("crafted.wav"), 100, 48000.0, 1), [] (juce::MemoryBlock& b)
+    {
+        b.append ("bext\x00\x00\x00\xf0\x00\x00\x00\x00", 12);
+        const auto riffBytes = (juce::uint32) b.getSize() - 8;
+        b.copyFrom (&riffBytes, 4, 4);
+    });
+    kovra::test::writeRampWav (tree.getChildFile ("slow.wav"), 100, 999.0, 1);
+    kovra::test::writeRampWav (tree.getChildFile ("short.wav"), 15, 48000.0, 1);
+    ASSERT_EQ (::mkfifo (tree.getChildFile ("fifo.wav").getFullPathName().toRawUTF8(), 0600), 0);
+
+    const std::vector<FileMetadata> entries {
+        { "/gone/cut.wav", cut.getSize(), 600.0 / 48000.0 },
+        { "/gone/crafted.wav", 0, 0.0 },
+        { "/gone/slow.wav", 0, 0.0 },
+        { "/gone/short.wav", 0, 0.0 },
+        { "/gone/fifo.wav", 0, 0.0 },
+    };
+    MissingFileSearch search (tree, entries);
+    ASSERT_TRUE (search.startThread());
+
+    const auto end = juce::Time::getMillisecondCounter() + 5000;
+    while (! search.finished.load() && juce::Time::getMillisecondCounter() < end)
+        juce::Thread::sleep (5);
+
+    ASSERT_TRUE (search.finished.load());
+    ASSERT_EQ (search.candidates[0].size(), 1u);
+    EXPECT_EQ (search.candidates[0][0].path, cut.getFullPathName());
+    EXPECT_TRUE (search.candidates[0][0].metadataMatch);
+
+    for (size_t i = 1; i < entries.size(); ++i)
+        EXPECT_TRUE (search.candidates[i].empty()) << entries[i].path;
 }
 
 TEST (MissingFilesWindow, FindsMovedFilesPastLinkCycleFifoAndDeepChainThenRelinksThem)
