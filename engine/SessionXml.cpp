@@ -66,8 +66,10 @@ void forChildren (const juce::XmlElement& element, juce::StringRef name, int lim
     }
 }
 
+} // namespace
+
 //==============================================================================
-void writeInactiveRhythm (const KovraAudioProcessor& p, juce::XmlElement& root)
+void KovraAudioProcessor::writeInactiveRhythm (const KovraAudioProcessor& p, juce::XmlElement& root)
 {
     const juce::ScopedLock engine (p.engineLock);
     const auto& r = p.inactiveRhythm;
@@ -93,7 +95,7 @@ void writeInactiveRhythm (const KovraAudioProcessor& p, juce::XmlElement& root)
     }
 }
 
-void readInactiveRhythm (KovraAudioProcessor& p, const juce::XmlElement* e)
+void KovraAudioProcessor::readInactiveRhythm (KovraAudioProcessor& p, const juce::XmlElement* e)
 {
     p.initInactiveRhythm();
 
@@ -127,6 +129,8 @@ void readInactiveRhythm (KovraAudioProcessor& p, const juce::XmlElement* e)
                  });
 }
 
+namespace
+{
 void readReverseLane (KovraAudioProcessor& p, const juce::XmlElement* e)
 {
     for (auto& step : p.reverseSteps)
@@ -239,7 +243,9 @@ void readSliceMarkers (KovraAudioProcessor& p, const juce::XmlElement& root)
     }
 }
 
-void writeLocalPresets (KovraAudioProcessor& p, juce::XmlElement& root)
+} // namespace
+
+void KovraAudioProcessor::writeLocalPresets (KovraAudioProcessor& p, juce::XmlElement& root)
 {
     const juce::ScopedLock presets (p.localPresetsLock);
     auto* e = root.createNewChildElement ("LocalPresets");
@@ -260,7 +266,7 @@ void writeLocalPresets (KovraAudioProcessor& p, juce::XmlElement& root)
 }
 
 /** Replaces the preset map from the document; the caller holds the reader's locks. */
-void readLocalPresets (KovraAudioProcessor& p, const juce::XmlElement& root)
+void KovraAudioProcessor::readLocalPresets (KovraAudioProcessor& p, const juce::XmlElement& root)
 {
     const juce::ScopedLock presets (p.localPresetsLock);
     p.localPresets.clear();
@@ -320,7 +326,6 @@ void readLocalPresets (KovraAudioProcessor& p, const juce::XmlElement& root)
         if (entry.second.state != nullptr)
             p.buildLocalPresetInstance (entry.first);
 }
-} // namespace
 
 //==============================================================================
 std::unique_ptr<juce::XmlElement> KovraAudioProcessor::createStateXml (bool full)

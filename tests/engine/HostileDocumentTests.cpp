@@ -2,6 +2,7 @@
 #include "engine/KovraAudioProcessor.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/SessionFixtures.h"
+#include "tests/support/ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -148,8 +149,8 @@ TEST (HostileDocuments, AreRefusedThroughTheHostStateAndTheSessionFileAlike)
             SCOPED_TRACE (juce::String (c.name) + (hostState ? " through the host state" : " through a session file"));
             KovraAudioProcessor p (false);
             buildSession (p, temp);
-            p.undoSnapshot = p.takeSnapshot();
-            const auto* undo = p.undoSnapshot.get();
+            ProcessorProbe::undoSnapshot (p) = p.takeSnapshot();
+            const auto* undo = ProcessorProbe::undoSnapshot (p).get();
             const auto before = sessionText (p);
 
             if (hostState)
@@ -166,7 +167,7 @@ TEST (HostileDocuments, AreRefusedThroughTheHostStateAndTheSessionFileAlike)
             EXPECT_TRUE (p.stateLoadRefused.load());
             EXPECT_EQ (p.stateLoadCounter.load(), 0);
             EXPECT_EQ (sessionText (p), before);
-            EXPECT_EQ (p.undoSnapshot.get(), undo);
+            EXPECT_EQ (ProcessorProbe::undoSnapshot (p).get(), undo);
         }
     }
 }
@@ -182,7 +183,7 @@ TEST (HostileDocuments, ASessionFileLoadsLikeAHostRestore)
     KovraAudioProcessor p (false);
     p.playing = true;
     p.demoFilesMissing = true;
-    p.undoSnapshot = p.takeSnapshot();
+    ProcessorProbe::undoSnapshot (p) = p.takeSnapshot();
 
     EXPECT_TRUE (p.loadSessionFile (file).wasOk());
     EXPECT_EQ (sessionText (p), sessionText (source));
