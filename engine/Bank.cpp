@@ -191,14 +191,13 @@ void KovraAudioProcessor::clearSlot (int slot)
 
 void KovraAudioProcessor::moveSlot (int from, int to)
 {
+    const ScopedEditTransaction transaction (*this);
     const juce::ScopedLock state (stateLock);
     const juce::ScopedLock bank (bankLock);
     const juce::ScopedLock engine (engineLock);
 
     if (from < 0 || from >= samplePaths.size() || to < 0 || to >= maxSlots || from == to)
         return;
-
-    beginEditTransaction();
 
     growBankTo (std::max (from, to));
 
@@ -233,8 +232,6 @@ void KovraAudioProcessor::moveSlot (int from, int to)
     remapAtomic (editedSlot, from, to);
     remapAtomic (fileCaptureIndex, from, to);
     remapAtomic (ringtracerCursorFile, from, to);
-
-    endEditTransaction();
 }
 
 void KovraAudioProcessor::addBankFile (const juce::File& file)

@@ -121,9 +121,9 @@ juce::String KovraAudioProcessor::loadDemoDocument (const juce::String& text, co
 
     root->setAttribute ("globalPresetName", "Demo");
 
-    const juce::ScopedLock state (stateLock);
     clearEditHistory();
     applyStateXml (*root, true, nullptr);
+    const juce::ScopedLock state (stateLock);
     demoSamplesFolder = folder;
     demoFilesMissing.store (missing);
     stateLoadCounter.fetch_add (1);

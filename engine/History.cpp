@@ -1,5 +1,7 @@
 #include "engine/KovraAudioProcessor.h"
 
+#include <utility>
+
 namespace
 {
 // Selecting a slot, decoding its slice sample and showing its loop and portion are views of
@@ -37,78 +39,113 @@ bool sameAliases (const juce::XmlElement& a, const juce::XmlElement& b)
 }
 } // namespace
 
+// The history's own bookkeeping stays under the state lock, as the audio thread swaps in the
+// steps of a quantised launch; everything that takes time (writing, comparing and reading
+// documents, releasing old steps) happens between the short moments that lock is held.
+
 std::unique_ptr<HistorySnapshot> KovraAudioProcessor::takeSnapshot()
 {
-    const juce::ScopedLock bank (bankLock);
-    const juce::ScopedLock engine (engineLock);
-
     auto snapshot = std::make_unique<HistorySnapshot>();
-    snapshot->state = createStateXml (false);
+    SessionState session;
+    {
+        const juce::ScopedLock bank (bankLock);
+        const juce::ScopedLock engine (engineLock);
+        captureSession (session);
+        snapshot->activeLocalPreset = activeLocalPreset.load();
+    }
+
+    snapshot->state = writeStateXml (session, false);
     writeFileAliases (*snapshot->state);
-    snapshot->samplePaths = samplePaths;
-    snapshot->samples = samples;
-    snapshot->kick = kick;
-    snapshot->activeLocalPreset = activeLocalPreset.load();
+    snapshot->samplePaths = std::move (session.samplePaths);
+    snapshot->samples = std::move (session.samples);
+    snapshot->kick = std::move (session.kick);
     return snapshot;
 }
 
 void KovraAudioProcessor::beginEditTransaction()
 {
-    const juce::ScopedLock state (stateLock);
-    editTransactionsBegun.fetch_add (1);
-    lockedStateEdits.fetch_add (1);
+    {
+        const juce::ScopedLock state (stateLock);
+        editTransactionsBegun.fetch_add (1);
+        lockedStateEdits.fetch_add (1);
 
-    if (transactionDepth++ == 0)
-        beginSnapshot = takeSnapshot();
+        if (transactionDepth++ > 0)
+            return;
+    }
+
+    auto snapshot = takeSnapshot();
+    const juce::ScopedLock state (stateLock);
+
+    // Unless the history was cleared meanwhile, which closed the transaction.
+    if (transactionDepth > 0)
+        std::swap (beginSnapshot, snapshot);
 }
 
 void KovraAudioProcessor::endEditTransaction()
 {
-    const juce::ScopedLock state (stateLock);
+    std::unique_ptr<HistorySnapshot> begun;
+    {
+        const juce::ScopedLock state (stateLock);
 
-    if (transactionDepth == 0)
-        return;
+        if (transactionDepth == 0)
+            return;
 
-    lockedStateEdits.fetch_add (1);
+        lockedStateEdits.fetch_add (1);
 
-    if (--transactionDepth > 0 || beginSnapshot == nullptr)
+        if (--transactionDepth > 0)
+            return;
+
+        begun = std::move (beginSnapshot);
+    }
+
+    if (begun == nullptr)
         return;
 
     const auto current = takeSnapshot();
-    const auto before = comparableCopy (*beginSnapshot->state);
+    const auto before = comparableCopy (*begun->state);
     const auto after = comparableCopy (*current->state);
 
-    if (! before->isEquivalentTo (after.get(), false))
-    {
-        beginSnapshot->aliasesChanged = ! sameAliases (*before, *after);
-        undoSnapshot = std::move (beginSnapshot);
-        redoSnapshot.reset();
-    }
+    if (before->isEquivalentTo (after.get(), false))
+        return;
 
-    beginSnapshot.reset();
+    begun->aliasesChanged = ! sameAliases (*before, *after);
+
+    std::unique_ptr<HistorySnapshot> droppedRedo;
+    const juce::ScopedLock state (stateLock);
+    std::swap (undoSnapshot, begun);
+    std::swap (redoSnapshot, droppedRedo);
 }
 
 bool KovraAudioProcessor::restoreSnapshot (bool redo)
 {
-    const juce::ScopedLock state (stateLock);
+    std::unique_ptr<HistorySnapshot> step;
+    {
+        const juce::ScopedLock state (stateLock);
+        auto& requested = redo ? redoSnapshot : undoSnapshot;
 
-    auto& step = redo ? redoSnapshot : undoSnapshot;
-    auto& opposite = redo ? undoSnapshot : redoSnapshot;
+        if (transactionDepth > 0 || requested == nullptr)
+            return false;
 
-    if (transactionDepth > 0 || step == nullptr)
-        return false;
+        step = std::move (requested);
+    }
 
     auto current = takeSnapshot();
-    applyStateXml (*step->state, false, step.get());
+    current->aliasesChanged = step->aliasesChanged;
+    const int preset = hasLocalPreset (step->activeLocalPreset) ? step->activeLocalPreset : -1;
+    const auto reader = prepareSessionRead (*step->state, false, step.get());
+    {
+        const juce::ScopedLock state (stateLock);
+        const juce::ScopedLock bank (bankLock);
+        const juce::ScopedLock engine (engineLock);
+        installSessionRead (*reader, false, false);
+        activeLocalPreset.store (preset);
+        std::swap (redo ? undoSnapshot : redoSnapshot, current);
+    }
 
     if (step->aliasesChanged)
         readFileAliases (*step->state);
 
-    current->aliasesChanged = step->aliasesChanged;
-    activeLocalPreset.store (hasLocalPreset (step->activeLocalPreset) ? step->activeLocalPreset : -1);
-
-    opposite = std::move (current);
-    step.reset();
+    lockedStateEdits.fetch_add (1);
     return true;
 }
 
@@ -136,10 +173,13 @@ bool KovraAudioProcessor::hasRedoStep() const
 
 void KovraAudioProcessor::clearEditHistory()
 {
-    const juce::ScopedLock state (stateLock);
-    beginSnapshot.reset();
-    undoSnapshot.reset();
-    redoSnapshot.reset();
-    transactionDepth = 0;
+    std::unique_ptr<HistorySnapshot> dropped[3];
+    {
+        const juce::ScopedLock state (stateLock);
+        std::swap (dropped[0], beginSnapshot);
+        std::swap (dropped[1], undoSnapshot);
+        std::swap (dropped[2], redoSnapshot);
+        transactionDepth = 0;
+    }
     lockedStateEdits.fetch_add (1);
 }

@@ -154,12 +154,7 @@ void KovraAudioProcessor::resetVoice() noexcept
 //==============================================================================
 void KovraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    std::unique_ptr<juce::XmlElement> xml;
-    {
-        const juce::ScopedLock state (stateLock);
-        xml = createStateXml (true);
-    }
-    copyXmlToBinary (*xml, destData);
+    copyXmlToBinary (*createStateXml (true), destData);
 }
 
 void KovraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -183,9 +178,9 @@ juce::Result KovraAudioProcessor::loadSessionDocument (const juce::String& text)
         return result;
     }
 
-    const juce::ScopedLock state (stateLock);
     clearEditHistory();
     applyStateXml (*xml, true, nullptr);
+    const juce::ScopedLock state (stateLock);
 
     // The loaded session is the user's, not the demo: the main window must not offer the demo
     // folder chooser over it, since choosing a folder would replace it.

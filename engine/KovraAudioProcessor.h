@@ -6,6 +6,7 @@
 #include "engine/Sample.h"
 #include "engine/ScopeBuffer.h"
 #include "engine/SessionRecords.h"
+#include "engine/SessionState.h"
 #include "engine/Trajectory.h"
 #include "engine/WindowState.h"
 
@@ -125,10 +126,6 @@ public:
     void fillCellRepeats (int repeat) noexcept;
     /** Sets every decay point of the workspace to level, clamped to 0..1. */
     void fillDecayPoints (float level) noexcept;
-    /** The current session with its aliases and the samples it needs, as an undo step holds it. */
-    std::unique_ptr<HistorySnapshot> takeSessionCopy();
-    /** The whole session as a document, local presets included. */
-    std::unique_ptr<juce::XmlElement> createSessionDocument();
     /** The output peak since the last call, which starts a new one. */
     float takePeakLevel() noexcept;
     /** True once after a session from outside was refused. */
@@ -434,8 +431,22 @@ public:
     // Session document
     /** The session as a Kovra document; full adds aliases, metronome, global name and local presets. */
     std::unique_ptr<juce::XmlElement> createStateXml (bool full);
-    /** Replaces the session with a document's content; restoreFrom reuses a snapshot's samples. */
+    /** Copies what a document holds out of the session; the caller holds bankLock and engineLock. */
+    void captureSession (SessionState& into) const;
+    /** The document of a captured session, as createStateXml writes it; of the locks the audio
+        thread tries it takes only stateLock, to copy a full document's global name. */
+    std::unique_ptr<juce::XmlElement> writeStateXml (const SessionState& session, bool full);
+    /** Replaces the session with a document's content; restoreFrom reuses a snapshot's samples.
+        The document is read into a private instance first and only swapped in under the locks. */
     void applyStateXml (const juce::XmlElement& xml, bool full, const HistorySnapshot* restoreFrom);
+    /** Reads a document straight into this instance, under its own locks: only for an instance
+        that nothing plays or reads yet. */
+    void readStateXml (const juce::XmlElement& xml, bool full, const HistorySnapshot* restoreFrom);
+    /** A private instance that has read a document as applyStateXml reads it into this one. */
+    std::unique_ptr<KovraAudioProcessor> prepareSessionRead (const juce::XmlElement& xml, bool full, const HistorySnapshot* restoreFrom);
+    /** Takes over a prepared read's session and leaves the replaced one in reader; plain is a
+        read that is neither full nor from a snapshot. The caller holds stateLock, bankLock and engineLock. */
+    void installSessionRead (KovraAudioProcessor& reader, bool full, bool plain);
     /** Ok when a document from outside may be read, else the reason. */
     static juce::Result checkPresetCompatibility (const juce::XmlElement& xml);
     /** Adds size and length of a referenced file to a File or Kick element. */
@@ -450,6 +461,8 @@ public:
         however many slots, kicks and preset instances name it; emptied when the read ends. */
 private:
     std::map<juce::String, SamplePtr> decodedForRead; // under stateLock
+    /** Guards fileMetadata; the audio thread never takes it. */
+    juce::CriticalSection metadataLock;
 
 public:
 
@@ -474,6 +487,18 @@ public:
     /** The current session with its aliases and the samples it needs. */
     std::unique_ptr<HistorySnapshot> takeSnapshot();
 
+    /** An edit transaction for its lifetime. Declared before an operation takes its locks, it
+        takes and compares its snapshots while none of them is held. */
+    struct ScopedEditTransaction
+    {
+        explicit ScopedEditTransaction (KovraAudioProcessor& p) : processor (p) { processor.beginEditTransaction(); }
+        ~ScopedEditTransaction() { processor.endEditTransaction(); }
+        JUCE_DECLARE_NON_COPYABLE (ScopedEditTransaction)
+
+    private:
+        KovraAudioProcessor& processor;
+    };
+
 private:
     std::unique_ptr<HistorySnapshot> beginSnapshot;
     std::unique_ptr<HistorySnapshot> undoSnapshot;
@@ -489,6 +514,9 @@ public:
         without taking a lock that nothing under the locks changed since it last looked: each
         lock it takes is a moment in which the audio thread could find it busy. */
     std::atomic<juce::uint32> lockedStateEdits { 0 };
+
+    /** The lock-hold benchmark watches the locks the audio thread tries (bench/LockHoldBench.cpp). */
+    friend struct LockProbe;
 
     //==============================================================================
     // File references
@@ -571,10 +599,11 @@ private:
     friend struct ProcessorProbe;
 
     // The parts of the session document that live under the engine and local-preset locks
-    static void writeInactiveRhythm (const KovraAudioProcessor&, juce::XmlElement& root);
     static void readInactiveRhythm (KovraAudioProcessor&, const juce::XmlElement* e);
     static void writeLocalPresets (KovraAudioProcessor&, juce::XmlElement& root);
     static void readLocalPresets (KovraAudioProcessor&, const juce::XmlElement& root);
+    /** A copy of preset n's stored document, or null; it can then be read without any lock. */
+    static std::unique_ptr<juce::XmlElement> copyPresetDocument (const KovraAudioProcessor&, int n);
 
     //==============================================================================
     // Locks, outermost first: only the processor's own operations take them

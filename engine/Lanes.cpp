@@ -237,6 +237,7 @@ void KovraAudioProcessor::setTriplet (bool on)
 
 int KovraAudioProcessor::commitStartOffset()
 {
+    const ScopedEditTransaction transaction (*this);
     const juce::ScopedLock state (stateLock);
     const juce::ScopedLock bank (bankLock);
     const juce::ScopedLock engine (engineLock);
@@ -253,7 +254,6 @@ int KovraAudioProcessor::commitStartOffset()
 
     // File steps span two steps, so only an even rotation keeps them whole.
     const int rotation = kovra::wrapIndex (offset + (offset & 1), steps);
-    beginEditTransaction();
 
     kovra::rotateIntLane (cells, steps, rotation);
     kovra::rotateBoolLane (reverseSteps, steps, rotation);
@@ -275,8 +275,6 @@ int KovraAudioProcessor::commitStartOffset()
     playingLoopBar.store (-1);
     appliedStartOffset = -1;
     laneGeneration.fetch_add (1);
-
-    endEditTransaction();
     return rotation;
 }
 

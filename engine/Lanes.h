@@ -85,8 +85,8 @@ struct DecaySettings
     float maxMs = 500.0f;
 };
 
-/** The complete pattern of the rhythm mode that is not active; touched only under the engine lock. */
-struct InactiveRhythm
+/** The values of every lane, as plain data. */
+struct LaneValues
 {
     std::array<int, kovra::laneSteps> cells {};
     std::array<bool, kovra::laneSteps> reverseSteps {};
@@ -94,6 +94,11 @@ struct InactiveRhythm
     std::array<float, kovra::lanePoints> decayPoints {};
     std::array<float, kovra::lanePoints> trailX {};
     std::array<float, kovra::lanePoints> trailY {};
+};
+
+/** The complete pattern of the rhythm mode that is not active; touched only under the engine lock. */
+struct InactiveRhythm : LaneValues
+{
     int matrix = 24;
     int reference = 12;
     int quantize = 16;

@@ -33,6 +33,19 @@ void takeLane (Lane& mine, Lane& theirs, bool swap) noexcept
         take (mine[i], theirs[i], swap);
 }
 
+} // namespace
+
+std::unique_ptr<juce::XmlElement> KovraAudioProcessor::copyPresetDocument (const KovraAudioProcessor& p, int n)
+{
+    const juce::ScopedLock presets (p.localPresetsLock);
+    const auto entry = p.localPresets.find (n);
+    if (entry == p.localPresets.end() || entry->second.state == nullptr)
+        return nullptr;
+    return std::make_unique<juce::XmlElement> (*entry->second.state);
+}
+
+namespace
+{
 // Copies element by element into storage that retainSampleSet reserved, so the audio thread
 // never allocates; whatever it drops is still held by the retained set.
 template <typename Vector>
@@ -153,23 +166,33 @@ void KovraAudioProcessor::copyPatternFrom (KovraAudioProcessor& other, bool swap
 }
 
 //==============================================================================
+// Storing, clearing and launching presets hold the locks the audio thread tries only to copy
+// the session out, or to swap prepared instances and documents in; what is replaced is
+// released after the locks.
+
 void KovraAudioProcessor::storeLocalPreset (int n)
 {
     if (! isPresetIndex (n))
         return;
 
-    const juce::ScopedLock state (stateLock);
-    const juce::ScopedLock bank (bankLock);
-    const juce::ScopedLock engine (engineLock);
+    SessionState session;
+    {
+        const juce::ScopedLock bank (bankLock);
+        const juce::ScopedLock engine (engineLock);
 
-    if (pendingLocalPreset.load() == n)
-        pendingLocalPreset.store (-1);
+        if (pendingLocalPreset.load() == n)
+            pendingLocalPreset.store (-1);
 
-    auto xml = createStateXml (false);
+        captureSession (session);
+    }
 
-    const juce::ScopedLock presets (localPresetsLock);
-    localPresets[n].state = std::move (xml);
-    activeLocalPreset.store (n);
+    auto xml = writeStateXml (session, false);
+    {
+        const juce::ScopedLock presets (localPresetsLock);
+        std::swap (localPresets[n].state, xml);
+        activeLocalPreset.store (n);
+    }
+
     buildLocalPresetInstance (n);
 }
 
@@ -178,33 +201,37 @@ void KovraAudioProcessor::clearLocalPreset (int n)
     if (! isPresetIndex (n))
         return;
 
-    const juce::ScopedLock state (stateLock);
-    const juce::ScopedLock bank (bankLock);
-    const juce::ScopedLock engine (engineLock);
+    std::unique_ptr<KovraAudioProcessor> instance;
+    LocalPreset preset;
+    {
+        const juce::ScopedLock state (stateLock);
+        const juce::ScopedLock bank (bankLock);
+        const juce::ScopedLock engine (engineLock);
 
-    if (pendingLocalPreset.load() == n)
-        pendingLocalPreset.store (-1);
+        if (pendingLocalPreset.load() == n)
+            pendingLocalPreset.store (-1);
 
-    const juce::ScopedLock presets (localPresetsLock);
-    // The live bank may hold the instance's samples and paths since a MIDI switch.
-    retainSampleSet();
-    localPresetInstances[(size_t) n].reset();
-    localPresets.erase (n);
+        const juce::ScopedLock presets (localPresetsLock);
+        // The live bank may hold the instance's samples and paths since a MIDI switch.
+        retainSampleSet();
+        std::swap (instance, localPresetInstances[(size_t) n]);
 
-    if (activeLocalPreset.load() == n)
-        activeLocalPreset.store (-1);
+        if (const auto entry = localPresets.find (n); entry != localPresets.end())
+        {
+            preset = std::move (entry->second);
+            localPresets.erase (entry);
+        }
+
+        if (activeLocalPreset.load() == n)
+            activeLocalPreset.store (-1);
+    }
 }
 
 bool KovraAudioProcessor::loadLocalPresetNow (int n)
 {
-    std::unique_ptr<juce::XmlElement> copy;
-    {
-        const juce::ScopedLock presets (localPresetsLock);
-        const auto entry = localPresets.find (n);
-        if (entry == localPresets.end() || entry->second.state == nullptr)
-            return false;
-        copy = std::make_unique<juce::XmlElement> (*entry->second.state);
-    }
+    const auto copy = copyPresetDocument (*this, n);
+    if (copy == nullptr)
+        return false;
 
     applyStateXml (*copy, false, nullptr);
     activeLocalPreset.store (n);
@@ -239,34 +266,27 @@ bool KovraAudioProcessor::launchLocalPreset (int n)
         return loaded;
     }
 
-    std::unique_ptr<juce::XmlElement> copy;
-    {
-        const juce::ScopedLock presets (localPresetsLock);
-        const auto entry = localPresets.find (n);
-        if (entry == localPresets.end() || entry->second.state == nullptr)
-            return false;
-        copy = std::make_unique<juce::XmlElement> (*entry->second.state);
-    }
+    const auto copy = copyPresetDocument (*this, n);
+    if (copy == nullptr)
+        return false;
 
     // Decoding happens here, while the audio thread keeps playing from the live engine.
     auto snapshot = takeSnapshot();
     auto partner = std::make_unique<KovraAudioProcessor> (false);
-    partner->applyStateXml (*copy, false, snapshot.get());
+    partner->readStateXml (*copy, false, snapshot.get());
+    RetainedSampleSet retained { partner->samplePaths, partner->samples, partner->activeSample, partner->kick, partner->kickPath };
+    std::unique_ptr<HistorySnapshot> droppedRedo;
 
     const juce::ScopedLock state (stateLock);
     const juce::ScopedLock bank (bankLock);
     const juce::ScopedLock engine (engineLock);
 
     switchFromPreset = false;
-    partnerRetainedSet.paths = partner->samplePaths;
-    partnerRetainedSet.samples = partner->samples;
-    partnerRetainedSet.activeSample = partner->activeSample;
-    partnerRetainedSet.kick = partner->kick;
-    partnerRetainedSet.kickPath = partner->kickPath;
+    std::swap (partnerRetainedSet, retained);
     retainSampleSet();
-    partnerInstance = std::move (partner);
-    partnerUndoSnapshot = std::move (snapshot);
-    partnerRedoSnapshot.reset();
+    std::swap (partnerInstance, partner);
+    std::swap (partnerUndoSnapshot, snapshot);
+    std::swap (partnerRedoSnapshot, droppedRedo);
     switchScheduled = false;
     pendingLocalPreset.store (n);
     return true;
@@ -274,17 +294,22 @@ bool KovraAudioProcessor::launchLocalPreset (int n)
 
 void KovraAudioProcessor::buildLocalPresetInstance (int n)
 {
-    const juce::ScopedLock state (stateLock);
-    const juce::ScopedLock bank (bankLock);
-    const juce::ScopedLock engine (engineLock);
-    const juce::ScopedLock presets (localPresetsLock);
-
-    const auto entry = localPresets.find (n);
-    if (! isPresetIndex (n) || entry == localPresets.end() || entry->second.state == nullptr)
+    const auto copy = copyPresetDocument (*this, n);
+    if (! isPresetIndex (n) || copy == nullptr)
         return;
 
-    const auto& document = *entry->second.state;
-    auto snapshot = takeSnapshot();
+    const auto& document = *copy;
+
+    // The samples the instance may share: the live bank and kick, then those of the other
+    // instances, which only the message thread ever replaces.
+    auto snapshot = std::make_unique<HistorySnapshot>();
+    {
+        const juce::ScopedLock bank (bankLock);
+        const juce::ScopedLock engine (engineLock);
+        snapshot->samplePaths = samplePaths;
+        snapshot->samples = samples;
+        snapshot->kick = kick;
+    }
 
     for (const auto& instance : localPresetInstances)
     {
@@ -347,11 +372,16 @@ void KovraAudioProcessor::buildLocalPresetInstance (int n)
         snapshot->kick = decoded->second;
 
     auto built = std::make_unique<KovraAudioProcessor> (false);
-    built->applyStateXml (document, false, snapshot.get());
+    built->readStateXml (document, false, snapshot.get());
+
+    const juce::ScopedLock state (stateLock);
+    const juce::ScopedLock bank (bankLock);
+    const juce::ScopedLock engine (engineLock);
+    const juce::ScopedLock presets (localPresetsLock);
 
     // The live engine may be playing the old instance's samples; they must outlive it.
     retainSampleSet();
-    localPresetInstances[(size_t) n] = std::move (built);
+    std::swap (localPresetInstances[(size_t) n], built);
 }
 
 void KovraAudioProcessor::setLaunchMode (int mode)

@@ -66,13 +66,59 @@ void forChildren (const juce::XmlElement& element, juce::StringRef name, int lim
     }
 }
 
-} // namespace
-
 //==============================================================================
-void KovraAudioProcessor::writeInactiveRhythm (const KovraAudioProcessor& p, juce::XmlElement& root)
+// Writing: each part of the document from a captured session, outside every lock the audio
+// thread tries. Root attributes come first in their fixed order, then the children in theirs.
+
+void writeRootAttributes (const SessionState& s, juce::XmlElement& root, const juce::String* globalPresetName)
 {
-    const juce::ScopedLock engine (p.engineLock);
-    const auto& r = p.inactiveRhythm;
+    const bool full = globalPresetName != nullptr;
+    const int edited = s.editedSlot;
+    const bool halfGrid = kovra::portionCodeHalfGrid (s.portionCode);
+
+    // The edited slot's loop and portion; with no slot edited, those the portion code holds.
+    auto loopBars = kovra::portionCodeLoopBars (s.portionCode);
+    auto portion = kovra::portionCodeStart (s.portionCode);
+    if (edited >= 0 && (size_t) edited < s.slotSettings.size())
+    {
+        loopBars = s.slotSettings[(size_t) edited].loopBars;
+        portion = s.slotSettings[(size_t) edited].selectedPortion;
+    }
+
+    root.setAttribute ("version", documentVersion);
+    setBool (root, "triplet", s.triplet);
+    root.setAttribute ("pluginVersion", pluginVersionText);
+    root.setAttribute ("pluginVersionCode", pluginVersionCode);
+    if (full)
+        root.setAttribute ("globalPresetName", *globalPresetName);
+    root.setAttribute ("launchMode", s.launchMode);
+    setBool (root, "sliceOrderEnabled", s.sliceOrderEnabled);
+    setBool (root, "repeatEnabled", s.repeatEnabled);
+    root.setAttribute ("startOffset", kovra::wrapIndex (s.startOffset, s.workspaceBars * stepsPerBar (s.triplet)));
+    setBool (root, "kickLocked", s.kickLocked);
+    root.setAttribute ("matrixSlices", s.matrixSlices);
+    root.setAttribute ("workspaceBars", s.workspaceBars);
+    setReal (root, "masterVolume", s.masterVolume);
+    if (full)
+    {
+        setBool (root, "metronomeEnabled", s.metronomeEnabled);
+        setReal (root, "metronomeVolume", s.metronomeVolume);
+    }
+    root.setAttribute ("activeSlot", s.activeSlot);
+    root.setAttribute ("editedSlot", edited);
+    setBool (root, "quantizeCursor", s.quantizeCursor);
+    setBool (root, "dualSlices", s.dualSlices);
+    root.setAttribute ("mouseQuantize", s.mouseQuantize);
+    root.setAttribute ("tempo", s.tempo);
+    root.setAttribute ("bars", loopBars);
+    root.setAttribute ("selectedBar", portion);
+    root.setAttribute ("slicesPerBar", (halfGrid ? 8 : 16) * (s.triplet ? 3 : 2) / 2);
+    if (s.activeSample != nullptr)
+        root.setAttribute ("sample", s.activeSample->path);
+}
+
+void writeInactiveRhythm (const InactiveRhythm& r, juce::XmlElement& root)
+{
     auto* e = root.createNewChildElement ("InactiveRhythm");
     e->setAttribute ("matrix", r.matrix);
     e->setAttribute ("reference", r.reference);
@@ -95,6 +141,120 @@ void KovraAudioProcessor::writeInactiveRhythm (const KovraAudioProcessor& p, juc
     }
 }
 
+void writeReverseLane (const SessionState& s, juce::XmlElement& root)
+{
+    auto* reverse = root.createNewChildElement ("ReverseLane");
+    setBool (*reverse, "enabled", s.reverseLaneEnabled);
+    for (const bool on : s.lanes.reverseSteps)
+        setBool (*reverse->createNewChildElement ("Step"), "on", on);
+}
+
+void writeKickSettings (const KickSettings& k, juce::XmlElement& kick)
+{
+    setBool (kick, "enabled", k.enabled);
+    setReal (kick, "volume", k.volume);
+    setReal (kick, "in", k.in);
+    setReal (kick, "out", k.out);
+    setReal (kick, "pitch", k.pitch);
+    kick.setAttribute ("triggerBeats", k.triggerBeats);
+}
+
+void writeDecayLane (const SessionState& s, juce::XmlElement& root)
+{
+    const auto& decay = s.decaySettings;
+    auto* e = root.createNewChildElement ("DecayLane");
+    setBool (*e, "enabled", s.decayLaneEnabled);
+    e->setAttribute ("resolution", decayResolution);
+    setReal (*e, "attackMs", decay.attackMs);
+    setReal (*e, "releaseMs", decay.releaseMs);
+    setReal (*e, "sustain", decay.sustain);
+    setReal (*e, "minMs", decay.minMs);
+    setReal (*e, "maxMs", decay.maxMs);
+    for (const float value : s.lanes.decayPoints)
+        setReal (*e->createNewChildElement ("Point"), "value", value);
+}
+
+void writeFileSequence (const SessionState& s, juce::XmlElement& root)
+{
+    auto* sequence = root.createNewChildElement ("FileSequence");
+    setBool (*sequence, "enabled", s.fileSequenceEnabled);
+    sequence->setAttribute ("stepsPerBar", fileStepsPerBar (s.triplet));
+    for (int i = 0; i < 4 * fileStepsPerBar (s.triplet); ++i)
+        sequence->createNewChildElement ("FileStep")->setAttribute ("index", s.lanes.fileSteps[(size_t) i]);
+}
+
+void writeRingtracer (const SessionState& s, juce::XmlElement& root)
+{
+    auto* ring = root.createNewChildElement ("Ringtracer");
+    ring->setAttribute ("count", s.ringtracerCount);
+    setReal (*ring, "radius", s.ringtracerRadius);
+    setReal (*ring, "trail", s.ringtracerTrail);
+    for (size_t k = 0; k < (size_t) kovra::lanePoints; ++k)
+    {
+        auto* point = ring->createNewChildElement ("Point");
+        setReal (*point, "x", s.lanes.trailX[k]);
+        setReal (*point, "y", s.lanes.trailY[k]);
+    }
+}
+
+void writeSlotSettings (const SessionState& s, int slot, juce::XmlElement& file)
+{
+    FileSettings settings;
+    if ((size_t) slot < s.slotSettings.size())
+        settings = s.slotSettings[(size_t) slot];
+    else
+    {
+        settings.loopBars = kovra::portionCodeLoopBars (s.portionCode);
+        settings.selectedPortion = kovra::portionCodeStart (s.portionCode);
+    }
+
+    setReal (file, "volume", settings.volume);
+    file.setAttribute ("loopBars", settings.loopBars);
+    file.setAttribute ("selectedPortion", settings.selectedPortion);
+    setReal (file, "pitch", settings.pitch);
+    if (settings.colour != 0)
+        file.setAttribute ("colour", juce::String::toHexString (settings.colour));
+}
+
+void writeMarkersAndCells (const SessionState& s, juce::XmlElement& root)
+{
+    for (const int n : sliceCounts)
+    {
+        auto* markers = root.createNewChildElement ("MatrixMarkers");
+        markers->setAttribute ("slices", n);
+        const auto& row = s.sliceMarkers[(size_t) KovraAudioProcessor::sliceCountIndex (n)];
+        for (int k = 1; k < n; ++k)
+            markers->setAttribute ("marker" + juce::String (k), row[(size_t) k]);
+    }
+
+    for (const int cell : s.lanes.cells)
+        root.createNewChildElement ("Step")->setAttribute ("cell", cell);
+}
+
+template <typename T, size_t n>
+void copyLane (std::array<T, n>& to, const std::array<std::atomic<T>, n>& from) noexcept
+{
+    for (size_t i = 0; i < n; ++i)
+        to[i] = from[i].load();
+}
+
+template <typename T, size_t n>
+void copyLane (std::array<std::atomic<T>, n>& to, const std::array<std::atomic<T>, n>& from) noexcept
+{
+    for (size_t i = 0; i < n; ++i)
+        to[i].store (from[i].load());
+}
+
+template <typename Atomic>
+void copyValue (Atomic& to, const Atomic& from) noexcept
+{
+    to.store (from.load());
+}
+
+} // namespace
+
+//==============================================================================
+// Reading
 void KovraAudioProcessor::readInactiveRhythm (KovraAudioProcessor& p, const juce::XmlElement* e)
 {
     p.initInactiveRhythm();
@@ -330,138 +490,98 @@ void KovraAudioProcessor::readLocalPresets (KovraAudioProcessor& p, const juce::
 //==============================================================================
 std::unique_ptr<juce::XmlElement> KovraAudioProcessor::createStateXml (bool full)
 {
+    SessionState session;
+    {
+        const juce::ScopedLock bank (bankLock);
+        const juce::ScopedLock engine (engineLock);
+        captureSession (session);
+    }
+    return writeStateXml (session, full);
+}
+
+void KovraAudioProcessor::captureSession (SessionState& s) const
+{
+    s.tempo = tempo.load();
+    s.triplet = triplet.load();
+    s.launchMode = launchMode.load();
+    s.workspaceBars = workspaceBars.load();
+    s.startOffset = startOffset.load();
+    s.matrixSlices = matrixSlices.load();
+    s.mouseQuantize = mouseQuantize.load();
+    s.portionCode = portionCode.load();
+    s.masterVolume = masterVolume.load();
+    s.metronomeEnabled = metronomeEnabled.load();
+    s.metronomeVolume = metronomeVolume.load();
+    s.kickLocked = kickLocked.load();
+    s.sliceOrderEnabled = sliceOrderEnabled.load();
+    s.repeatEnabled = repeatEnabled.load();
+    s.reverseLaneEnabled = reverseLaneEnabled.load();
+    s.decayLaneEnabled = decayLaneEnabled.load();
+    s.dualSlices = dualSlices.load();
+    s.quantizeCursor = quantizeCursor.load();
+    s.fileSequenceEnabled = fileSequenceEnabled.load();
+    s.ringtracerCount = ringtracerCount.load();
+    s.ringtracerRadius = ringtracerRadius.load();
+    s.ringtracerTrail = ringtracerTrail.load();
+    s.activeSlot = activeSlot.load();
+    s.editedSlot = editedSlot.load();
+
+    copyLane (s.lanes.cells, cells);
+    copyLane (s.lanes.reverseSteps, reverseSteps);
+    copyLane (s.lanes.fileSteps, fileSteps);
+    copyLane (s.lanes.decayPoints, decayPoints);
+    copyLane (s.lanes.trailX, trailX);
+    copyLane (s.lanes.trailY, trailY);
+    for (size_t t = 0; t < sliceMarkers.size(); ++t)
+        copyLane (s.sliceMarkers[t], sliceMarkers[t]);
+    s.decaySettings = decaySettings;
+    s.inactiveRhythm = inactiveRhythm;
+
+    s.samplePaths = samplePaths;
+    s.samples = samples;
+    s.slotSettings = slotSettings;
+    s.activeSample = activeSample;
+    s.kick = kick;
+    s.kickPath = kickPath;
+    s.kickSettings = kickSettings;
+}
+
+std::unique_ptr<juce::XmlElement> KovraAudioProcessor::writeStateXml (const SessionState& s, bool full)
+{
     auto root = std::make_unique<juce::XmlElement> ("Kovra");
-    root->setAttribute ("version", documentVersion);
+
+    juce::String globalName;
+    if (full)
+    {
+        const juce::ScopedLock state (stateLock);
+        globalName = globalPresetName;
+    }
+    writeRootAttributes (s, *root, full ? &globalName : nullptr);
 
     if (full)
         writeFileAliases (*root);
 
-    const bool isTriplet = triplet.load();
-    setBool (*root, "triplet", isTriplet);
-    writeInactiveRhythm (*this, *root);
-    root->setAttribute ("pluginVersion", pluginVersionText);
-    root->setAttribute ("pluginVersionCode", pluginVersionCode);
+    writeInactiveRhythm (s.inactiveRhythm, *root);
+    writeReverseLane (s, *root);
 
-    if (full)
-    {
-        const juce::ScopedLock state (stateLock);
-        root->setAttribute ("globalPresetName", globalPresetName);
-    }
-
-    root->setAttribute ("launchMode", launchMode.load());
-    setBool (*root, "sliceOrderEnabled", sliceOrderEnabled.load());
-    setBool (*root, "repeatEnabled", repeatEnabled.load());
-
-    auto* reverse = root->createNewChildElement ("ReverseLane");
-    setBool (*reverse, "enabled", reverseLaneEnabled.load());
-    for (const auto& on : reverseSteps)
-        setBool (*reverse->createNewChildElement ("Step"), "on", on.load());
-
-    const int bars = workspaceBars.load();
-    root->setAttribute ("startOffset", kovra::wrapIndex (startOffset.load(), bars * stepsPerBar (isTriplet)));
-    setBool (*root, "kickLocked", kickLocked.load());
-
-    const auto kickInfo = getKickInfo();
     auto* kickElement = root->createNewChildElement ("Kick");
-    kickElement->setAttribute ("path", kickInfo.path);
-    writeFileMetadata (*kickElement, kickInfo.kick);
-    setBool (*kickElement, "enabled", kickInfo.settings.enabled);
-    setReal (*kickElement, "volume", kickInfo.settings.volume);
-    setReal (*kickElement, "in", kickInfo.settings.in);
-    setReal (*kickElement, "out", kickInfo.settings.out);
-    setReal (*kickElement, "pitch", kickInfo.settings.pitch);
-    kickElement->setAttribute ("triggerBeats", kickInfo.settings.triggerBeats);
+    kickElement->setAttribute ("path", s.kickPath);
+    writeFileMetadata (*kickElement, s.kick);
+    writeKickSettings (s.kickSettings, *kickElement);
 
-    root->setAttribute ("matrixSlices", matrixSlices.load());
-    root->setAttribute ("workspaceBars", bars);
-    setReal (*root, "masterVolume", masterVolume.load());
+    writeDecayLane (s, *root);
+    writeFileSequence (s, *root);
+    writeRingtracer (s, *root);
 
-    if (full)
-    {
-        setBool (*root, "metronomeEnabled", metronomeEnabled.load());
-        setReal (*root, "metronomeVolume", metronomeVolume.load());
-    }
-
-    const auto decay = getDecaySettings();
-    auto* decayElement = root->createNewChildElement ("DecayLane");
-    setBool (*decayElement, "enabled", decayLaneEnabled.load());
-    decayElement->setAttribute ("resolution", decayResolution);
-    setReal (*decayElement, "attackMs", decay.attackMs);
-    setReal (*decayElement, "releaseMs", decay.releaseMs);
-    setReal (*decayElement, "sustain", decay.sustain);
-    setReal (*decayElement, "minMs", decay.minMs);
-    setReal (*decayElement, "maxMs", decay.maxMs);
-    for (const auto& value : decayPoints)
-        setReal (*decayElement->createNewChildElement ("Point"), "value", value.load());
-
-    const int edited = editedSlot.load();
-    root->setAttribute ("activeSlot", activeSlot.load());
-    root->setAttribute ("editedSlot", edited);
-
-    auto* sequence = root->createNewChildElement ("FileSequence");
-    setBool (*sequence, "enabled", fileSequenceEnabled.load());
-    sequence->setAttribute ("stepsPerBar", fileStepsPerBar (isTriplet));
-    for (int i = 0; i < 4 * fileStepsPerBar (isTriplet); ++i)
-        sequence->createNewChildElement ("FileStep")->setAttribute ("index", fileSteps[(size_t) i].load());
-
-    auto* ring = root->createNewChildElement ("Ringtracer");
-    ring->setAttribute ("count", ringtracerCount.load());
-    setReal (*ring, "radius", ringtracerRadius.load());
-    setReal (*ring, "trail", ringtracerTrail.load());
-    for (size_t k = 0; k < (size_t) kovra::lanePoints; ++k)
-    {
-        auto* point = ring->createNewChildElement ("Point");
-        setReal (*point, "x", trailX[k].load());
-        setReal (*point, "y", trailY[k].load());
-    }
-
-    const auto editedSettings = getSlotSettings (edited);
-    const bool halfGrid = kovra::portionCodeHalfGrid (portionCode.load());
-    setBool (*root, "quantizeCursor", quantizeCursor.load());
-    setBool (*root, "dualSlices", dualSlices.load());
-    root->setAttribute ("mouseQuantize", mouseQuantize.load());
-    root->setAttribute ("tempo", tempo.load());
-    root->setAttribute ("bars", editedSettings.loopBars);
-    root->setAttribute ("selectedBar", editedSettings.selectedPortion);
-    root->setAttribute ("slicesPerBar", (halfGrid ? 8 : 16) * (isTriplet ? 3 : 2) / 2);
-
-    if (const auto active = getActiveSample())
-        root->setAttribute ("sample", active->path);
-
-    const auto paths = getSamplePaths();
-    for (int i = 0; i < paths.size(); ++i)
+    for (int i = 0; i < s.samplePaths.size(); ++i)
     {
         auto* file = root->createNewChildElement ("File");
-        file->setAttribute ("path", paths[i]);
-
-        SamplePtr sample;
-        {
-            const juce::ScopedLock engine (engineLock);
-            if ((size_t) i < samples.size())
-                sample = samples[(size_t) i];
-        }
-        writeFileMetadata (*file, sample);
-
-        const auto settings = getSlotSettings (i);
-        setReal (*file, "volume", settings.volume);
-        file->setAttribute ("loopBars", settings.loopBars);
-        file->setAttribute ("selectedPortion", settings.selectedPortion);
-        setReal (*file, "pitch", settings.pitch);
-        if (settings.colour != 0)
-            file->setAttribute ("colour", juce::String::toHexString (settings.colour));
+        file->setAttribute ("path", s.samplePaths[i]);
+        writeFileMetadata (*file, (size_t) i < s.samples.size() ? s.samples[(size_t) i] : nullptr);
+        writeSlotSettings (s, i, *file);
     }
 
-    for (const int n : sliceCounts)
-    {
-        auto* markers = root->createNewChildElement ("MatrixMarkers");
-        markers->setAttribute ("slices", n);
-        const auto& row = sliceMarkers[(size_t) sliceCountIndex (n)];
-        for (int k = 1; k < n; ++k)
-            markers->setAttribute ("marker" + juce::String (k), row[(size_t) k].load());
-    }
-
-    for (const auto& cell : cells)
-        root->createNewChildElement ("Step")->setAttribute ("cell", cell.load());
+    writeMarkersAndCells (s, *root);
 
     if (full)
         writeLocalPresets (*this, *root);
@@ -479,6 +599,155 @@ void KovraAudioProcessor::applyStateXml (const juce::XmlElement& xml, bool full,
         ~CountWhenDone() { edits.fetch_add (1); }
     } const countWhenDone { lockedStateEdits };
 
+    const auto reader = prepareSessionRead (xml, full, restoreFrom);
+    {
+        const juce::ScopedLock state (stateLock);
+        const juce::ScopedLock bank (bankLock);
+        const juce::ScopedLock engine (engineLock);
+        installSessionRead (*reader, full, ! full && restoreFrom == nullptr);
+    }
+
+    if (full)
+        readFileAliases (xml);
+}
+
+std::unique_ptr<KovraAudioProcessor> KovraAudioProcessor::prepareSessionRead (const juce::XmlElement& xml, bool full,
+                                                                               const HistorySnapshot* restoreFrom)
+{
+    // The reader starts with what the read keeps or reuses from this session: the settings a
+    // plain read leaves alone, the playing state, and without a snapshot the live samples.
+    auto reader = std::make_unique<KovraAudioProcessor> (false);
+    copyValue (reader->launchMode, launchMode);
+    copyValue (reader->kickLocked, kickLocked);
+    copyValue (reader->playing, playing);
+
+    if (restoreFrom == nullptr)
+    {
+        const juce::ScopedLock bank (bankLock);
+        const juce::ScopedLock engine (engineLock);
+        reader->samplePaths = samplePaths;
+        reader->samples = samples;
+        reader->kick = kick;
+        reader->kickPath = kickPath;
+    }
+
+    {
+        const juce::ScopedLock state (stateLock);
+        reader->decodedForRead.swap (decodedForRead);
+    }
+
+    reader->readStateXml (xml, full, restoreFrom);
+
+    const juce::ScopedLock metadata (metadataLock);
+    for (const auto& [path, known] : reader->fileMetadata)
+        fileMetadata.insert_or_assign (path, known);
+
+    return reader;
+}
+
+void KovraAudioProcessor::installSessionRead (KovraAudioProcessor& r, bool full, bool plain)
+{
+    switchFromPreset = false;
+    pendingLocalPreset.store (-1);
+    switchScheduled = false;
+
+    if (full)
+    {
+        copyValue (metronomeEnabled, r.metronomeEnabled);
+        copyValue (metronomeVolume, r.metronomeVolume);
+        playing.store (false);
+        std::swap (globalPresetName, r.globalPresetName);
+    }
+
+    copyValue (launchMode, r.launchMode);
+
+    // A plain read leaves a locked kick alone; the reader started with this session's lock.
+    if (! (plain && kickLocked.load()))
+    {
+        copyValue (kickLocked, r.kickLocked);
+        std::swap (kick, r.kick);
+        std::swap (kickPath, r.kickPath);
+        kickSettings = r.kickSettings;
+        resetKickState();
+    }
+
+    copyValue (triplet, r.triplet);
+    inactiveRhythm = r.inactiveRhythm;
+    setWorkspaceBars (r.workspaceBars.load());
+    copyValue (startOffset, r.startOffset);
+
+    captureCommand.store (-1);
+    captureActive.store (false);
+    decayCaptureValue.store (-1.0f);
+    fileCaptureIndex.store (-1);
+    lanePhase.store (-1.0f);
+
+    decaySettings = r.decaySettings;
+    copyValue (decayLaneEnabled, r.decayLaneEnabled);
+    copyValue (sliceOrderEnabled, r.sliceOrderEnabled);
+    copyValue (repeatEnabled, r.repeatEnabled);
+    copyValue (reverseLaneEnabled, r.reverseLaneEnabled);
+    copyLane (reverseSteps, r.reverseSteps);
+    copyLane (decayPoints, r.decayPoints);
+
+    copyValue (masterVolume, r.masterVolume);
+    copyValue (tempo, r.tempo);
+    copyValue (dualSlices, r.dualSlices);
+    copyValue (mouseQuantize, r.mouseQuantize);
+    copyValue (quantizeCursor, r.quantizeCursor);
+    setMatrixSlices (r.matrixSlices.load());
+    copyValue (portionCode, r.portionCode);
+
+    // The replaced bank goes to the reader, to be released with it outside the locks.
+    samplePaths.strings.swapWith (r.samplePaths.strings);
+    samples.swap (r.samples);
+    slotSettings.swap (r.slotSettings);
+    std::swap (activeSample, r.activeSample);
+    copyValue (loadedSlotsMask, r.loadedSlotsMask);
+    copyValue (usedSlotsMask, r.usedSlotsMask);
+    copyValue (activeSlot, r.activeSlot);
+    copyValue (editedSlot, r.editedSlot);
+    voiceActive = false;
+    voiceCode = -1;
+    captureStepTick = noTick;
+    fileStepTick = noTick;
+
+    copyValue (fileSequenceEnabled, r.fileSequenceEnabled);
+    copyLane (trailX, r.trailX);
+    copyLane (trailY, r.trailY);
+    copyLane (fileSteps, r.fileSteps);
+    ringtracerCursorFile.store (-1);
+    ringtracerPhase.store (-1.0f);
+    copyValue (ringtracerCount, r.ringtracerCount);
+    copyValue (ringtracerRadius, r.ringtracerRadius);
+    copyValue (ringtracerTrail, r.ringtracerTrail);
+    copyLane (cells, r.cells);
+
+    if (activeSlot.load() >= 0)
+        resetVoice();
+
+    for (size_t t = 0; t < sliceMarkers.size(); ++t)
+        copyLane (sliceMarkers[t], r.sliceMarkers[t]);
+
+    if (full)
+    {
+        const juce::ScopedLock presets (localPresetsLock);
+        localPresets.swap (r.localPresets);
+        localPresetInstances.swap (r.localPresetInstances);
+        copyValue (activeLocalPreset, r.activeLocalPreset);
+        copyValue (viewBank, r.viewBank);
+    }
+
+    // The reader kept its new bank alive with reserved room; a kept kick stays held too.
+    std::swap (liveRetainedSet, r.liveRetainedSet);
+    liveRetainedSet.kick = kick;
+    liveRetainedSet.kickPath = kickPath;
+    laneGeneration.fetch_add (1);
+}
+
+//==============================================================================
+void KovraAudioProcessor::readStateXml (const juce::XmlElement& xml, bool full, const HistorySnapshot* restoreFrom)
+{
     const juce::ScopedLock state (stateLock);
     const juce::ScopedLock bank (bankLock);
     const juce::ScopedLock engine (engineLock);
@@ -721,7 +990,7 @@ juce::Result KovraAudioProcessor::checkPresetCompatibility (const juce::XmlEleme
 
 void KovraAudioProcessor::writeFileMetadata (juce::XmlElement& element, const SamplePtr& sample)
 {
-    const juce::ScopedLock engine (engineLock);
+    const juce::ScopedLock metadata (metadataLock);
     const auto path = element.getStringAttribute ("path");
 
     if (sample != nullptr)
@@ -755,5 +1024,6 @@ void KovraAudioProcessor::readFileMetadata (const juce::XmlElement& element)
                 visit (*child, depth + 1);
     };
 
+    const juce::ScopedLock metadata (metadataLock);
     visit (element, 0);
 }

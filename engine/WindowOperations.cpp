@@ -152,18 +152,6 @@ void KovraAudioProcessor::fillDecayPoints (float level) noexcept
         setDecayPoint (i, level);
 }
 
-std::unique_ptr<HistorySnapshot> KovraAudioProcessor::takeSessionCopy()
-{
-    const juce::ScopedLock state (stateLock);
-    return takeSnapshot();
-}
-
-std::unique_ptr<juce::XmlElement> KovraAudioProcessor::createSessionDocument()
-{
-    const juce::ScopedLock state (stateLock);
-    return createStateXml (true);
-}
-
 float KovraAudioProcessor::takePeakLevel() noexcept
 {
     return peakLevel.exchange (0.0f);

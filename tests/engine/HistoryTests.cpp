@@ -47,6 +47,7 @@ protected:
         first = writeRampWav (temp.file ("first.wav"), 64, 1000.0, 1);
         second = writeRampWav (temp.file ("second.wav"), 96, 1000.0, 1);
         kickFile = writeRampWav (temp.file ("kick.wav"), 32, 1000.0, 1);
+        third = writeRampWav (temp.file ("third.wav"), 80, 1000.0, 1);
 
         fillBank (p);
         ASSERT_TRUE (p.loadKick (kickFile).wasOk());
@@ -70,7 +71,7 @@ protected:
     }
 
     TempFolder temp;
-    juce::File first, second, kickFile;
+    juce::File first, second, kickFile, third;
     KovraAudioProcessor p { false };
 };
 
@@ -383,6 +384,123 @@ TEST_F (History, BankAndLaneOperationsRecordOneStepEach)
         EXPECT_EQ (documentText (q), before);
         EXPECT_FALSE (q.hasUndoStep());
 
+        ASSERT_TRUE (q.redoLastEdit());
+        EXPECT_EQ (documentText (q), after);
+    }
+}
+
+TEST_F (History, UndoAndRedoOfEveryKindOfEditRestoreTheDocumentsExactly)
+{
+    struct Case
+    {
+        const char* name;
+        Edit setup;
+        Edit change;
+        // Local presets live outside the history: editing them records no step.
+        bool recordsStep = true;
+    };
+
+    const Edit none = [] (KovraAudioProcessor&) {};
+    const Edit storeFourth = [] (KovraAudioProcessor& q) { q.storeLocalPreset (4); };
+
+    const std::vector<Case> cases {
+        { "matrix cell", none, [] (KovraAudioProcessor& q) { q.setMatrixCell (5, 9, 4); } },
+        { "file lane drag", none, [] (KovraAudioProcessor& q)
+          {
+              auto lane = q.takeLaneSnapshot();
+              lane.editedSteps[2] = 1;
+              lane.editedSteps[3] = 1;
+              q.applyLaneSnapshot (lane);
+          } },
+        { "decay point", none, [] (KovraAudioProcessor& q) { q.setDecayPoint (10, 0.125f); } },
+        { "reverse step", none, [] (KovraAudioProcessor& q) { q.reverseSteps[4].store (true); } },
+        { "file step", none, [] (KovraAudioProcessor& q) { q.setFileStep (3, 1); } },
+        { "slice marker", none, [] (KovraAudioProcessor& q) { q.setSliceMarker (5, 0.3); } },
+        { "tempo", none, [] (KovraAudioProcessor& q) { q.tempo.store (133.5); } },
+        { "master volume", none, [] (KovraAudioProcessor& q) { q.setMasterVolume (0.19f); } },
+        { "lane switches", none, [] (KovraAudioProcessor& q)
+          {
+              q.sliceOrderEnabled.store (false);
+              q.repeatEnabled.store (false);
+              q.reverseLaneEnabled.store (false);
+              q.decayLaneEnabled.store (false);
+          } },
+        { "file sequence mode", none, [] (KovraAudioProcessor& q) { q.fileSequenceEnabled.store (true); } },
+        { "dual slices and cursor", none, [] (KovraAudioProcessor& q)
+          {
+              q.dualSlices.store (true);
+              q.quantizeCursor.store (true);
+              q.mouseQuantize.store (8);
+          } },
+        { "matrix slices", none, [] (KovraAudioProcessor& q) { q.setMatrixSlices (32); } },
+        { "launch mode", none, [] (KovraAudioProcessor& q) { q.setLaunchMode (2); } },
+        { "kick lock", none, [] (KovraAudioProcessor& q) { q.kickLocked.store (true); } },
+        { "ringtracer", none, [] (KovraAudioProcessor& q)
+          {
+              q.ringtracerCount.store (5);
+              q.ringtracerRadius.store (0.3f);
+              q.ringtracerTrail.store (1.5f);
+          } },
+        { "slot load", none, [this] (KovraAudioProcessor& q) { ASSERT_TRUE (q.loadSlot (2, third, true).wasOk()); } },
+        { "slot replace", none, [this] (KovraAudioProcessor& q) { ASSERT_TRUE (q.loadSlot (1, third, false).wasOk()); } },
+        { "slot clear", none, [] (KovraAudioProcessor& q) { q.clearSlot (1); } },
+        { "slot move", none, [] (KovraAudioProcessor& q) { q.moveSlot (0, 1); } },
+        { "slot volume and pitch", none, [] (KovraAudioProcessor& q)
+          {
+              q.setSlotVolume (1, 0.19f);
+              q.setSlotPitch (1, -3.5f);
+          } },
+        { "slot loop and portion", none, [] (KovraAudioProcessor& q)
+          {
+              q.setSlotLoopBars (0, 2);
+              q.setSlotPortion (0, 1.0);
+          } },
+        { "slot colour", none, [] (KovraAudioProcessor& q) { q.setSlotColour (1, 0xff204080); } },
+        { "kick load", none, [this] (KovraAudioProcessor& q) { ASSERT_TRUE (q.loadKick (third).wasOk()); } },
+        { "kick settings", none, [] (KovraAudioProcessor& q) { q.setKickSettings ({ true, 2, 0.5f, 10.0f, 80.0f, 3.0f }); } },
+        { "decay settings", none, [] (KovraAudioProcessor& q) { q.setDecaySettings ({ 5.0f, 20.0f, 0.3f, 60.0f, 400.0f }); } },
+        { "alias", none, [this] (KovraAudioProcessor& q) { q.setFileAlias (second.getFullPathName(), "Snare"); } },
+        { "triplet", none, [] (KovraAudioProcessor& q) { q.setTriplet (true); } },
+        { "workspace bars", none, [] (KovraAudioProcessor& q) { q.setWorkspaceBars (4); } },
+        { "start offset", none, [] (KovraAudioProcessor& q) { q.startOffset.store (3); } },
+        // An odd offset rotates by one step more, so that file steps stay whole.
+        { "start offset commit", [] (KovraAudioProcessor& q) { q.startOffset.store (5); },
+          [] (KovraAudioProcessor& q) { EXPECT_EQ (q.commitStartOffset(), 6); } },
+        { "pattern reset", [] (KovraAudioProcessor& q) { q.setMatrixCell (0, 7, 1); },
+          [] (KovraAudioProcessor& q) { q.resetPattern(); } },
+        { "file lane fill", [] (KovraAudioProcessor& q) { ASSERT_TRUE (q.selectEditedSlot (1).wasOk()); },
+          [] (KovraAudioProcessor& q) { q.fillFileSequence(); } },
+        { "local preset store", none, storeFourth, false },
+        { "local preset clear", storeFourth, [] (KovraAudioProcessor& q) { q.clearLocalPreset (4); }, false },
+        { "local preset info", storeFourth, [] (KovraAudioProcessor& q) { q.setLocalPresetInfo (4, "Verse", "ff00ff00"); }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        KovraAudioProcessor q { false };
+        fillBank (q);
+        ASSERT_TRUE (q.loadKick (kickFile).wasOk());
+        c.setup (q);
+        q.clearEditHistory();
+
+        const auto before = documentText (q);
+        q.beginEditTransaction();
+        c.change (q);
+        q.endEditTransaction();
+        const auto after = documentText (q);
+        ASSERT_NE (before, after);
+
+        if (! c.recordsStep)
+        {
+            EXPECT_FALSE (q.hasUndoStep());
+            EXPECT_FALSE (q.undoLastEdit());
+            EXPECT_EQ (documentText (q), after);
+            continue;
+        }
+
+        ASSERT_TRUE (q.undoLastEdit());
+        EXPECT_EQ (documentText (q), before);
         ASSERT_TRUE (q.redoLastEdit());
         EXPECT_EQ (documentText (q), after);
     }
