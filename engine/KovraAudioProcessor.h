@@ -619,11 +619,15 @@ private:
 
     /** The counters whose movement means something under the locks may have changed. */
     LockedStateKey lockedStateKey() const noexcept;
-    /** A new window state; holds each lock only to copy what lives under it. */
-    std::shared_ptr<const WindowState> assembleWindowState();
+    /** A new window state but for the memory figure; holds each lock only to copy what lives under it. */
+    std::shared_ptr<WindowState> assembleWindowState();
 
     std::shared_ptr<const WindowState> windowState;
     LockedStateKey windowStateKey {};
+    // Counting the decoded audio walks every preset instance under the locks, so a run of edits
+    // counts it at most once a second and carries the last figure over meanwhile.
+    double sampleMemoryCountedAt = 0.0;
+    bool sampleMemoryStale = false;
 
     //==============================================================================
     // Sequencer
