@@ -177,7 +177,7 @@ WorkspaceRender renderWorkspace (KovraAudioProcessor& processor)
     const int block = processor.getBlockSize() > 0 ? processor.getBlockSize() : 512;
     const double bpm = processor.hostSync.load() ? processor.effectiveTempo.load() : processor.tempo.load();
 
-    const auto snapshot = processor.takeSessionCopy();
+    const auto snapshot = processor.takeSnapshot();
 
     // The snapshot carries the decoded samples, so the instance decodes nothing.
     KovraAudioProcessor instance (false);
@@ -238,7 +238,7 @@ juce::String collectSession (KovraAudioProcessor& processor, const juce::File& f
     if (! folder.isDirectory())
         return "Files not collected: choose an existing folder.";
 
-    const auto document = processor.createSessionDocument();
+    const auto document = processor.createStateXml (true);
 
     // Every referenced file once, in document order, keyed by its full path.
     juce::StringArray sources;

@@ -84,7 +84,10 @@ public:
     std::atomic<float> ringtracerRadius { 0.18f };
     std::atomic<float> ringtracerTrail { 0.65f };
     std::atomic<int> viewBank { 0 };
+private:
     juce::String globalPresetName; // under stateLock
+
+public:
     std::atomic<int> editLoopBar { -1 };
 
     //==============================================================================
@@ -123,10 +126,6 @@ public:
     void fillCellRepeats (int repeat) noexcept;
     /** Sets every decay point of the workspace to level, clamped to 0..1. */
     void fillDecayPoints (float level) noexcept;
-    /** The current session with its aliases and the samples it needs, as an undo step holds it. */
-    std::unique_ptr<HistorySnapshot> takeSessionCopy();
-    /** The whole session as a document, local presets included. */
-    std::unique_ptr<juce::XmlElement> createSessionDocument();
     /** The output peak since the last call, which starts a new one. */
     float takePeakLevel() noexcept;
     /** True once after a session from outside was refused. */
@@ -218,8 +217,11 @@ public:
     std::array<std::atomic<float>, kovra::lanePoints> trailX {};
     std::array<std::atomic<float>, kovra::lanePoints> trailY {};
     std::array<std::array<std::atomic<double>, kovra::markerEntries>, kovra::markerTables> sliceMarkers {};
+private:
     DecaySettings decaySettings; // under engineLock
     InactiveRhythm inactiveRhythm; // under engineLock
+
+public:
     /** Incremented by every whole-lane replacement, so a gesture's stale lane snapshot is never applied. */
     std::atomic<juce::uint32> laneGeneration { 0 };
 
@@ -364,18 +366,24 @@ public:
     /** Refreshes liveRetainedSet; the caller holds bankLock and engineLock. */
     void retainSampleSet();
 
+private:
     juce::StringArray samplePaths; // under bankLock
     std::vector<SamplePtr> samples;
     std::vector<FileSettings> slotSettings;
+
+public:
     std::atomic<juce::uint32> usedSlotsMask { 0 };
     std::atomic<juce::uint32> loadedSlotsMask { 0 };
     std::atomic<int> activeSlot { -1 };
     std::atomic<int> editedSlot { -1 };
+private:
     SamplePtr kick;
     juce::String kickPath;
     KickSettings kickSettings;
     RetainedSampleSet liveRetainedSet;
     RetainedSampleSet partnerRetainedSet;
+
+public:
     double outputSampleRate = 44100.0;
 
     //==============================================================================
@@ -409,9 +417,12 @@ public:
     /** A copy of the global preset name. */
     juce::String getGlobalPresetName() const;
 
+private:
     std::map<int, LocalPreset> localPresets; // under localPresetsLock
     std::array<std::unique_ptr<KovraAudioProcessor>, numLocalPresets> localPresetInstances;
     std::unique_ptr<KovraAudioProcessor> partnerInstance;
+
+public:
     std::atomic<int> pendingLocalPreset { -1 };
     std::atomic<int> activeLocalPreset { -1 };
     bool switchFromPreset = false;
@@ -451,9 +462,12 @@ public:
 
     /** Samples of the session read under way by full path, so that each file is decoded once
         however many slots, kicks and preset instances name it; emptied when the read ends. */
+private:
     std::map<juce::String, SamplePtr> decodedForRead; // under stateLock
     /** Guards fileMetadata; the audio thread never takes it. */
     juce::CriticalSection metadataLock;
+
+public:
 
     //==============================================================================
     // Edit history
@@ -488,12 +502,15 @@ public:
         KovraAudioProcessor& processor;
     };
 
+private:
     std::unique_ptr<HistorySnapshot> beginSnapshot;
     std::unique_ptr<HistorySnapshot> undoSnapshot;
     std::unique_ptr<HistorySnapshot> redoSnapshot;
     std::unique_ptr<HistorySnapshot> partnerUndoSnapshot;
     std::unique_ptr<HistorySnapshot> partnerRedoSnapshot;
     int transactionDepth = 0;
+
+public:
     /** Transactions opened so far: lets window tests show that polling never opens one. */
     std::atomic<juce::uint32> editTransactionsBegun { 0 };
     /** Moves on every edit, bank change, alias change and session read, so a window can tell
@@ -522,8 +539,11 @@ public:
         decodes every new file first and changes nothing when one fails. */
     juce::Result relinkFiles (const std::map<juce::String, juce::File>& oldToNew);
 
+private:
     std::map<juce::String, juce::String, kovra::CaseInsensitiveLess> fileAliases; // under aliasesLock
     std::map<juce::String, FileMetadata> fileMetadata;
+
+public:
 
     //==============================================================================
     // Demo session
@@ -582,6 +602,18 @@ public:
     std::atomic<bool> stateLoadRefused { false };
 
 private:
+    /** The tests' one doorway to the renderer's own state (tests/support/RendererProbe.h). */
+    friend struct RendererProbe;
+    /** The tests' one doorway to the locks and what they guard (tests/support/ProcessorProbe.h). */
+    friend struct ProcessorProbe;
+
+    // The parts of the session document that live under the engine and local-preset locks
+    static void readInactiveRhythm (KovraAudioProcessor&, const juce::XmlElement* e);
+    static void writeLocalPresets (KovraAudioProcessor&, juce::XmlElement& root);
+    static void readLocalPresets (KovraAudioProcessor&, const juce::XmlElement& root);
+    /** A copy of preset n's stored document, or null; it can then be read without any lock. */
+    static std::unique_ptr<juce::XmlElement> copyPresetDocument (const KovraAudioProcessor&, int n);
+
     /** Either form of a session, or binary data refused as such. */
     juce::Result loadSessionBytes (const void* data, size_t sizeInBytes);
     /** Keeps why for the window, sets stateLoadRefused and returns the failure. */
@@ -591,19 +623,13 @@ private:
     juce::SpinLock refusalLock;
     juce::String refusalMessage;
 
-public:
-
     //==============================================================================
-    // Locks, outermost first
+    // Locks, outermost first: only the processor's own operations take them
     juce::CriticalSection stateLock;
     juce::CriticalSection bankLock;
     juce::CriticalSection engineLock;
     juce::CriticalSection localPresetsLock;
     juce::CriticalSection aliasesLock;
-
-private:
-    /** The tests' one doorway to the renderer's own state (tests/support/RendererProbe.h). */
-    friend struct RendererProbe;
 
     //==============================================================================
     // Window state
@@ -611,11 +637,15 @@ private:
 
     /** The counters whose movement means something under the locks may have changed. */
     LockedStateKey lockedStateKey() const noexcept;
-    /** A new window state; holds each lock only to copy what lives under it. */
-    std::shared_ptr<const WindowState> assembleWindowState();
+    /** A new window state but for the memory figure; holds each lock only to copy what lives under it. */
+    std::shared_ptr<WindowState> assembleWindowState();
 
     std::shared_ptr<const WindowState> windowState;
     LockedStateKey windowStateKey {};
+    // Counting the decoded audio walks every preset instance under the locks, so a run of edits
+    // counts it at most once a second and carries the last figure over meanwhile.
+    double sampleMemoryCountedAt = 0.0;
+    bool sampleMemoryStale = false;
 
     //==============================================================================
     // Sequencer

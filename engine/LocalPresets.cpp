@@ -33,8 +33,9 @@ void takeLane (Lane& mine, Lane& theirs, bool swap) noexcept
         take (mine[i], theirs[i], swap);
 }
 
-/** A copy of preset n's stored document, or null; it can then be read without any lock. */
-std::unique_ptr<juce::XmlElement> copyPresetDocument (const KovraAudioProcessor& p, int n)
+} // namespace
+
+std::unique_ptr<juce::XmlElement> KovraAudioProcessor::copyPresetDocument (const KovraAudioProcessor& p, int n)
 {
     const juce::ScopedLock presets (p.localPresetsLock);
     const auto entry = p.localPresets.find (n);
@@ -43,6 +44,8 @@ std::unique_ptr<juce::XmlElement> copyPresetDocument (const KovraAudioProcessor&
     return std::make_unique<juce::XmlElement> (*entry->second.state);
 }
 
+namespace
+{
 // Copies element by element into storage that retainSampleSet reserved, so the audio thread
 // never allocates; whatever it drops is still held by the retained set.
 template <typename Vector>

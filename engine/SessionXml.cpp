@@ -251,9 +251,11 @@ void copyValue (Atomic& to, const Atomic& from) noexcept
     to.store (from.load());
 }
 
+} // namespace
+
 //==============================================================================
 // Reading
-void readInactiveRhythm (KovraAudioProcessor& p, const juce::XmlElement* e)
+void KovraAudioProcessor::readInactiveRhythm (KovraAudioProcessor& p, const juce::XmlElement* e)
 {
     p.initInactiveRhythm();
 
@@ -287,6 +289,8 @@ void readInactiveRhythm (KovraAudioProcessor& p, const juce::XmlElement* e)
                  });
 }
 
+namespace
+{
 void readReverseLane (KovraAudioProcessor& p, const juce::XmlElement* e)
 {
     for (auto& step : p.reverseSteps)
@@ -399,7 +403,9 @@ void readSliceMarkers (KovraAudioProcessor& p, const juce::XmlElement& root)
     }
 }
 
-void writeLocalPresets (KovraAudioProcessor& p, juce::XmlElement& root)
+} // namespace
+
+void KovraAudioProcessor::writeLocalPresets (KovraAudioProcessor& p, juce::XmlElement& root)
 {
     const juce::ScopedLock presets (p.localPresetsLock);
     auto* e = root.createNewChildElement ("LocalPresets");
@@ -420,7 +426,7 @@ void writeLocalPresets (KovraAudioProcessor& p, juce::XmlElement& root)
 }
 
 /** Replaces the preset map from the document; the caller holds the reader's locks. */
-void readLocalPresets (KovraAudioProcessor& p, const juce::XmlElement& root)
+void KovraAudioProcessor::readLocalPresets (KovraAudioProcessor& p, const juce::XmlElement& root)
 {
     const juce::ScopedLock presets (p.localPresetsLock);
     p.localPresets.clear();
@@ -480,7 +486,6 @@ void readLocalPresets (KovraAudioProcessor& p, const juce::XmlElement& root)
         if (entry.second.state != nullptr)
             p.buildLocalPresetInstance (entry.first);
 }
-} // namespace
 
 //==============================================================================
 std::unique_ptr<juce::XmlElement> KovraAudioProcessor::createStateXml (bool full)

@@ -38,17 +38,31 @@ KovraAudioProcessor::LockedStateKey KovraAudioProcessor::lockedStateKey() const 
 std::shared_ptr<const WindowState> KovraAudioProcessor::getWindowState()
 {
     const auto key = lockedStateKey();
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    const bool countMemory = windowState == nullptr || now - sampleMemoryCountedAt >= 1000.0;
 
     if (windowState == nullptr || key != windowStateKey)
     {
         windowStateKey = key;
-        windowState = assembleWindowState();
+        auto s = assembleWindowState();
+        s->sampleMemoryBytes = countMemory ? getSampleMemoryBytes() : windowState->sampleMemoryBytes;
+        sampleMemoryStale = ! countMemory;
+        sampleMemoryCountedAt = countMemory ? now : sampleMemoryCountedAt;
+        windowState = std::move (s);
+    }
+    else if (sampleMemoryStale && countMemory)
+    {
+        auto s = std::make_shared<WindowState> (*windowState);
+        s->sampleMemoryBytes = getSampleMemoryBytes();
+        sampleMemoryStale = false;
+        sampleMemoryCountedAt = now;
+        windowState = std::move (s);
     }
 
     return windowState;
 }
 
-std::shared_ptr<const WindowState> KovraAudioProcessor::assembleWindowState()
+std::shared_ptr<WindowState> KovraAudioProcessor::assembleWindowState()
 {
     auto s = std::make_shared<WindowState>();
     int bankSize = 0;
@@ -85,7 +99,6 @@ std::shared_ptr<const WindowState> KovraAudioProcessor::assembleWindowState()
 
     s->activeSettings = s->settingsOf (activeSlot.load(), portionCode.load());
     s->kickName = getDisplayName (s->kick.path);
-    s->sampleMemoryBytes = getSampleMemoryBytes();
     return s;
 }
 
@@ -150,18 +163,6 @@ void KovraAudioProcessor::fillDecayPoints (float level) noexcept
     const int points = juce::jmin (workspaceBars.load() * kovra::grid::pointsPerBar, kovra::lanePoints);
     for (int i = 0; i < points; ++i)
         setDecayPoint (i, level);
-}
-
-std::unique_ptr<HistorySnapshot> KovraAudioProcessor::takeSessionCopy()
-{
-    const juce::ScopedLock state (stateLock);
-    return takeSnapshot();
-}
-
-std::unique_ptr<juce::XmlElement> KovraAudioProcessor::createSessionDocument()
-{
-    const juce::ScopedLock state (stateLock);
-    return createStateXml (true);
 }
 
 float KovraAudioProcessor::takePeakLevel() noexcept

@@ -1,4 +1,5 @@
 #include "tests/support/WindowRig.h"
+#include "tests/support/ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -461,7 +462,7 @@ TEST (EditorConstruction, UndoAndRedoStartEnabledOnlyWithAStepAndNoOpenTransacti
         if (c.leaveTransactionOpen)
         {
             rig.close();
-            EXPECT_EQ (p.transactionDepth, 0);
+            EXPECT_EQ (ProcessorProbe::transactionDepth (p), 0);
         }
     }
 }

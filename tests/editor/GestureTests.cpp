@@ -1,6 +1,7 @@
 #include "tests/editor/GestureRig.h"
 
 #include "engine/StepCell.h"
+#include "tests/support/ProcessorProbe.h"
 
 using namespace kovra;
 using namespace kovra::test;
@@ -20,7 +21,7 @@ void expectIdleAfterRelease (EditorRig& r)
     EXPECT_FALSE (r.processor().captureActive.load());
     EXPECT_EQ (r.processor().decayCaptureValue.load(), -1.0f);
     EXPECT_EQ (r.processor().fileCaptureIndex.load(), -1);
-    EXPECT_EQ (r.processor().transactionDepth, 0);
+    EXPECT_EQ (ProcessorProbe::transactionDepth (r.processor()), 0);
     EXPECT_EQ (Access::gestureCode (r.editor()), 0);
 }
 } // namespace
@@ -311,7 +312,7 @@ TEST (Gestures, TransportBarTogglesTheLoopBarAndDragsTheStartOffset)
     const auto t = r.areas().transportBar;
 
     r.rig.mouseDown ({ 600, t.getCentreY() });
-    EXPECT_EQ (p.transactionDepth, 0);
+    EXPECT_EQ (ProcessorProbe::transactionDepth (p), 0);
     r.rig.mouseUp ({ 600, t.getCentreY() });
     EXPECT_EQ (p.editLoopBar.load(), 1);
     r.rig.click ({ 600, t.getCentreY() });
@@ -369,7 +370,7 @@ TEST (Gestures, AHandlerThatEndsTheGestureCodeDoesNotLeakItsTransaction)
     const auto so = r.areas().sliceOrderLane;
 
     r.rig.mouseDown ({ 302, so.getBottom() - 1 });
-    ASSERT_EQ (p.transactionDepth, 1);
+    ASSERT_EQ (ProcessorProbe::transactionDepth (p), 1);
 
     // A workspace change while the gesture runs resets gestureCode.
     auto* workspace = r.rig.findAs<juce::ComboBox> ("workspace_bars");
@@ -377,7 +378,7 @@ TEST (Gestures, AHandlerThatEndsTheGestureCodeDoesNotLeakItsTransaction)
     EXPECT_EQ (Access::gestureCode (r.editor()), 0);
 
     r.rig.mouseUp ({ 302, so.getBottom() - 1 });
-    EXPECT_EQ (p.transactionDepth, 0);
+    EXPECT_EQ (ProcessorProbe::transactionDepth (p), 0);
     ASSERT_TRUE (p.hasUndoStep());
 
     // Later edits still record their own steps.
@@ -392,14 +393,14 @@ TEST (Gestures, PressesOutsideTheLanesOpenNoTransaction)
     auto& p = r.processor();
 
     r.rig.mouseDown ({ 5, 200 });
-    EXPECT_EQ (p.transactionDepth, 0);
+    EXPECT_EQ (ProcessorProbe::transactionDepth (p), 0);
     r.rig.mouseUp ({ 5, 200 });
     expectIdleAfterRelease (r);
 
     // The right button on the decay value strip opens the envelope popup and starts nothing.
     const auto v = r.areas().decayValueStrip;
     r.rig.mouseDown (v.getCentre(), right);
-    EXPECT_EQ (p.transactionDepth, 0);
+    EXPECT_EQ (ProcessorProbe::transactionDepth (p), 0);
     EXPECT_EQ (Access::gestureCode (r.editor()), 0);
     r.rig.mouseUp (v.getCentre());
     EXPECT_FALSE (p.hasUndoStep());

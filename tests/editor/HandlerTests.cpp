@@ -1,6 +1,7 @@
 #include "tests/editor/GestureRig.h"
 
 #include "engine/StepCell.h"
+#include "tests/support/ProcessorProbe.h"
 
 using namespace kovra;
 using namespace kovra::test;
@@ -128,7 +129,7 @@ TEST (Handlers, EachControlActsOnTheProcessorWithItsStatusAndUndoStep)
         c.check (r);
         EXPECT_EQ (r.status(), c.status != nullptr ? juce::String (c.status) : juce::String ("before"));
         EXPECT_EQ (r.processor().hasUndoStep(), c.undoStep);
-        EXPECT_EQ (r.processor().transactionDepth, 0);
+        EXPECT_EQ (ProcessorProbe::transactionDepth (r.processor()), 0);
     }
 }
 

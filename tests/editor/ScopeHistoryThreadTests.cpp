@@ -1,6 +1,7 @@
 #include "editor/DisplayCaches.h"
 #include "engine/KovraAudioProcessor.h"
 #include "tests/support/RendererProbe.h"
+#include "tests/support/ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,8 @@ public:
     explicit LockHolder (KovraAudioProcessor& p)
         : thread ([this, &p]
                   {
-                      const juce::ScopedLock state (p.stateLock), bank (p.bankLock), engine (p.engineLock),
-                          presets (p.localPresetsLock), aliases (p.aliasesLock);
+                      const juce::ScopedLock state (ProcessorProbe::stateLock (p)), bank (ProcessorProbe::bankLock (p)), engine (ProcessorProbe::engineLock (p)),
+                          presets (ProcessorProbe::localPresetsLock (p)), aliases (ProcessorProbe::aliasesLock (p));
                       std::unique_lock<std::mutex> lock (mutex);
                       locked = true;
                       changed.notify_all();

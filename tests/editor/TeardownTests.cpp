@@ -1,6 +1,7 @@
 #include "editor/Layout.h"
 
 #include "tests/support/WindowRig.h"
+#include "tests/support/ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ TEST (Teardown, ClosingInTheMiddleOfAMatrixGestureLeavesOneUndoStepAndNothingRun
     const int before = p.cells[5].load();
     rig.mouseDown (matrix.getCentre());
 
-    ASSERT_EQ (p.transactionDepth, 1);
+    ASSERT_EQ (ProcessorProbe::transactionDepth (p), 1);
     ASSERT_GE (p.captureCommand.load(), 0);
 
     // What the renderer writes while the gesture records; the window closes before the release.
@@ -37,7 +38,7 @@ TEST (Teardown, ClosingInTheMiddleOfAMatrixGestureLeavesOneUndoStepAndNothingRun
     rig.close();
 
     expectCaptureWordsIdle (p);
-    EXPECT_EQ (p.transactionDepth, 0);
+    EXPECT_EQ (ProcessorProbe::transactionDepth (p), 0);
     ASSERT_TRUE (p.hasUndoStep());
 
     ASSERT_TRUE (p.undoLastEdit());
@@ -61,7 +62,7 @@ TEST (Teardown, AProcessorThatOutlivesItsEditorGetsNoFurtherCalls)
 
     EXPECT_TRUE (p.stateLoadRefused.load());
     EXPECT_EQ (p.peakLevel.load(), 0.7f);
-    EXPECT_EQ (p.transactionDepth, 0);
+    EXPECT_EQ (ProcessorProbe::transactionDepth (p), 0);
     EXPECT_EQ (p.editTransactionsBegun.load(), 0u);
 }
 } // namespace kovra::test

@@ -2,6 +2,7 @@
 #include "editor/RefreshText.h"
 
 #include "tests/support/WindowRig.h"
+#include "tests/support/ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -225,7 +226,7 @@ TEST (TimerRefresh, NoTickOrFrameOpensAnEditTransaction)
     pumpMessages (200);
 
     EXPECT_EQ (p.editTransactionsBegun.load(), 0u);
-    EXPECT_EQ (p.transactionDepth, 0);
+    EXPECT_EQ (ProcessorProbe::transactionDepth (p), 0);
     EXPECT_FALSE (p.hasUndoStep());
 
     // The controls did follow: the refresh ran, it only never notified.

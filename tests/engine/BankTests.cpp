@@ -2,6 +2,7 @@
 #include "engine/PortionCode.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/RendererProbe.h"
+#include "tests/support/ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -74,9 +75,9 @@ TEST (Bank, LoadSlotRefusesInvalidSlotsAndUnreadableFilesWithoutChange)
         const auto result = p.loadSlot (c.slot, c.file, true);
         EXPECT_TRUE (result.failed()) << c.slot;
         EXPECT_EQ (result.getErrorMessage(), c.message) << c.slot;
-        EXPECT_TRUE (p.samplePaths.isEmpty());
-        EXPECT_TRUE (p.samples.empty());
-        EXPECT_TRUE (p.slotSettings.empty());
+        EXPECT_TRUE (ProcessorProbe::samplePaths (p).isEmpty());
+        EXPECT_TRUE (ProcessorProbe::samples (p).empty());
+        EXPECT_TRUE (ProcessorProbe::slotSettings (p).empty());
         EXPECT_EQ (p.usedSlotsMask.load(), 0u);
         EXPECT_EQ (p.loadedSlotsMask.load(), 0u);
     }
@@ -94,20 +95,20 @@ TEST (Bank, LoadSlotGrowsTheBankWithEmptyDefaultSlots)
     const auto last = smallWav (temp, "last.wav");
     ASSERT_TRUE (p.loadSlot (15, last, false).wasOk());
 
-    ASSERT_EQ (p.samplePaths.size(), 16);
-    ASSERT_EQ (p.samples.size(), 16u);
-    ASSERT_EQ (p.slotSettings.size(), 16u);
+    ASSERT_EQ (ProcessorProbe::samplePaths (p).size(), 16);
+    ASSERT_EQ (ProcessorProbe::samples (p).size(), 16u);
+    ASSERT_EQ (ProcessorProbe::slotSettings (p).size(), 16u);
 
     for (int slot = 3; slot < 15; ++slot)
     {
-        EXPECT_TRUE (p.samplePaths[slot].isEmpty()) << slot;
-        EXPECT_EQ (p.samples[(size_t) slot], nullptr) << slot;
-        expectDefaultSettings (p.slotSettings[(size_t) slot], slot);
+        EXPECT_TRUE (ProcessorProbe::samplePaths (p)[slot].isEmpty()) << slot;
+        EXPECT_EQ (ProcessorProbe::samples (p)[(size_t) slot], nullptr) << slot;
+        expectDefaultSettings (ProcessorProbe::slotSettings (p)[(size_t) slot], slot);
     }
 
-    EXPECT_EQ (p.samplePaths[15], last.getFullPathName());
-    EXPECT_EQ (p.samples[15]->path, last.getFullPathName());
-    EXPECT_EQ (p.slotSettings[1].volume, 0.5f);
+    EXPECT_EQ (ProcessorProbe::samplePaths (p)[15], last.getFullPathName());
+    EXPECT_EQ (ProcessorProbe::samples (p)[15]->path, last.getFullPathName());
+    EXPECT_EQ (ProcessorProbe::slotSettings (p)[1].volume, 0.5f);
     EXPECT_EQ (p.usedSlotsMask.load(), 0x8007u);
     EXPECT_EQ (p.loadedSlotsMask.load(), 0x8007u);
 }
@@ -125,24 +126,24 @@ TEST (Bank, LoadSlotDetectsLoopBarsKeepsSettingsAndReplacesTheActiveSample)
     const auto eightSeconds = smallWav (temp, "eight.wav", 8000);
     ASSERT_TRUE (p.loadSlot (0, eightSeconds, true).wasOk());
 
-    EXPECT_EQ (p.slotSettings[0].loopBars, 4);
-    EXPECT_EQ (p.slotSettings[0].volume, 0.25f);
-    EXPECT_EQ (p.slotSettings[0].pitch, 3.0f);
+    EXPECT_EQ (ProcessorProbe::slotSettings (p)[0].loopBars, 4);
+    EXPECT_EQ (ProcessorProbe::slotSettings (p)[0].volume, 0.25f);
+    EXPECT_EQ (ProcessorProbe::slotSettings (p)[0].pitch, 3.0f);
     ASSERT_NE (p.getActiveSample(), nullptr);
-    EXPECT_EQ (p.getActiveSample(), p.samples[0]);
+    EXPECT_EQ (p.getActiveSample(), ProcessorProbe::samples (p)[0]);
     EXPECT_EQ (p.getActiveSample()->audio.getNumSamples(), 8000);
-    EXPECT_EQ (p.liveRetainedSet.activeSample, p.getActiveSample());
+    EXPECT_EQ (ProcessorProbe::liveRetainedSet (p).activeSample, p.getActiveSample());
     expectVoiceReset (p);
 
     // Without auto bars the length stays; while synced the host's tempo decides.
     ASSERT_TRUE (p.loadSlot (0, smallWav (temp, "two.wav", 2000), false).wasOk());
-    EXPECT_EQ (p.slotSettings[0].loopBars, 4);
+    EXPECT_EQ (ProcessorProbe::slotSettings (p)[0].loopBars, 4);
 
     p.hostSync = true;
     p.effectiveTempo = 60.0;
     ASSERT_TRUE (p.loadSlot (1, eightSeconds, true).wasOk());
-    EXPECT_EQ (p.slotSettings[1].loopBars, 2);
-    EXPECT_EQ (p.getActiveSample(), p.samples[0]);
+    EXPECT_EQ (ProcessorProbe::slotSettings (p)[1].loopBars, 2);
+    EXPECT_EQ (p.getActiveSample(), ProcessorProbe::samples (p)[0]);
 }
 
 TEST (Bank, ActivateSlotLoadsMissingFilesAndAcceptsEmptySlots)
@@ -156,16 +157,16 @@ TEST (Bank, ActivateSlotLoadsMissingFilesAndAcceptsEmptySlots)
     ASSERT_TRUE (p.loadSlot (2, smallWav (temp, "c.wav"), false).wasOk());
     p.addBankFile (missing);
     ASSERT_TRUE (p.loadSlot (4, smallWav (temp, "e.wav"), false).wasOk());
-    ASSERT_EQ (p.samplePaths[1], missing.getFullPathName());
+    ASSERT_EQ (ProcessorProbe::samplePaths (p)[1], missing.getFullPathName());
 
     ASSERT_TRUE (p.activateSlot (0).wasOk());
-    EXPECT_EQ (p.getActiveSample(), p.samples[0]);
+    EXPECT_EQ (p.getActiveSample(), ProcessorProbe::samples (p)[0]);
 
     const auto vanished = p.activateSlot (1);
     EXPECT_EQ (vanished.getErrorMessage(), "File missing or unreadable.");
     EXPECT_EQ (p.activeSlot.load(), 0);
     EXPECT_EQ (p.editedSlot.load(), 0);
-    EXPECT_EQ (p.getActiveSample(), p.samples[0]);
+    EXPECT_EQ (p.getActiveSample(), ProcessorProbe::samples (p)[0]);
 
     armVoiceAndKick (p);
     ASSERT_TRUE (p.activateSlot (3).wasOk());
@@ -183,9 +184,9 @@ TEST (Bank, ActivateSlotLoadsMissingFilesAndAcceptsEmptySlots)
 
     smallWav (temp, "later.wav");
     ASSERT_TRUE (p.activateSlot (1).wasOk());
-    ASSERT_NE (p.samples[1], nullptr);
-    EXPECT_EQ (p.getActiveSample(), p.samples[1]);
-    EXPECT_EQ (p.liveRetainedSet.activeSample, p.samples[1]);
+    ASSERT_NE (ProcessorProbe::samples (p)[1], nullptr);
+    EXPECT_EQ (p.getActiveSample(), ProcessorProbe::samples (p)[1]);
+    EXPECT_EQ (ProcessorProbe::liveRetainedSet (p).activeSample, ProcessorProbe::samples (p)[1]);
     EXPECT_EQ (p.loadedSlotsMask.load(), 0x17u);
 }
 
@@ -204,16 +205,16 @@ TEST (Bank, ClearingTheActiveSlotSilencesItAndKeepsSlotAndSettings)
     p.clearSlot (0);
 
     EXPECT_EQ (p.getActiveSample(), nullptr);
-    EXPECT_EQ (p.samples[0], nullptr);
-    EXPECT_TRUE (p.samplePaths[0].isEmpty());
+    EXPECT_EQ (ProcessorProbe::samples (p)[0], nullptr);
+    EXPECT_TRUE (ProcessorProbe::samplePaths (p)[0].isEmpty());
     EXPECT_EQ (p.activeSlot.load(), 0);
-    EXPECT_EQ (p.slotSettings[0].volume, 0.5f);
-    EXPECT_EQ (p.slotSettings[0].loopBars, 2);
+    EXPECT_EQ (ProcessorProbe::slotSettings (p)[0].volume, 0.5f);
+    EXPECT_EQ (ProcessorProbe::slotSettings (p)[0].loopBars, 2);
     EXPECT_EQ (p.usedSlotsMask.load(), 2u);
     EXPECT_EQ (p.loadedSlotsMask.load(), 2u);
     expectVoiceReset (p);
     // The audio thread may still hold the old sample; the retained set keeps it alive.
-    EXPECT_EQ (p.liveRetainedSet.activeSample, playing);
+    EXPECT_EQ (ProcessorProbe::liveRetainedSet (p).activeSample, playing);
 }
 
 TEST (Bank, ClearSlotIgnoresSlotsOutsideTheBank)
@@ -222,12 +223,12 @@ TEST (Bank, ClearSlotIgnoresSlotsOutsideTheBank)
     KovraAudioProcessor p (false);
     ASSERT_TRUE (p.loadSlot (0, smallWav (temp, "a.wav"), false).wasOk());
     ASSERT_TRUE (p.activateSlot (0).wasOk());
-    const auto paths = p.samplePaths;
+    const auto paths = ProcessorProbe::samplePaths (p);
 
     for (int slot : { -1, 1, std::numeric_limits<int>::min() })
     {
         p.clearSlot (slot);
-        EXPECT_EQ (p.samplePaths, paths) << slot;
+        EXPECT_EQ (ProcessorProbe::samplePaths (p), paths) << slot;
         EXPECT_NE (p.getActiveSample(), nullptr) << slot;
         EXPECT_EQ (p.usedSlotsMask.load(), 1u) << slot;
         EXPECT_EQ (p.loadedSlotsMask.load(), 1u) << slot;
@@ -246,13 +247,13 @@ TEST (Bank, SelectEditedSlotActivatesOnlyOutsideFileSequenceMode)
     ASSERT_TRUE (p.selectEditedSlot (1).wasOk());
     EXPECT_EQ (p.editedSlot.load(), 1);
     EXPECT_EQ (p.activeSlot.load(), 0);
-    EXPECT_EQ (p.getActiveSample(), p.samples[0]);
+    EXPECT_EQ (p.getActiveSample(), ProcessorProbe::samples (p)[0]);
 
     p.fileSequenceEnabled = false;
     ASSERT_TRUE (p.selectEditedSlot (1).wasOk());
     EXPECT_EQ (p.editedSlot.load(), 1);
     EXPECT_EQ (p.activeSlot.load(), 1);
-    EXPECT_EQ (p.getActiveSample(), p.samples[1]);
+    EXPECT_EQ (p.getActiveSample(), ProcessorProbe::samples (p)[1]);
 
     for (bool fileSequence : { true, false })
         for (int slot : { -1, 2 })
@@ -291,7 +292,7 @@ struct MoveFixture
         for (int i = 0; i < kovra::laneFileSteps; ++i)
         {
             p.fileSteps[(size_t) i] = i % slots;
-            p.inactiveRhythm.fileSteps[(size_t) i] = (i + 1) % slots;
+            ProcessorProbe::inactiveRhythm (p).fileSteps[(size_t) i] = (i + 1) % slots;
         }
 
         p.activeSlot = 4;
@@ -299,8 +300,8 @@ struct MoveFixture
         p.fileCaptureIndex = 5;
         p.ringtracerCursorFile = 1;
 
-        paths = p.samplePaths;
-        samples = p.samples;
+        paths = ProcessorProbe::samplePaths (p);
+        samples = ProcessorProbe::samples (p);
         for (int i = 0; i < slots; ++i)
             shownColours.push_back (p.getSlotColour (i));
     }
@@ -327,9 +328,9 @@ TEST (Bank, MoveSlotReordersTheBankAndRemapsEveryIndex)
 
         p.moveSlot (c.from, c.to);
 
-        ASSERT_EQ (p.samplePaths.size(), size);
-        ASSERT_EQ (p.samples.size(), (size_t) size);
-        ASSERT_EQ (p.slotSettings.size(), (size_t) size);
+        ASSERT_EQ (ProcessorProbe::samplePaths (p).size(), size);
+        ASSERT_EQ (ProcessorProbe::samples (p).size(), (size_t) size);
+        ASSERT_EQ (ProcessorProbe::slotSettings (p).size(), (size_t) size);
 
         juce::uint32 expectedMask = 0;
 
@@ -337,11 +338,11 @@ TEST (Bank, MoveSlotReordersTheBankAndRemapsEveryIndex)
         {
             const int old = c.order[(size_t) n];
             const bool existed = old < MoveFixture::slots;
-            EXPECT_EQ (p.samplePaths[n], existed ? f.paths[old] : juce::String()) << n;
-            EXPECT_EQ (p.samples[(size_t) n], existed ? f.samples[(size_t) old] : nullptr) << n;
-            EXPECT_FLOAT_EQ (p.slotSettings[(size_t) n].volume, existed ? 0.1f * (float) (old + 1) : 1.0f) << n;
+            EXPECT_EQ (ProcessorProbe::samplePaths (p)[n], existed ? f.paths[old] : juce::String()) << n;
+            EXPECT_EQ (ProcessorProbe::samples (p)[(size_t) n], existed ? f.samples[(size_t) old] : nullptr) << n;
+            EXPECT_FLOAT_EQ (ProcessorProbe::slotSettings (p)[(size_t) n].volume, existed ? 0.1f * (float) (old + 1) : 1.0f) << n;
 
-            if (p.samplePaths[n].isNotEmpty())
+            if (ProcessorProbe::samplePaths (p)[n].isNotEmpty())
             {
                 EXPECT_EQ (p.getSlotColour (n), f.shownColours[(size_t) old]) << n;
                 expectedMask |= 1u << n;
@@ -349,15 +350,15 @@ TEST (Bank, MoveSlotReordersTheBankAndRemapsEveryIndex)
         }
 
         // Only files that moved freeze their colour; the empty slot and slot 0 keep the marker.
-        EXPECT_EQ (p.slotSettings[0].colour, 0u);
-        EXPECT_EQ (p.slotSettings[(size_t) newIndexOf[4]].colour, 0u);
+        EXPECT_EQ (ProcessorProbe::slotSettings (p)[0].colour, 0u);
+        EXPECT_EQ (ProcessorProbe::slotSettings (p)[(size_t) newIndexOf[4]].colour, 0u);
         EXPECT_EQ (p.usedSlotsMask.load(), expectedMask);
         EXPECT_EQ (p.loadedSlotsMask.load(), expectedMask);
 
         for (int i = 0; i < kovra::laneFileSteps; ++i)
         {
             EXPECT_EQ (p.fileSteps[(size_t) i].load(), newIndexOf[(size_t) (i % 6)]) << i;
-            EXPECT_EQ (p.inactiveRhythm.fileSteps[(size_t) i], newIndexOf[(size_t) ((i + 1) % 6)]) << i;
+            EXPECT_EQ (ProcessorProbe::inactiveRhythm (p).fileSteps[(size_t) i], newIndexOf[(size_t) ((i + 1) % 6)]) << i;
         }
 
         EXPECT_EQ (p.activeSlot.load(), newIndexOf[4]);
@@ -381,13 +382,13 @@ TEST (Bank, MoveSlotWithInvalidArgumentsChangesNothing)
 
         p.moveSlot (c.from, c.to);
 
-        EXPECT_EQ (p.samplePaths, f.paths);
-        EXPECT_EQ (p.samples, f.samples);
-        ASSERT_EQ (p.slotSettings.size(), (size_t) MoveFixture::slots);
+        EXPECT_EQ (ProcessorProbe::samplePaths (p), f.paths);
+        EXPECT_EQ (ProcessorProbe::samples (p), f.samples);
+        ASSERT_EQ (ProcessorProbe::slotSettings (p).size(), (size_t) MoveFixture::slots);
         for (int i = 0; i < MoveFixture::slots; ++i)
         {
-            EXPECT_EQ (p.slotSettings[(size_t) i].colour, i == 3 ? MoveFixture::ownColour : 0u) << i;
-            EXPECT_FLOAT_EQ (p.slotSettings[(size_t) i].volume, 0.1f * (float) (i + 1)) << i;
+            EXPECT_EQ (ProcessorProbe::slotSettings (p)[(size_t) i].colour, i == 3 ? MoveFixture::ownColour : 0u) << i;
+            EXPECT_FLOAT_EQ (ProcessorProbe::slotSettings (p)[(size_t) i].volume, 0.1f * (float) (i + 1)) << i;
         }
         for (int i = 0; i < kovra::laneFileSteps; ++i)
             EXPECT_EQ (p.fileSteps[(size_t) i].load(), i % 6) << i;
@@ -406,38 +407,38 @@ TEST (Bank, AddBankFileReusesItsSlotOrTheFirstEmptyOne)
     ASSERT_TRUE (p.loadSlot (0, a, false).wasOk());
     ASSERT_TRUE (p.loadSlot (2, smallWav (temp, "c.wav"), false).wasOk());
     p.setSlotLoopBars (0, 2);
-    const auto loaded = p.samples[0];
+    const auto loaded = ProcessorProbe::samples (p)[0];
 
     p.addBankFile (a);
-    EXPECT_EQ (p.samplePaths.size(), 3);
-    EXPECT_EQ (p.samples[0], loaded);
-    EXPECT_EQ (p.slotSettings[0].loopBars, 2);
+    EXPECT_EQ (ProcessorProbe::samplePaths (p).size(), 3);
+    EXPECT_EQ (ProcessorProbe::samples (p)[0], loaded);
+    EXPECT_EQ (ProcessorProbe::slotSettings (p)[0].loopBars, 2);
 
     const auto fourSeconds = smallWav (temp, "d.wav", 4000);
     p.addBankFile (fourSeconds);
-    ASSERT_EQ (p.samplePaths.size(), 3);
-    EXPECT_EQ (p.samplePaths[1], fourSeconds.getFullPathName());
-    ASSERT_NE (p.samples[1], nullptr);
-    EXPECT_EQ (p.slotSettings[1].loopBars, 2);
+    ASSERT_EQ (ProcessorProbe::samplePaths (p).size(), 3);
+    EXPECT_EQ (ProcessorProbe::samplePaths (p)[1], fourSeconds.getFullPathName());
+    ASSERT_NE (ProcessorProbe::samples (p)[1], nullptr);
+    EXPECT_EQ (ProcessorProbe::slotSettings (p)[1].loopBars, 2);
     EXPECT_EQ (p.loadedSlotsMask.load(), 7u);
 
     // A missing file keeps its path without a sample, and is decoded again once it exists.
     const auto later = temp.file ("later.wav");
     p.addBankFile (later);
-    ASSERT_EQ (p.samplePaths.size(), 4);
-    EXPECT_EQ (p.samplePaths[3], later.getFullPathName());
-    ASSERT_EQ (p.samples.size(), 4u);
-    ASSERT_EQ (p.slotSettings.size(), 4u);
-    EXPECT_EQ (p.samples[3], nullptr);
+    ASSERT_EQ (ProcessorProbe::samplePaths (p).size(), 4);
+    EXPECT_EQ (ProcessorProbe::samplePaths (p)[3], later.getFullPathName());
+    ASSERT_EQ (ProcessorProbe::samples (p).size(), 4u);
+    ASSERT_EQ (ProcessorProbe::slotSettings (p).size(), 4u);
+    EXPECT_EQ (ProcessorProbe::samples (p)[3], nullptr);
     EXPECT_EQ (p.usedSlotsMask.load(), 15u);
     EXPECT_EQ (p.loadedSlotsMask.load(), 7u);
 
     smallWav (temp, "later.wav");
     p.addBankFile (later);
-    EXPECT_EQ (p.samplePaths.size(), 4);
-    EXPECT_NE (p.samples[3], nullptr);
+    EXPECT_EQ (ProcessorProbe::samplePaths (p).size(), 4);
+    EXPECT_NE (ProcessorProbe::samples (p)[3], nullptr);
     EXPECT_EQ (p.loadedSlotsMask.load(), 15u);
-    EXPECT_EQ (p.liveRetainedSet.samples, p.samples);
+    EXPECT_EQ (ProcessorProbe::liveRetainedSet (p).samples, ProcessorProbe::samples (p));
 }
 
 TEST (Bank, AddBankFileLeavesAFullBankAlone)
@@ -448,16 +449,16 @@ TEST (Bank, AddBankFileLeavesAFullBankAlone)
     for (int i = 0; i < KovraAudioProcessor::maxSlots; ++i)
         p.addBankFile (smallWav (temp, "f" + juce::String (i) + ".wav"));
 
-    ASSERT_EQ (p.samplePaths.size(), 16);
+    ASSERT_EQ (ProcessorProbe::samplePaths (p).size(), 16);
     ASSERT_EQ (p.loadedSlotsMask.load(), 0xffffu);
-    const auto paths = p.samplePaths;
-    const auto samples = p.samples;
+    const auto paths = ProcessorProbe::samplePaths (p);
+    const auto samples = ProcessorProbe::samples (p);
 
     p.addBankFile (smallWav (temp, "seventeenth.wav"));
 
-    EXPECT_EQ (p.samplePaths, paths);
-    EXPECT_EQ (p.samples, samples);
-    EXPECT_EQ (p.slotSettings.size(), 16u);
+    EXPECT_EQ (ProcessorProbe::samplePaths (p), paths);
+    EXPECT_EQ (ProcessorProbe::samples (p), samples);
+    EXPECT_EQ (ProcessorProbe::slotSettings (p).size(), 16u);
 }
 
 //==============================================================================
@@ -576,8 +577,8 @@ TEST (Bank, LoadKickWantsAWavFileAndKeepsTheSettings)
     const auto wavData = writeRampWav (temp.file ("kick.aiff"), 64);
     EXPECT_EQ (p.loadKick (wavData).getErrorMessage(), kickLoadFailed);
     EXPECT_EQ (p.loadKick (temp.file ("missing.wav")).getErrorMessage(), kickLoadFailed);
-    EXPECT_EQ (p.kick, nullptr);
-    EXPECT_TRUE (p.kickPath.isEmpty());
+    EXPECT_EQ (ProcessorProbe::kick (p), nullptr);
+    EXPECT_TRUE (ProcessorProbe::kickPath (p).isEmpty());
 
     const auto upper = writeRampWav (temp.file ("KICK.WAV"), 64);
     armVoiceAndKick (p);
@@ -589,11 +590,11 @@ TEST (Bank, LoadKickWantsAWavFileAndKeepsTheSettings)
     EXPECT_TRUE (info.settings.enabled);
     EXPECT_EQ (info.settings.volume, 3.0f);
     EXPECT_TRUE (kickRestarted (p));
-    EXPECT_EQ (p.liveRetainedSet.kick, info.kick);
-    EXPECT_EQ (p.liveRetainedSet.kickPath, upper.getFullPathName());
+    EXPECT_EQ (ProcessorProbe::liveRetainedSet (p).kick, info.kick);
+    EXPECT_EQ (ProcessorProbe::liveRetainedSet (p).kickPath, upper.getFullPathName());
 
     EXPECT_EQ (p.loadKick (wavData).getErrorMessage(), kickLoadFailed);
-    EXPECT_EQ (p.kick, info.kick);
+    EXPECT_EQ (ProcessorProbe::kick (p), info.kick);
 }
 
 //==============================================================================
@@ -606,16 +607,16 @@ TEST (Bank, SlotColoursAreOpaqueOrTheDefaultOfTheIndex)
     EXPECT_EQ (p.getSlotColour (0).getARGB(), 0xffeb6363u);
 
     p.setSlotColour (1, 0x00123456u);
-    EXPECT_EQ (p.slotSettings[1].colour, 0xff123456u);
+    EXPECT_EQ (ProcessorProbe::slotSettings (p)[1].colour, 0xff123456u);
     EXPECT_EQ (p.getSlotColour (1).getARGB(), 0xff123456u);
 
     p.setSlotColour (1, 0u);
-    EXPECT_EQ (p.slotSettings[1].colour, 0u);
+    EXPECT_EQ (ProcessorProbe::slotSettings (p)[1].colour, 0u);
     EXPECT_EQ (p.getSlotColour (1), kovra::defaultColourForIndex (1));
 
     p.setSlotColour (-1, 0xff000000u);
     p.setSlotColour (2, 0xff000000u);
-    EXPECT_EQ (p.slotSettings.size(), 2u);
+    EXPECT_EQ (ProcessorProbe::slotSettings (p).size(), 2u);
     EXPECT_EQ (p.getSlotColour (9), kovra::defaultColourForIndex (1));
     EXPECT_EQ (p.getSlotColour (-1), kovra::defaultColourForIndex (7));
 }
@@ -626,20 +627,20 @@ TEST (Bank, SampleMemoryCountsEachSampleOnce)
     KovraAudioProcessor p (false);
     ASSERT_TRUE (p.loadSlot (0, writeRampWav (temp.file ("stereo.wav"), 1000, 1000.0, 2), false).wasOk());
     ASSERT_TRUE (p.activateSlot (0).wasOk());
-    const auto shared = p.samples[0];
-    p.kick = shared;
+    const auto shared = ProcessorProbe::samples (p)[0];
+    ProcessorProbe::kick (p) = shared;
     p.retainSampleSet();
 
-    auto& preset = p.localPresetInstances[5];
+    auto& preset = ProcessorProbe::localPresetInstances (p)[5];
     preset = std::make_unique<KovraAudioProcessor> (false);
-    preset->samples = { shared };
+    ProcessorProbe::samples (*preset) = { shared };
     RendererProbe::activeSample (*preset) = shared;
-    preset->liveRetainedSet.samples = { shared };
+    ProcessorProbe::liveRetainedSet (*preset).samples = { shared };
 
     EXPECT_EQ (p.getSampleMemoryBytes(), 2 * 1000 * 4);
 
-    preset->kick = KovraAudioProcessor::loadSampleFile (writeRampWav (temp.file ("mono.wav"), 500, 1000.0, 1));
-    ASSERT_NE (preset->kick, nullptr);
+    ProcessorProbe::kick (*preset) = KovraAudioProcessor::loadSampleFile (writeRampWav (temp.file ("mono.wav"), 500, 1000.0, 1));
+    ASSERT_NE (ProcessorProbe::kick (*preset), nullptr);
     EXPECT_EQ (p.getSampleMemoryBytes(), 2 * 1000 * 4 + 500 * 4);
 }
 
@@ -649,15 +650,15 @@ TEST (Bank, RetainedSetReservesRoomForAFullBank)
     KovraAudioProcessor p (false);
     ASSERT_TRUE (p.loadSlot (0, smallWav (temp, "a.wav"), false).wasOk());
 
-    EXPECT_GE (p.samples.capacity(), 16u);
-    EXPECT_GE (p.slotSettings.capacity(), 16u);
-    EXPECT_EQ (p.liveRetainedSet.paths, p.samplePaths);
-    EXPECT_EQ (p.liveRetainedSet.samples, p.samples);
+    EXPECT_GE (ProcessorProbe::samples (p).capacity(), 16u);
+    EXPECT_GE (ProcessorProbe::slotSettings (p).capacity(), 16u);
+    EXPECT_EQ (ProcessorProbe::liveRetainedSet (p).paths, ProcessorProbe::samplePaths (p));
+    EXPECT_EQ (ProcessorProbe::liveRetainedSet (p).samples, ProcessorProbe::samples (p));
 
     // The path storage has room for 32 entries: filling it up never moves it.
-    const auto* storage = p.samplePaths.strings.begin();
-    while (p.samplePaths.size() < 32)
-        p.samplePaths.add ("x");
-    EXPECT_EQ (p.samplePaths.strings.begin(), storage);
+    const auto* storage = ProcessorProbe::samplePaths (p).strings.begin();
+    while (ProcessorProbe::samplePaths (p).size() < 32)
+        ProcessorProbe::samplePaths (p).add ("x");
+    EXPECT_EQ (ProcessorProbe::samplePaths (p).strings.begin(), storage);
 }
 } // namespace

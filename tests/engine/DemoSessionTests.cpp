@@ -1,6 +1,7 @@
 #include "engine/KovraAudioProcessor.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/SessionFixtures.h"
+#include "tests/support/ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -129,9 +130,9 @@ TEST (DemoSession, StartUpDecisionTable)
         EXPECT_EQ (p.demoStatus, "") << where;
         EXPECT_EQ (p.demoFilesMissing.load(), c.expectedMissing) << where;
         EXPECT_EQ (p.demoSamplesFolder, c.expectedFolder) << where;
-        EXPECT_EQ (p.globalPresetName, "Demo") << where;
+        EXPECT_EQ (ProcessorProbe::globalPresetName (p), "Demo") << where;
         EXPECT_EQ (p.stateLoadCounter.load(), 1) << where;
-        EXPECT_EQ (p.localPresets.size(), 17u) << where;
+        EXPECT_EQ (ProcessorProbe::localPresets (p).size(), 17u) << where;
 
         EXPECT_EQ (preferences.existsAsFile(), c.remembered != none) << where;
         if (c.remembered != none)
@@ -145,16 +146,16 @@ TEST (DemoSession, StartUpDecisionTable)
 TEST (DemoSession, APrimaryInstanceStartsWithTheDemoAndASecondaryDoesNot)
 {
     KovraAudioProcessor primary (true);
-    EXPECT_EQ (primary.globalPresetName, "Demo");
+    EXPECT_EQ (ProcessorProbe::globalPresetName (primary), "Demo");
     EXPECT_EQ (primary.stateLoadCounter.load(), 1);
     EXPECT_EQ (primary.demoStatus, "");
     EXPECT_FALSE (primary.hasUndoStep());
 
     KovraAudioProcessor secondary (false);
-    EXPECT_EQ (secondary.globalPresetName, "");
+    EXPECT_EQ (ProcessorProbe::globalPresetName (secondary), "");
     EXPECT_EQ (secondary.stateLoadCounter.load(), 0);
     EXPECT_EQ (secondary.demoSamplesFolder, juce::File());
-    EXPECT_EQ (secondary.samplePaths.size(), 0);
+    EXPECT_EQ (ProcessorProbe::samplePaths (secondary).size(), 0);
 }
 
 //==============================================================================
@@ -233,9 +234,9 @@ TEST (DemoLoader, ResolvesBareNamesInsideTheFolderAtEveryDepth)
     EXPECT_NE (p.getKickInfo().kick, nullptr);
     EXPECT_EQ (p.findFileAlias (a.getFullPathName()), "Alpha");
     EXPECT_EQ (p.findFileAlias (folder.getChildFile ("gone.wav").getFullPathName()), "Gone");
-    EXPECT_EQ (p.localPresets[4].state->getStringAttribute ("sample"), b.getFullPathName());
-    EXPECT_EQ (p.localPresets[4].state->getChildByName ("File")->getStringAttribute ("path"), b.getFullPathName());
-    EXPECT_EQ (p.globalPresetName, "Demo");
+    EXPECT_EQ (ProcessorProbe::localPresets (p)[4].state->getStringAttribute ("sample"), b.getFullPathName());
+    EXPECT_EQ (ProcessorProbe::localPresets (p)[4].state->getChildByName ("File")->getStringAttribute ("path"), b.getFullPathName());
+    EXPECT_EQ (ProcessorProbe::globalPresetName (p), "Demo");
     EXPECT_EQ (p.cells[0].load(), 5);
     EXPECT_FALSE (p.hasUndoStep());
     EXPECT_EQ (p.stateLoadCounter.load(), 1);
@@ -307,12 +308,12 @@ TEST_F (DemoFolderChoice, AFileOrAnIncompleteFolderChangesNothing)
 TEST_F (DemoFolderChoice, TheRightFolderLoadsTheDemoAndIsRemembered)
 {
     const auto chosen = demoFolder (temp.file ("chosen"));
-    p.globalPresetName = "Mine";
+    ProcessorProbe::globalPresetName (p) = "Mine";
     p.demoStatus = "DemoSamples folder not found.";
 
     EXPECT_EQ (p.setDemoSamplesFolder (chosen, { home, {} }), "");
 
-    EXPECT_EQ (p.globalPresetName, "Demo");
+    EXPECT_EQ (ProcessorProbe::globalPresetName (p), "Demo");
     EXPECT_FALSE (p.hasUndoStep());
     EXPECT_FALSE (p.hasRedoStep());
     EXPECT_FALSE (p.demoFilesMissing.load());
@@ -330,7 +331,7 @@ TEST_F (DemoFolderChoice, AnUnwritablePreferenceStillLoadsTheDemo)
     const auto chosen = demoFolder (temp.file ("chosen"));
 
     EXPECT_EQ (p.setDemoSamplesFolder (chosen, { home, {} }), notSavedMessage);
-    EXPECT_EQ (p.globalPresetName, "Demo");
+    EXPECT_EQ (ProcessorProbe::globalPresetName (p), "Demo");
     EXPECT_FALSE (p.demoFilesMissing.load());
     EXPECT_EQ (p.demoSamplesFolder, chosen);
     EXPECT_EQ (p.stateLoadCounter.load(), 2);
@@ -401,14 +402,14 @@ TEST (DemoDocument, LoadsStrictlyBesideTheShippedSamplesAndAHostRestoreReplacesI
     EXPECT_EQ (p.demoStatus, "");
     EXPECT_FALSE (p.demoFilesMissing.load());
     EXPECT_EQ (p.demoSamplesFolder, realDemoSamples());
-    EXPECT_EQ (p.samplePaths.size(), 7);
+    EXPECT_EQ (ProcessorProbe::samplePaths (p).size(), 7);
     EXPECT_EQ (p.loadedSlotsMask.load(), 0x7fu);
     EXPECT_NE (p.getKickInfo().kick, nullptr);
-    EXPECT_EQ (p.fileAliases.size(), 3u);
+    EXPECT_EQ (ProcessorProbe::fileAliases (p).size(), 3u);
     EXPECT_TRUE (p.getMissingFiles().empty());
     EXPECT_FALSE (p.triplet.load());
     for (int index = 0; index <= 16; ++index)
-        EXPECT_NE (p.localPresetInstances[(size_t) index], nullptr) << index;
+        EXPECT_NE (ProcessorProbe::localPresetInstances (p)[(size_t) index], nullptr) << index;
 
     // The user's own project, restored by a host after start-up, replaces a demo whose
     // files were missing; the window must not offer the demo folder chooser over it.
@@ -424,7 +425,7 @@ TEST (DemoDocument, LoadsStrictlyBesideTheShippedSamplesAndAHostRestoreReplacesI
 
     restored.setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_EQ (restored.stateLoadCounter.load(), 2);
-    EXPECT_EQ (restored.globalPresetName, "");
+    EXPECT_EQ (ProcessorProbe::globalPresetName (restored), "");
     EXPECT_FALSE (restored.demoFilesMissing.load());
     EXPECT_EQ (restored.demoStatus, "");
 }

@@ -1,4 +1,5 @@
 #include "engine/KovraAudioProcessor.h"
+#include "tests/support/ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,7 @@ namespace
 juce::StringArray aliasKeys (const KovraAudioProcessor& p)
 {
     juce::StringArray keys;
-    for (const auto& entry : p.fileAliases)
+    for (const auto& entry : ProcessorProbe::fileAliases (p))
         keys.add (entry.first);
     return keys;
 }
@@ -29,17 +30,17 @@ TEST (FileAlias, SetCleansTheAliasAndIgnoresRelativePaths)
     {
         KovraAudioProcessor p (false);
         p.setFileAlias (c.path, c.alias);
-        EXPECT_EQ (p.fileAliases.size(), c.expected.isEmpty() ? 0u : 1u) << c.alias;
+        EXPECT_EQ (ProcessorProbe::fileAliases (p).size(), c.expected.isEmpty() ? 0u : 1u) << c.alias;
         if (c.expected.isNotEmpty())
         {
-            EXPECT_EQ (p.fileAliases.begin()->second, c.expected);
+            EXPECT_EQ (ProcessorProbe::fileAliases (p).begin()->second, c.expected);
         }
     }
 
     KovraAudioProcessor p (false);
     p.setFileAlias ("/loops/a.wav", "name");
     p.setFileAlias ("/loops/a.wav", " \t ");
-    EXPECT_TRUE (p.fileAliases.empty());
+    EXPECT_TRUE (ProcessorProbe::fileAliases (p).empty());
 }
 
 TEST (FileAlias, SpellingsOfOnePathShareOneEntry)
@@ -49,12 +50,12 @@ TEST (FileAlias, SpellingsOfOnePathShareOneEntry)
     p.setFileAlias ("/loops/drums/BEAT.WAV", "second");
     p.setFileAlias ("/loops/x/../drums/./beat.wav", "third");
 
-    ASSERT_EQ (p.fileAliases.size(), 1u);
-    EXPECT_EQ (p.fileAliases.begin()->first, "/Loops/Drums/Beat.wav");
+    ASSERT_EQ (ProcessorProbe::fileAliases (p).size(), 1u);
+    EXPECT_EQ (ProcessorProbe::fileAliases (p).begin()->first, "/Loops/Drums/Beat.wav");
     EXPECT_EQ (p.findFileAlias ("/LOOPS/drums/beat.wav"), "third");
 
     p.setFileAlias ("/LOOPS/DRUMS/beat.wav", "");
-    EXPECT_TRUE (p.fileAliases.empty());
+    EXPECT_TRUE (ProcessorProbe::fileAliases (p).empty());
 }
 
 TEST (FileAlias, FindResolvesARelativePathFromTheWorkingDirectory)
@@ -105,12 +106,12 @@ TEST (FileAlias, ReadReplacesTheMapFromTheDocument)
     </Kovra>)");
     p.readFileAliases (*xml);
 
-    ASSERT_EQ (p.fileAliases.size(), 1u);
-    EXPECT_EQ (p.fileAliases.begin()->first, "/b.wav");
-    EXPECT_EQ (p.fileAliases.begin()->second, "B2");
+    ASSERT_EQ (ProcessorProbe::fileAliases (p).size(), 1u);
+    EXPECT_EQ (ProcessorProbe::fileAliases (p).begin()->first, "/b.wav");
+    EXPECT_EQ (ProcessorProbe::fileAliases (p).begin()->second, "B2");
 
     p.readFileAliases (juce::XmlElement ("Kovra"));
-    EXPECT_TRUE (p.fileAliases.empty());
+    EXPECT_TRUE (ProcessorProbe::fileAliases (p).empty());
 }
 
 TEST (FileAlias, WriteReplacesTheListAndKeepsCaseInsensitiveOrder)

@@ -1,6 +1,7 @@
 #include "engine/KovraAudioProcessor.h"
 #include "engine/StepCell.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -106,8 +107,8 @@ TEST_F (History, OnlyTransactionsThatChangeTheSessionRecordAStep)
 
         EXPECT_EQ (q.hasUndoStep(), c.recordsStep);
         EXPECT_FALSE (q.hasRedoStep());
-        EXPECT_EQ (q.transactionDepth, 0);
-        EXPECT_EQ (q.beginSnapshot, nullptr);
+        EXPECT_EQ (ProcessorProbe::transactionDepth (q), 0);
+        EXPECT_EQ (ProcessorProbe::beginSnapshot (q), nullptr);
     }
 }
 
@@ -125,7 +126,7 @@ TEST_F (History, SelectingASlotChangesOnlyTheIgnoredRootAttributes)
 TEST_F (History, NestedTransactionsRecordOneStepAtTheOuterEnd)
 {
     edit ([] (KovraAudioProcessor& q) { q.tempo.store (100.0); });
-    const auto* olderStep = p.undoSnapshot.get();
+    const auto* olderStep = ProcessorProbe::undoSnapshot (p).get();
     const auto beforeOuter = documentText (p);
 
     p.beginEditTransaction();
@@ -138,12 +139,12 @@ TEST_F (History, NestedTransactionsRecordOneStepAtTheOuterEnd)
     EXPECT_FALSE (p.redoLastEdit());
 
     p.endEditTransaction();
-    EXPECT_EQ (p.undoSnapshot.get(), olderStep);
+    EXPECT_EQ (ProcessorProbe::undoSnapshot (p).get(), olderStep);
     EXPECT_FALSE (p.hasUndoStep());
 
     p.endEditTransaction();
     ASSERT_TRUE (p.hasUndoStep());
-    EXPECT_NE (p.undoSnapshot.get(), olderStep);
+    EXPECT_NE (ProcessorProbe::undoSnapshot (p).get(), olderStep);
 
     ASSERT_TRUE (p.undoLastEdit());
     EXPECT_EQ (documentText (p), beforeOuter);
@@ -153,17 +154,17 @@ TEST_F (History, NestedTransactionsRecordOneStepAtTheOuterEnd)
 TEST_F (History, NoOpTransactionKeepsTheUndoAndTheRedoStep)
 {
     edit ([] (KovraAudioProcessor& q) { q.tempo.store (100.0); });
-    const auto* undoStep = p.undoSnapshot.get();
+    const auto* undoStep = ProcessorProbe::undoSnapshot (p).get();
 
     edit ([] (KovraAudioProcessor& q) { ASSERT_TRUE (q.selectEditedSlot (1).wasOk()); });
-    EXPECT_EQ (p.undoSnapshot.get(), undoStep);
+    EXPECT_EQ (ProcessorProbe::undoSnapshot (p).get(), undoStep);
 
     ASSERT_TRUE (p.undoLastEdit());
-    const auto* redoStep = p.redoSnapshot.get();
+    const auto* redoStep = ProcessorProbe::redoSnapshot (p).get();
     ASSERT_NE (redoStep, nullptr);
 
     edit ([] (KovraAudioProcessor&) {});
-    EXPECT_EQ (p.redoSnapshot.get(), redoStep);
+    EXPECT_EQ (ProcessorProbe::redoSnapshot (p).get(), redoStep);
     EXPECT_TRUE (p.hasRedoStep());
 
     edit ([] (KovraAudioProcessor& q) { q.startOffset.store (2); });
@@ -215,7 +216,7 @@ TEST_F (History, AnAliasChangeIsUndoneAndRedone)
     const auto path = second.getFullPathName();
 
     edit ([&path] (KovraAudioProcessor& q) { q.setFileAlias (path, "Snare"); });
-    EXPECT_TRUE (p.undoSnapshot->aliasesChanged);
+    EXPECT_TRUE (ProcessorProbe::undoSnapshot (p)->aliasesChanged);
 
     ASSERT_TRUE (p.undoLastEdit());
     EXPECT_EQ (p.findFileAlias (path), juce::String());
@@ -229,7 +230,7 @@ TEST_F (History, UndoingAStepThatKeptTheAliasesLeavesTheAliasMapAlone)
     const auto path = second.getFullPathName();
 
     edit ([] (KovraAudioProcessor& q) { q.setSlotVolume (0, 0.5f); });
-    EXPECT_FALSE (p.undoSnapshot->aliasesChanged);
+    EXPECT_FALSE (ProcessorProbe::undoSnapshot (p)->aliasesChanged);
 
     // A rename made outside the history must not be reverted by an unrelated undo.
     p.setFileAlias (path, "Snare");
@@ -240,8 +241,8 @@ TEST_F (History, UndoingAStepThatKeptTheAliasesLeavesTheAliasMapAlone)
 
 TEST_F (History, UndoBringsBackTheSamplesOfFilesDeletedFromDisk)
 {
-    const auto slotSample = p.samples[1];
-    const auto kickSample = p.kick;
+    const auto slotSample = ProcessorProbe::samples (p)[1];
+    const auto kickSample = ProcessorProbe::kick (p);
     ASSERT_NE (slotSample, nullptr);
     ASSERT_NE (kickSample, nullptr);
 
@@ -255,10 +256,10 @@ TEST_F (History, UndoBringsBackTheSamplesOfFilesDeletedFromDisk)
 
     ASSERT_TRUE (p.undoLastEdit());
     EXPECT_EQ (p.getSamplePaths()[1], second.getFullPathName());
-    EXPECT_EQ (p.samples[1], slotSample);
+    EXPECT_EQ (ProcessorProbe::samples (p)[1], slotSample);
     EXPECT_NE (p.loadedSlotsMask.load() & 2u, 0u);
-    EXPECT_EQ (p.kickPath, kickFile.getFullPathName());
-    EXPECT_EQ (p.kick, kickSample);
+    EXPECT_EQ (ProcessorProbe::kickPath (p), kickFile.getFullPathName());
+    EXPECT_EQ (ProcessorProbe::kick (p), kickSample);
 }
 
 TEST_F (History, MarkersEditedToTheMinimumGapSurviveAnUndo)
@@ -294,7 +295,7 @@ TEST_F (History, UndoRestoresTheActiveLocalPresetOnlyWhileItIsStored)
     {
         SCOPED_TRACE (keepPreset ? "preset kept" : "preset cleared");
         KovraAudioProcessor q { false };
-        q.localPresets[3].state = std::make_unique<juce::XmlElement> ("Kovra");
+        ProcessorProbe::localPresets (q)[3].state = std::make_unique<juce::XmlElement> ("Kovra");
         q.activeLocalPreset.store (3);
 
         q.beginEditTransaction();
@@ -303,7 +304,7 @@ TEST_F (History, UndoRestoresTheActiveLocalPresetOnlyWhileItIsStored)
         q.endEditTransaction();
 
         if (! keepPreset)
-            q.localPresets.erase (3);
+            ProcessorProbe::localPresets (q).erase (3);
 
         ASSERT_TRUE (q.undoLastEdit());
         EXPECT_EQ (q.activeLocalPreset.load(), keepPreset ? 3 : -1);
@@ -322,8 +323,8 @@ TEST_F (History, ClearEditHistoryDropsEveryStepAndClosesAnOpenTransaction)
     p.startOffset.store (4);
     p.clearEditHistory();
 
-    EXPECT_EQ (p.transactionDepth, 0);
-    EXPECT_EQ (p.beginSnapshot, nullptr);
+    EXPECT_EQ (ProcessorProbe::transactionDepth (p), 0);
+    EXPECT_EQ (ProcessorProbe::beginSnapshot (p), nullptr);
     EXPECT_FALSE (p.hasUndoStep());
     EXPECT_FALSE (p.hasRedoStep());
     EXPECT_FALSE (p.undoLastEdit());
@@ -332,7 +333,7 @@ TEST_F (History, ClearEditHistoryDropsEveryStepAndClosesAnOpenTransaction)
     p.endEditTransaction();
     p.endEditTransaction();
     EXPECT_FALSE (p.hasUndoStep());
-    EXPECT_EQ (p.transactionDepth, 0);
+    EXPECT_EQ (ProcessorProbe::transactionDepth (p), 0);
 
     edit ([] (KovraAudioProcessor& q) { q.startOffset.store (6); });
     ASSERT_TRUE (p.undoLastEdit());

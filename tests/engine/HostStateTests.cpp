@@ -1,6 +1,7 @@
 #include "engine/KovraAudioProcessor.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/SessionFixtures.h"
+#include "tests/support/ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ TEST (HostState, TheBinaryBlockRoundTripsIntoAFreshProcessor)
     EXPECT_EQ (q.stateLoadCounter.load(), 1);
     EXPECT_FALSE (q.stateLoadRefused.load());
     EXPECT_FALSE (q.playing.load());
-    EXPECT_EQ (q.getDisplayName (p.samplePaths[1]), "Groove");
+    EXPECT_EQ (q.getDisplayName (ProcessorProbe::samplePaths (p)[1]), "Groove");
 }
 
 TEST (HostState, ARootInAnyCaseAndAnOlderVersionAreAccepted)
@@ -79,8 +80,8 @@ TEST (HostState, RefusedBlocksLeaveTheSessionUntouched)
         const TempFolder temp;
         KovraAudioProcessor p (false);
         buildSession (p, temp);
-        p.undoSnapshot = std::make_unique<HistorySnapshot>();
-        const auto* undo = p.undoSnapshot.get();
+        ProcessorProbe::undoSnapshot (p) = std::make_unique<HistorySnapshot>();
+        const auto* undo = ProcessorProbe::undoSnapshot (p).get();
         const auto before = sessionText (p);
 
         p.setStateInformation (block.getData(), (int) block.getSize());
@@ -88,7 +89,7 @@ TEST (HostState, RefusedBlocksLeaveTheSessionUntouched)
         EXPECT_TRUE (p.stateLoadRefused.load());
         EXPECT_EQ (p.stateLoadCounter.load(), 0);
         EXPECT_EQ (sessionText (p), before);
-        EXPECT_EQ (p.undoSnapshot.get(), undo);
+        EXPECT_EQ (ProcessorProbe::undoSnapshot (p).get(), undo);
     }
 }
 
@@ -116,16 +117,16 @@ TEST (HostState, ARestoreClearsTheEditHistory)
     juce::MemoryBlock block;
     p.getStateInformation (block);
 
-    p.undoSnapshot = p.takeSnapshot();
-    p.redoSnapshot = p.takeSnapshot();
+    ProcessorProbe::undoSnapshot (p) = p.takeSnapshot();
+    ProcessorProbe::redoSnapshot (p) = p.takeSnapshot();
     p.beginEditTransaction();
 
     p.setStateInformation (block.getData(), (int) block.getSize());
 
-    EXPECT_EQ (p.transactionDepth, 0);
-    EXPECT_EQ (p.beginSnapshot, nullptr);
-    EXPECT_EQ (p.undoSnapshot, nullptr);
-    EXPECT_EQ (p.redoSnapshot, nullptr);
+    EXPECT_EQ (ProcessorProbe::transactionDepth (p), 0);
+    EXPECT_EQ (ProcessorProbe::beginSnapshot (p), nullptr);
+    EXPECT_EQ (ProcessorProbe::undoSnapshot (p), nullptr);
+    EXPECT_EQ (ProcessorProbe::redoSnapshot (p), nullptr);
     EXPECT_FALSE (p.hasUndoStep());
     EXPECT_FALSE (p.hasRedoStep());
     EXPECT_EQ (p.stateLoadCounter.load(), 1);

@@ -2,6 +2,7 @@
 #include "engine/KovraAudioProcessor.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/SessionFixtures.h"
+#include "tests/support/ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -206,8 +207,8 @@ TEST (HostileDocuments, AreRefusedThroughTheHostStateAndTheSessionFileAlike)
             SCOPED_TRACE (juce::String (c.name) + (hostState ? " through the host state" : " through a session file"));
             auto p = std::make_shared<KovraAudioProcessor> (false);
             buildSession (*p, temp);
-            p->undoSnapshot = p->takeSnapshot();
-            const auto* undo = p->undoSnapshot.get();
+            ProcessorProbe::undoSnapshot (*p) = p->takeSnapshot();
+            const auto* undo = ProcessorProbe::undoSnapshot (*p).get();
             const auto before = sessionText (*p);
             const auto file = temp.file ("hostile.kovra");
             ASSERT_TRUE (file.replaceWithData (c.fileBytes.getData(), c.fileBytes.getSize()));
@@ -231,7 +232,7 @@ TEST (HostileDocuments, AreRefusedThroughTheHostStateAndTheSessionFileAlike)
             EXPECT_TRUE (p->stateLoadRefused.load());
             EXPECT_EQ (p->stateLoadCounter.load(), 0);
             EXPECT_EQ (sessionText (*p), before);
-            EXPECT_EQ (p->undoSnapshot.get(), undo);
+            EXPECT_EQ (ProcessorProbe::undoSnapshot (*p).get(), undo);
         }
     }
 }
@@ -247,7 +248,7 @@ TEST (HostileDocuments, ASessionFileLoadsLikeAHostRestore)
     KovraAudioProcessor p (false);
     p.playing = true;
     p.demoFilesMissing = true;
-    p.undoSnapshot = p.takeSnapshot();
+    ProcessorProbe::undoSnapshot (p) = p.takeSnapshot();
 
     EXPECT_TRUE (p.loadSessionFile (file).wasOk());
     EXPECT_EQ (sessionText (p), sessionText (source));

@@ -3,6 +3,7 @@
 #include "engine/StepCell.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/RendererProbe.h"
+#include "tests/support/ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -365,7 +366,7 @@ TEST (Lanes, CommitStartOffsetRotatesTheWorkspaceByAnEvenNumberOfSteps)
         EXPECT_EQ (RendererProbe::activeLoopBar (p), -1);
         expectCaptureWordsIdle (p);
         EXPECT_EQ (p.laneGeneration.load(), generation + 1);
-        EXPECT_EQ (p.transactionDepth, 0);
+        EXPECT_EQ (ProcessorProbe::transactionDepth (p), 0);
     }
 }
 
@@ -430,7 +431,7 @@ TEST (Lanes, SwitchingRhythmTwiceRestoresEverything)
         p.mouseQuantize.store (8);
         p.startOffset.store (7);
         p.portionCode.store (code);
-        const auto stored = p.inactiveRhythm;
+        const auto stored = ProcessorProbe::inactiveRhythm (p);
 
         p.setTriplet (true);
 
@@ -440,8 +441,8 @@ TEST (Lanes, SwitchingRhythmTwiceRestoresEverything)
         EXPECT_EQ (p.startOffset.load(), 0);
         EXPECT_TRUE (kovra::portionCodeHalfGrid (p.portionCode.load()));
         EXPECT_EQ (p.portionCode.load() & ~128, code & ~128);
-        EXPECT_EQ (p.inactiveRhythm.reference, kovra::portionCodeHalfGrid (code) ? 8 : 16);
-        EXPECT_EQ (p.inactiveRhythm.matrix, 32);
+        EXPECT_EQ (ProcessorProbe::inactiveRhythm (p).reference, kovra::portionCodeHalfGrid (code) ? 8 : 16);
+        EXPECT_EQ (ProcessorProbe::inactiveRhythm (p).matrix, 32);
         for (int i = 0; i < kovra::laneSteps; ++i)
             EXPECT_EQ (p.cells[(size_t) i].load(), kovra::encodeCell ((i / 2) % 24, 3)) << i;
         EXPECT_EQ (p.decayPoints[255].load(), 0.5f);
@@ -469,12 +470,12 @@ TEST (Lanes, SwitchingRhythmTwiceRestoresEverything)
             EXPECT_EQ (p.trailY[(size_t) i].load(), -(float) i / 512.0f) << i;
         }
 
-        EXPECT_EQ (p.inactiveRhythm.cells, stored.cells);
-        EXPECT_EQ (p.inactiveRhythm.decayPoints, stored.decayPoints);
-        EXPECT_EQ (p.inactiveRhythm.matrix, stored.matrix);
-        EXPECT_EQ (p.inactiveRhythm.reference, stored.reference);
-        EXPECT_EQ (p.inactiveRhythm.quantize, stored.quantize);
-        EXPECT_EQ (p.inactiveRhythm.offset, stored.offset);
+        EXPECT_EQ (ProcessorProbe::inactiveRhythm (p).cells, stored.cells);
+        EXPECT_EQ (ProcessorProbe::inactiveRhythm (p).decayPoints, stored.decayPoints);
+        EXPECT_EQ (ProcessorProbe::inactiveRhythm (p).matrix, stored.matrix);
+        EXPECT_EQ (ProcessorProbe::inactiveRhythm (p).reference, stored.reference);
+        EXPECT_EQ (ProcessorProbe::inactiveRhythm (p).quantize, stored.quantize);
+        EXPECT_EQ (ProcessorProbe::inactiveRhythm (p).offset, stored.offset);
     }
 }
 
@@ -519,7 +520,7 @@ TEST (Lanes, OneRhythmSwitchExchangesEveryElementBothWays)
             p.setTriplet (true);
 
         fillLanesWithMarkers (p);
-        auto& stored = p.inactiveRhythm;
+        auto& stored = ProcessorProbe::inactiveRhythm (p);
         for (size_t i = 0; i < (size_t) kovra::laneSteps; ++i)
         {
             stored.cells[i] = kovra::encodeCell (63 - (int) i % 64, 5 - (int) i % 6);
@@ -541,7 +542,7 @@ TEST (Lanes, OneRhythmSwitchExchangesEveryElementBothWays)
 
         const char* what = toTriplet ? "to triplet" : "to straight";
         expectSameLanes (liveLanes (p), storedBefore, what);
-        expectSameLanes (p.inactiveRhythm, liveBefore, what);
+        expectSameLanes (ProcessorProbe::inactiveRhythm (p), liveBefore, what);
     }
 }
 
@@ -782,8 +783,8 @@ TEST (Lanes, ResetPatternRestoresTheWorkspaceAndKeepsHiddenBars)
     expectCaptureWordsIdle (p);
 
     EXPECT_EQ (p.activeSlot.load(), 2);
-    EXPECT_EQ (p.getActiveSample(), p.samples[2]);
-    EXPECT_EQ (p.liveRetainedSet.activeSample, p.samples[2]);
+    EXPECT_EQ (p.getActiveSample(), ProcessorProbe::samples (p)[2]);
+    EXPECT_EQ (ProcessorProbe::liveRetainedSet (p).activeSample, ProcessorProbe::samples (p)[2]);
     EXPECT_EQ (p.currentFileStep.load(), -1);
     EXPECT_EQ (p.fileStepPhase.load(), 0.0f);
     EXPECT_EQ (RendererProbe::voiceCode (p), -1);

@@ -1,6 +1,7 @@
 #include "engine/PortionCode.h"
 #include "engine/StepCell.h"
 #include "tests/support/PlayRig.h"
+#include "tests/support/ProcessorProbe.h"
 
 #include <cmath>
 #include <map>
@@ -26,11 +27,11 @@ juce::String colourText (int index)
 /** Puts a document into preset n and builds its instance, as a full read does. */
 void installPreset (KovraAudioProcessor& p, int n, std::unique_ptr<juce::XmlElement> state)
 {
-    const juce::ScopedLock stateLock (p.stateLock);
-    const juce::ScopedLock bankLock (p.bankLock);
-    const juce::ScopedLock engineLock (p.engineLock);
-    const juce::ScopedLock presetsLock (p.localPresetsLock);
-    p.localPresets[n].state = std::move (state);
+    const juce::ScopedLock stateLock (ProcessorProbe::stateLock (p));
+    const juce::ScopedLock bankLock (ProcessorProbe::bankLock (p));
+    const juce::ScopedLock engineLock (ProcessorProbe::engineLock (p));
+    const juce::ScopedLock presetsLock (ProcessorProbe::localPresetsLock (p));
+    ProcessorProbe::localPresets (p)[n].state = std::move (state);
     p.buildLocalPresetInstance (n);
 }
 
@@ -298,13 +299,13 @@ TEST (LocalPresetHistory, AMidiSwitchLeavesTheUndoStepAlone)
     rig.processor.beginEditTransaction();
     rig.processor.setMatrixCell (0, 3, 2);
     rig.processor.endEditTransaction();
-    const auto* step = rig.processor.undoSnapshot.get();
+    const auto* step = ProcessorProbe::undoSnapshot (rig.processor).get();
     ASSERT_NE (step, nullptr);
 
     rig.processor.playing.store (false);
     rig.block (256, { { 5, 0 } });
     ASSERT_EQ (rig.processor.activeLocalPreset.load(), 5);
-    EXPECT_EQ (rig.processor.undoSnapshot.get(), step);
+    EXPECT_EQ (ProcessorProbe::undoSnapshot (rig.processor).get(), step);
     EXPECT_FALSE (rig.processor.hasRedoStep());
 }
 
@@ -341,7 +342,7 @@ public:
         processor.launchMode.store (1);
         processor.metronomeEnabled.store (true);
         processor.metronomeVolume.store (0.5f);
-        processor.globalPresetName = "Live";
+        ProcessorProbe::globalPresetName (processor) = "Live";
         processor.viewBank.store (3);
         processor.setFileAlias (other.getFullPathName(), "Other");
         processor.activeLocalPreset.store (-1);
@@ -412,7 +413,7 @@ void paintLanes (KovraAudioProcessor& p, int seed)
         return (float) (x - std::floor (x));
     };
     const auto trail = [&] (int i, double step, int s) { return 2.0f * level (i, step, s) - 1.0f; };
-    auto& stored = p.inactiveRhythm;
+    auto& stored = ProcessorProbe::inactiveRhythm (p);
     const int other = seed + 2;
 
     for (int i = 0; i < kovra::laneSteps; ++i)
@@ -467,7 +468,7 @@ void shapeSession (KovraAudioProcessor& p, bool preset, const TempFolder& folder
         p.sliceMarkers[t][1].store ((preset ? 0.5 : 1.5) / kovra::grid::sliceCounts[t]);
 
     paintLanes (p, preset ? 1 : 0);
-    auto& stored = p.inactiveRhythm;
+    auto& stored = ProcessorProbe::inactiveRhythm (p);
     stored.matrix = preset ? 64 : 12;
     stored.reference = preset ? 16 : 24;
     stored.quantize = preset ? 4 : 8;
@@ -558,10 +559,10 @@ struct HandedOver
     int portionCode;
 
     explicit HandedOver (const KovraAudioProcessor& p)
-        : activeSample (p.getActiveSample().get()), kick (p.kick.get()), loadedSlots (p.loadedSlotsMask.load()),
+        : activeSample (p.getActiveSample().get()), kick (ProcessorProbe::kick (p).get()), loadedSlots (p.loadedSlotsMask.load()),
           usedSlots (p.usedSlotsMask.load()), portionCode (p.portionCode.load())
     {
-        for (const auto& sample : p.samples)
+        for (const auto& sample : ProcessorProbe::samples (p))
             samples.push_back (sample.get());
     }
 };
@@ -578,7 +579,7 @@ public:
         shapeSession (processor, false, folder);
     }
 
-    const juce::XmlElement& presetDocument() const { return *processor.localPresets.at (3).state; }
+    const juce::XmlElement& presetDocument() const { return *ProcessorProbe::localPresets (processor).at (3).state; }
 };
 
 // Compared as whole documents, so a field the switch forgets cannot hide behind a fixture
@@ -603,7 +604,7 @@ TEST (LocalPresetSwitch, TakesEveryCopiedFieldOfThePreset)
             ASSERT_TRUE (p.launchLocalPreset (3));
 
         ASSERT_EQ (p.pendingLocalPreset.load(), 3);
-        const HandedOver expected (midi ? *p.localPresetInstances[3] : *p.partnerInstance);
+        const HandedOver expected (midi ? *ProcessorProbe::localPresetInstances (p)[3] : *ProcessorProbe::partnerInstance (p));
 
         // Armed recordings would write into the new pattern unless the switch ends them.
         p.captureCommand.store (kovra::encodeCell (1, 1));
@@ -671,10 +672,10 @@ TEST (LocalPresetStore, StoreKeepsNameAndColourAndCancelsItsPendingSwitch)
     p.storeLocalPreset (128);
     p.storeLocalPreset (-1);
     EXPECT_TRUE (p.hasLocalPreset (9));
-    EXPECT_NE (p.localPresetInstances[9], nullptr);
+    EXPECT_NE (ProcessorProbe::localPresetInstances (p)[9], nullptr);
     EXPECT_EQ (p.activeLocalPreset.load(), 9);
     EXPECT_EQ (p.getLocalPresetInfo (9), std::make_pair (juce::String ("Fill"), juce::String ("ff112233")));
-    EXPECT_EQ (p.localPresets.size(), 3u);
+    EXPECT_EQ (ProcessorProbe::localPresets (p).size(), 3u);
 }
 
 TEST (LocalPresetStore, ClearRemovesTheEntryAndEverythingThatPointsAtIt)
@@ -693,9 +694,9 @@ TEST (LocalPresetStore, ClearRemovesTheEntryAndEverythingThatPointsAtIt)
 
     p.clearLocalPreset (5);
     EXPECT_FALSE (p.hasLocalPreset (5));
-    EXPECT_EQ (p.localPresetInstances[5], nullptr);
+    EXPECT_EQ (ProcessorProbe::localPresetInstances (p)[5], nullptr);
     EXPECT_EQ (p.getLocalPresetInfo (5), std::make_pair (juce::String(), juce::String()));
-    EXPECT_TRUE (p.localPresets.empty());
+    EXPECT_TRUE (ProcessorProbe::localPresets (p).empty());
     EXPECT_EQ (p.pendingLocalPreset.load(), -1);
     EXPECT_EQ (p.activeLocalPreset.load(), -1);
 }
@@ -711,11 +712,11 @@ TEST (LocalPresetStore, MoveShiftsPresetsAndFreezesTheColoursTheyShowed)
 
     std::array<const KovraAudioProcessor*, 8> instances {};
     for (size_t i = 0; i < instances.size(); ++i)
-        instances[i] = p.localPresetInstances[i].get();
+        instances[i] = ProcessorProbe::localPresetInstances (p)[i].get();
 
     p.activeLocalPreset.store (5);
     p.pendingLocalPreset.store (3);
-    const std::array snapshots { &p.beginSnapshot, &p.undoSnapshot, &p.redoSnapshot, &p.partnerUndoSnapshot, &p.partnerRedoSnapshot };
+    const std::array snapshots { &ProcessorProbe::beginSnapshot (p), &ProcessorProbe::undoSnapshot (p), &ProcessorProbe::redoSnapshot (p), &ProcessorProbe::partnerUndoSnapshot (p), &ProcessorProbe::partnerRedoSnapshot (p) };
     const int before[] { 3, 4, 7, 8, -1 };
     const int after[] { 7, 3, 6, 8, -1 };
     for (size_t i = 0; i < snapshots.size(); ++i)
@@ -739,27 +740,27 @@ TEST (LocalPresetStore, MoveShiftsPresetsAndFreezesTheColoursTheyShowed)
                            Expected { 7, instances[3], "", colourText (3) } })
     {
         EXPECT_EQ (p.hasLocalPreset (e.index), e.instance != nullptr) << e.index;
-        EXPECT_EQ (p.localPresetInstances[(size_t) e.index].get(), e.instance) << e.index;
+        EXPECT_EQ (ProcessorProbe::localPresetInstances (p)[(size_t) e.index].get(), e.instance) << e.index;
         EXPECT_EQ (p.getLocalPresetInfo (e.index), std::make_pair (juce::String (e.name), e.colour)) << e.index;
     }
 
     EXPECT_EQ (p.getLocalPresetInfo (20), std::make_pair (juce::String(), juce::String())) << "outside the range nothing is frozen";
-    EXPECT_EQ (p.localPresets.size(), 6u);
+    EXPECT_EQ (ProcessorProbe::localPresets (p).size(), 6u);
     EXPECT_EQ (p.activeLocalPreset.load(), 4);
     EXPECT_EQ (p.pendingLocalPreset.load(), 7);
     for (size_t i = 0; i < snapshots.size(); ++i)
         EXPECT_EQ ((*snapshots[i])->activeLocalPreset, after[i]) << i;
 
     p.moveLocalPreset (7, 3);
-    EXPECT_EQ (p.localPresetInstances[3].get(), instances[3]);
-    EXPECT_EQ (p.localPresetInstances[4].get(), instances[4]);
+    EXPECT_EQ (ProcessorProbe::localPresetInstances (p)[3].get(), instances[3]);
+    EXPECT_EQ (ProcessorProbe::localPresetInstances (p)[4].get(), instances[4]);
     EXPECT_EQ (p.getLocalPresetInfo (3), std::make_pair (juce::String(), colourText (3)));
     EXPECT_EQ (p.activeLocalPreset.load(), 5);
 
     for (const auto& [a, b] : { std::pair { 3, 3 }, std::pair { -1, 3 }, std::pair { 3, 128 } })
     {
         p.moveLocalPreset (a, b);
-        EXPECT_EQ (p.localPresetInstances[3].get(), instances[3]);
+        EXPECT_EQ (ProcessorProbe::localPresetInstances (p)[3].get(), instances[3]);
         EXPECT_EQ (p.activeLocalPreset.load(), 5);
     }
 }
@@ -773,13 +774,13 @@ TEST (LocalPresetStore, InfoEntriesAndBanks)
     EXPECT_EQ (p.getLocalPresetInfo (33), std::make_pair (juce::String ("Named"), juce::String()));
     EXPECT_FALSE (p.hasLocalPreset (33));
     p.setLocalPresetInfo (33, "", "");
-    EXPECT_EQ (p.localPresets.count (33), 0u) << "an entry with nothing left is removed";
+    EXPECT_EQ (ProcessorProbe::localPresets (p).count (33), 0u) << "an entry with nothing left is removed";
 
     p.setLocalPresetInfo (17, "", "");
     EXPECT_TRUE (p.hasLocalPreset (17)) << "a stored preset keeps its entry";
     p.setLocalPresetInfo (128, "Out", "");
     p.setLocalPresetInfo (40, "", "ff010203");
-    EXPECT_EQ (p.localPresets.size(), 2u);
+    EXPECT_EQ (ProcessorProbe::localPresets (p).size(), 2u);
 
     for (const auto& [bank, has] : { std::pair { 0, false }, std::pair { 1, true }, std::pair { 2, false },
                                      std::pair { -1, false }, std::pair { 8, false } })
@@ -816,18 +817,18 @@ TEST (LocalPresetRead, AFullReadDecodesEachSharedFileOnce)
 
     KovraAudioProcessor p (false);
     p.applyStateXml (*document, true, nullptr);
-    const auto& instances = p.localPresetInstances;
+    const auto& instances = ProcessorProbe::localPresetInstances (p);
     for (int n : { 2, 9, 20, 21 })
         ASSERT_NE (instances[(size_t) n], nullptr) << n;
 
-    EXPECT_EQ (instances[2]->samples[0].get(), p.samples[0].get());
-    EXPECT_EQ (instances[2]->samples[1].get(), instances[9]->samples[0].get());
-    EXPECT_EQ (instances[9]->samples[1].get(), instances[20]->samples[0].get());
-    EXPECT_EQ (instances[21]->samples[0].get(), p.samples[0].get());
-    EXPECT_EQ (instances[21]->samples[1].get(), instances[2]->samples[1].get());
-    ASSERT_NE (instances[20]->kick, nullptr);
-    EXPECT_EQ (instances[21]->kick.get(), instances[20]->kick.get());
-    EXPECT_NE (p.kick.get(), instances[20]->kick.get());
+    EXPECT_EQ (ProcessorProbe::samples (*instances[2])[0].get(), ProcessorProbe::samples (p)[0].get());
+    EXPECT_EQ (ProcessorProbe::samples (*instances[2])[1].get(), ProcessorProbe::samples (*instances[9])[0].get());
+    EXPECT_EQ (ProcessorProbe::samples (*instances[9])[1].get(), ProcessorProbe::samples (*instances[20])[0].get());
+    EXPECT_EQ (ProcessorProbe::samples (*instances[21])[0].get(), ProcessorProbe::samples (p)[0].get());
+    EXPECT_EQ (ProcessorProbe::samples (*instances[21])[1].get(), ProcessorProbe::samples (*instances[2])[1].get());
+    ASSERT_NE (ProcessorProbe::kick (*instances[20]), nullptr);
+    EXPECT_EQ (ProcessorProbe::kick (*instances[21]).get(), ProcessorProbe::kick (*instances[20]).get());
+    EXPECT_NE (ProcessorProbe::kick (p).get(), ProcessorProbe::kick (*instances[20]).get());
 
     EXPECT_EQ (p.getSampleMemoryBytes(), (1100 + 1200 + 1300 + 1400 + 1500) * 2 * (juce::int64) sizeof (float));
 }

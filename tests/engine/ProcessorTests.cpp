@@ -1,5 +1,6 @@
 #include "engine/KovraAudioProcessor.h"
 #include "engine/StepCell.h"
+#include "tests/support/ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -62,11 +63,11 @@ TEST (Processor, SecondaryInstanceStartsWithDefaults)
     EXPECT_EQ (p.stateLoadCounter.load(), 0);
     EXPECT_TRUE (p.decayLaneEnabled.load());
     EXPECT_TRUE (p.demoStatus.isEmpty());
-    EXPECT_EQ (p.samplePaths.size(), 0);
+    EXPECT_EQ (ProcessorProbe::samplePaths (p).size(), 0);
     EXPECT_EQ (p.outputSampleRate, 44100.0);
     EXPECT_NEAR (p.scope->samplesPerEntry, 86.1328125, 1e-12);
-    EXPECT_EQ (p.inactiveRhythm.matrix, 24);
-    EXPECT_EQ (p.inactiveRhythm.reference, 12);
+    EXPECT_EQ (ProcessorProbe::inactiveRhythm (p).matrix, 24);
+    EXPECT_EQ (ProcessorProbe::inactiveRhythm (p).reference, 12);
 }
 
 TEST (Processor, DefaultPatternCoversFourBarsAndKeepsTheRest)

@@ -1,6 +1,7 @@
 #include "engine/KovraAudioProcessor.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/SessionFixtures.h"
+#include "tests/support/ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -227,12 +228,12 @@ TEST_F (RelinkFixture, RewritesEveryReferenceAndReloads)
 
     for (const int index : { 2, 7 })
     {
-        const auto& instance = p.localPresetInstances[(size_t) index];
+        const auto& instance = ProcessorProbe::localPresetInstances (p)[(size_t) index];
         ASSERT_NE (instance, nullptr) << index;
         EXPECT_EQ (instance->getSamplePaths(), juce::StringArray (newPath)) << index;
         EXPECT_EQ (instance->loadedSlotsMask.load(), 1u) << index;
         EXPECT_EQ (instance->getKickInfo().path, newPath) << index;
-        EXPECT_EQ (p.localPresets[index].state->getStringAttribute ("sample"), newPath) << index;
+        EXPECT_EQ (ProcessorProbe::localPresets (p)[index].state->getStringAttribute ("sample"), newPath) << index;
     }
     EXPECT_TRUE (p.getMissingFiles().size() == 1 && p.getMissingFiles()[0].path == caseTwin);
 }
@@ -253,11 +254,11 @@ TEST (Relink, EveryReferenceToTheNewFileSharesTheSampleDecodedForTheCheck)
 
     ASSERT_TRUE (p.relinkFiles ({ { oldPath, replacement }, { otherOld, replacement } }).wasOk());
 
-    ASSERT_EQ (p.samples.size(), 3u);
-    ASSERT_NE (p.samples[0], nullptr);
-    EXPECT_EQ (p.samples[1], p.samples[0]);
-    EXPECT_EQ (p.samples[2], p.samples[0]);
-    EXPECT_EQ (p.getKickInfo().kick, p.samples[0]);
-    EXPECT_TRUE (p.decodedForRead.empty());
+    ASSERT_EQ (ProcessorProbe::samples (p).size(), 3u);
+    ASSERT_NE (ProcessorProbe::samples (p)[0], nullptr);
+    EXPECT_EQ (ProcessorProbe::samples (p)[1], ProcessorProbe::samples (p)[0]);
+    EXPECT_EQ (ProcessorProbe::samples (p)[2], ProcessorProbe::samples (p)[0]);
+    EXPECT_EQ (p.getKickInfo().kick, ProcessorProbe::samples (p)[0]);
+    EXPECT_TRUE (ProcessorProbe::decodedForRead (p).empty());
 }
 } // namespace

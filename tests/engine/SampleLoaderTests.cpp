@@ -1,5 +1,6 @@
 #include "engine/KovraAudioProcessor.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -203,7 +204,7 @@ TEST (SampleLoader, CutOffFilesLoadTheFramesTheyHold)
     KovraAudioProcessor p (false);
     const auto cut = craftedWav (temp.file ("slot.wav"), 1000, 48000.0, [] (auto& b) { cutAfterFrames (b, 600); });
     EXPECT_TRUE (p.loadSlot (0, cut, false).wasOk());
-    EXPECT_EQ (p.samples[0]->audio.getNumSamples(), 600);
+    EXPECT_EQ (ProcessorProbe::samples (p)[0]->audio.getNumSamples(), 600);
 }
 
 TEST (SampleLoader, RefusesAnAiffThatDeclaresMoreFramesThanItHolds)
@@ -258,14 +259,14 @@ TEST (SampleLoader, RefusedLoadLeavesTheBankAsItWas)
     KovraAudioProcessor p (false);
     const auto good = writeRampWav (temp.file ("good.wav"), 64);
     ASSERT_TRUE (p.loadSlot (0, good, false).wasOk());
-    const auto before = p.samples[0];
+    const auto before = ProcessorProbe::samples (p)[0];
 
     const auto bad = craftedWav (temp.file ("bad.wav"), 100, 48000.0, [] (auto& b) { setRate (b, 1u); });
     const auto result = p.loadSlot (0, bad, false);
 
     EXPECT_EQ (result.getErrorMessage(), "WAV missing, unreadable or too long (120 seconds maximum).");
-    EXPECT_EQ (p.samplePaths, juce::StringArray (good.getFullPathName()));
-    EXPECT_EQ (p.samples[0], before);
+    EXPECT_EQ (ProcessorProbe::samplePaths (p), juce::StringArray (good.getFullPathName()));
+    EXPECT_EQ (ProcessorProbe::samples (p)[0], before);
     EXPECT_EQ (p.loadedSlotsMask.load(), 1u);
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "engine/StepCell.h"
 #include "tests/support/PlayRig.h"
 #include "tests/support/RendererProbe.h"
+#include "tests/support/ProcessorProbe.h"
 
 #include <functional>
 #include <random>
@@ -197,7 +198,7 @@ TEST (SequencerHost, ABlockSilencedByABusyLockIsNotAJump)
             std::atomic<bool> held { false }, release { false };
             holder = std::thread ([&]
             {
-                const juce::ScopedLock lock (rig.processor.engineLock);
+                const juce::ScopedLock lock (ProcessorProbe::engineLock (rig.processor));
                 held.store (true);
                 while (! release.load())
                     std::this_thread::yield();
@@ -506,7 +507,7 @@ TEST (SequencerLocks, EachBusyLockSilencesTheBlock)
     for (int which = 0; which < 3; ++which)
     {
         PlayRig rig;
-        juce::CriticalSection* locks[] = { &rig.processor.stateLock, &rig.processor.bankLock, &rig.processor.engineLock };
+        juce::CriticalSection* locks[] = { &ProcessorProbe::stateLock (rig.processor), &ProcessorProbe::bankLock (rig.processor), &ProcessorProbe::engineLock (rig.processor) };
         std::atomic<bool> held { false }, release { false };
         std::thread holder ([&]
         {
@@ -543,7 +544,7 @@ public:
         {
             auto instance = std::make_unique<KovraAudioProcessor> (false);
             instance->tempo.store (130.0 + preset);
-            processor.localPresetInstances[(size_t) preset] = std::move (instance);
+            ProcessorProbe::localPresetInstances (processor)[(size_t) preset] = std::move (instance);
         }
     }
 

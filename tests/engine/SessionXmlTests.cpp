@@ -4,6 +4,7 @@
 #include "tests/support/Fixtures.h"
 #include "tests/support/SessionFixtures.h"
 #include "tests/support/RendererProbe.h"
+#include "tests/support/ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -112,14 +113,14 @@ void buildRichSession (KovraAudioProcessor& p, const TempFolder& temp)
     p.setFileStep (2, 2);
     p.fileSequenceEnabled = true;
     p.setSliceMarker (5, 0.09);
-    p.inactiveRhythm.cells[0] = 0x25;
-    p.inactiveRhythm.offset = 3;
+    ProcessorProbe::inactiveRhythm (p).cells[0] = 0x25;
+    ProcessorProbe::inactiveRhythm (p).offset = 3;
     p.setFileAlias (a.getFullPathName(), "Alpha");
     p.setFileAlias (c.getFullPathName(), "Gamma");
-    p.globalPresetName = "Night set";
+    ProcessorProbe::globalPresetName (p) = "Night set";
     ASSERT_TRUE (p.activateSlot (2).wasOk());
-    p.localPresets[3] = { p.createStateXml (false), "Verse", "ffeb6363" };
-    p.localPresets[20].name = "Idea";
+    ProcessorProbe::localPresets (p)[3] = { p.createStateXml (false), "Verse", "ffeb6363" };
+    ProcessorProbe::localPresets (p)[20].name = "Idea";
     p.activeLocalPreset = 3;
     p.viewBank = 1;
 }
@@ -230,17 +231,17 @@ TEST (SessionXml, WriteReadWriteIsAFixpoint)
     EXPECT_EQ (q.tempo.load(), 133.5);
     EXPECT_EQ (q.launchMode.load(), 2);
     EXPECT_TRUE (q.kickLocked.load());
-    ASSERT_EQ (q.samplePaths.size(), 3);
-    EXPECT_TRUE (q.samplePaths[1].isEmpty());
-    EXPECT_NE (q.samples[0], nullptr);
-    EXPECT_NE (q.samples[2], nullptr);
+    ASSERT_EQ (ProcessorProbe::samplePaths (q).size(), 3);
+    EXPECT_TRUE (ProcessorProbe::samplePaths (q)[1].isEmpty());
+    EXPECT_NE (ProcessorProbe::samples (q)[0], nullptr);
+    EXPECT_NE (ProcessorProbe::samples (q)[2], nullptr);
     EXPECT_EQ (q.loadedSlotsMask.load(), 0b101u);
     EXPECT_EQ (q.activeSlot.load(), 2);
-    EXPECT_EQ (q.getActiveSample(), q.samples[2]);
-    EXPECT_NE (q.kick, nullptr);
-    EXPECT_EQ (q.fileAliases.size(), 2u);
-    EXPECT_EQ (q.globalPresetName, "Night set");
-    EXPECT_EQ (q.localPresets.size(), 2u);
+    EXPECT_EQ (q.getActiveSample(), ProcessorProbe::samples (q)[2]);
+    EXPECT_NE (ProcessorProbe::kick (q), nullptr);
+    EXPECT_EQ (ProcessorProbe::fileAliases (q).size(), 2u);
+    EXPECT_EQ (ProcessorProbe::globalPresetName (q), "Night set");
+    EXPECT_EQ (ProcessorProbe::localPresets (q).size(), 2u);
     EXPECT_EQ (q.activeLocalPreset.load(), 3);
     EXPECT_EQ (q.viewBank.load(), 1);
     EXPECT_EQ (q.getSliceMarker (5), p.getSliceMarker (5));
@@ -270,21 +271,21 @@ TEST (SessionXml, EmptyRootGivesTheDefaults)
     EXPECT_TRUE (p.sliceOrderEnabled.load() && p.repeatEnabled.load() && p.reverseLaneEnabled.load() && p.decayLaneEnabled.load());
     EXPECT_FALSE (p.dualSlices.load() || p.quantizeCursor.load() || p.fileSequenceEnabled.load());
     EXPECT_EQ (p.portionCode.load(), 1);
-    EXPECT_TRUE (p.samplePaths.isEmpty());
-    EXPECT_TRUE (p.samples.empty());
+    EXPECT_TRUE (ProcessorProbe::samplePaths (p).isEmpty());
+    EXPECT_TRUE (ProcessorProbe::samples (p).empty());
     EXPECT_EQ (p.usedSlotsMask.load(), 0u);
     EXPECT_EQ (p.activeSlot.load(), -1);
     EXPECT_EQ (p.editedSlot.load(), -1);
     EXPECT_EQ (p.getActiveSample(), nullptr);
-    EXPECT_EQ (p.kick, nullptr);
-    EXPECT_TRUE (p.kickPath.isEmpty());
-    EXPECT_FALSE (p.kickSettings.enabled);
+    EXPECT_EQ (ProcessorProbe::kick (p), nullptr);
+    EXPECT_TRUE (ProcessorProbe::kickPath (p).isEmpty());
+    EXPECT_FALSE (ProcessorProbe::kickSettings (p).enabled);
     EXPECT_EQ (p.ringtracerCount.load(), 8);
     EXPECT_EQ (p.ringtracerRadius.load(), 0.18f);
     EXPECT_EQ (p.ringtracerTrail.load(), 0.65f);
-    EXPECT_TRUE (p.fileAliases.empty());
-    EXPECT_TRUE (p.globalPresetName.isEmpty());
-    EXPECT_TRUE (p.localPresets.empty());
+    EXPECT_TRUE (ProcessorProbe::fileAliases (p).empty());
+    EXPECT_TRUE (ProcessorProbe::globalPresetName (p).isEmpty());
+    EXPECT_TRUE (ProcessorProbe::localPresets (p).empty());
     EXPECT_EQ (p.activeLocalPreset.load(), -1);
     EXPECT_EQ (p.viewBank.load(), 0);
 
@@ -301,8 +302,8 @@ TEST (SessionXml, EmptyRootGivesTheDefaults)
         EXPECT_EQ (p.decayPoints[(size_t) k].load(), 0.5f) << k;
     for (int k = 0; k <= 48; ++k)
         EXPECT_EQ (p.sliceMarkers[6][(size_t) k].load(), k / 48.0) << k;
-    EXPECT_EQ (p.inactiveRhythm.matrix, 24);
-    EXPECT_EQ (p.inactiveRhythm.offset, 0);
+    EXPECT_EQ (ProcessorProbe::inactiveRhythm (p).matrix, 24);
+    EXPECT_EQ (ProcessorProbe::inactiveRhythm (p).offset, 0);
 }
 
 //==============================================================================
@@ -347,19 +348,19 @@ TEST (SessionXml, ReaderClampsAndReplacesOutOfRangeValues)
           R"(<Kovra><File volume="nan" pitch="inf" colour="#FF00ff00"/><File volume="5" pitch="-20" loopBars="3"/><File volume="-1" pitch="7.5" loopBars="2"/></Kovra>)",
           [] (const auto& p)
           {
-              ASSERT_EQ (p.slotSettings.size(), 3u);
-              EXPECT_EQ (p.slotSettings[0].volume, 1.0f);
-              EXPECT_EQ (p.slotSettings[0].pitch, 0.0f);
-              EXPECT_EQ (p.slotSettings[0].colour, 0xff00ff00u);
-              EXPECT_EQ (p.slotSettings[1].volume, 2.0f);
-              EXPECT_EQ (p.slotSettings[1].pitch, -12.0f);
-              EXPECT_EQ (p.slotSettings[1].loopBars, 1);
-              EXPECT_EQ (p.slotSettings[2].volume, 0.0f);
-              EXPECT_EQ (p.slotSettings[2].pitch, 7.5f);
-              EXPECT_EQ (p.slotSettings[2].loopBars, 2);
+              ASSERT_EQ (ProcessorProbe::slotSettings (p).size(), 3u);
+              EXPECT_EQ (ProcessorProbe::slotSettings (p)[0].volume, 1.0f);
+              EXPECT_EQ (ProcessorProbe::slotSettings (p)[0].pitch, 0.0f);
+              EXPECT_EQ (ProcessorProbe::slotSettings (p)[0].colour, 0xff00ff00u);
+              EXPECT_EQ (ProcessorProbe::slotSettings (p)[1].volume, 2.0f);
+              EXPECT_EQ (ProcessorProbe::slotSettings (p)[1].pitch, -12.0f);
+              EXPECT_EQ (ProcessorProbe::slotSettings (p)[1].loopBars, 1);
+              EXPECT_EQ (ProcessorProbe::slotSettings (p)[2].volume, 0.0f);
+              EXPECT_EQ (ProcessorProbe::slotSettings (p)[2].pitch, 7.5f);
+              EXPECT_EQ (ProcessorProbe::slotSettings (p)[2].loopBars, 2);
           } },
         { "file portion quantised", R"(<Kovra slicesPerBar="16" matrixSlices="16"><File loopBars="4" selectedPortion="2.7"/></Kovra>)",
-          [] (const auto& p) { EXPECT_EQ (p.slotSettings[0].selectedPortion, 2.0); } },
+          [] (const auto& p) { EXPECT_EQ (ProcessorProbe::slotSettings (p)[0].selectedPortion, 2.0); } },
         { "file steps", R"(<Kovra><FileSequence enabled="1"><FileStep index="-2"/><FileStep index="20"/><FileStep/><FileStep index="7"/></FileSequence></Kovra>)",
           [] (const auto& p)
           {
@@ -390,7 +391,7 @@ TEST (SessionXml, ReaderClampsAndReplacesOutOfRangeValues)
           R"(<Kovra><InactiveRhythm matrix="16" reference="12" quantize="12" offset="200"><Step/><Step cell="127"/><ReverseStep on="1"/><FileStep index="99"/><Point value="nan" x="inf" y="-3"/></InactiveRhythm></Kovra>)",
           [] (const auto& p)
           {
-              const auto& r = p.inactiveRhythm;
+              const auto& r = ProcessorProbe::inactiveRhythm (p);
               EXPECT_EQ (r.matrix, 24);
               EXPECT_EQ (r.reference, 12);
               EXPECT_EQ (r.quantize, 16);
@@ -408,26 +409,26 @@ TEST (SessionXml, ReaderClampsAndReplacesOutOfRangeValues)
         { "inactive rhythm while triplet", R"(<Kovra triplet="1"><InactiveRhythm matrix="16" reference="12" quantize="8" offset="200"/></Kovra>)",
           [] (const auto& p)
           {
-              const auto& r = p.inactiveRhythm;
+              const auto& r = ProcessorProbe::inactiveRhythm (p);
               EXPECT_EQ (r.matrix, 16);
               EXPECT_EQ (r.reference, 16);
               EXPECT_EQ (r.quantize, 8);
               EXPECT_EQ (r.offset, 63);
           } },
         { "inactive matrix of the live mode", R"(<Kovra triplet="1"><InactiveRhythm matrix="12" reference="8"/></Kovra>)",
-          [] (const auto& p) { EXPECT_EQ (p.inactiveRhythm.matrix, 16); EXPECT_EQ (p.inactiveRhythm.reference, 8); } },
+          [] (const auto& p) { EXPECT_EQ (ProcessorProbe::inactiveRhythm (p).matrix, 16); EXPECT_EQ (ProcessorProbe::inactiveRhythm (p).reference, 8); } },
         { "kick settings through the setter", R"(<Kovra><Kick path="" enabled="1" volume="9" triggerBeats="3" out="nan"/></Kovra>)",
           [] (const auto& p)
           {
-              EXPECT_TRUE (p.kickPath.isEmpty());
-              EXPECT_FALSE (p.kickSettings.enabled);
-              EXPECT_EQ (p.kickSettings.volume, 1.0f);
+              EXPECT_TRUE (ProcessorProbe::kickPath (p).isEmpty());
+              EXPECT_FALSE (ProcessorProbe::kickSettings (p).enabled);
+              EXPECT_EQ (ProcessorProbe::kickSettings (p).volume, 1.0f);
           } },
         { "kick settings clamped", R"(<Kovra><Kick path="" enabled="1" volume="9" triggerBeats="3"/></Kovra>)", [] (const auto& p)
           {
-              EXPECT_TRUE (p.kickSettings.enabled);
-              EXPECT_EQ (p.kickSettings.volume, 4.0f);
-              EXPECT_EQ (p.kickSettings.triggerBeats, 1);
+              EXPECT_TRUE (ProcessorProbe::kickSettings (p).enabled);
+              EXPECT_EQ (ProcessorProbe::kickSettings (p).volume, 4.0f);
+              EXPECT_EQ (ProcessorProbe::kickSettings (p).triggerBeats, 1);
           } },
         { "active slot outside the bank", R"(<Kovra activeSlot="9"><File path="/nonexistent/a.wav"/></Kovra>)", [] (const auto& p)
           {
@@ -474,7 +475,7 @@ TEST (SessionXml, ElementsWithoutAttributesReadAsTheDefaults)
               + "</InactiveRhythm>",
           [] (const auto& p)
           {
-              const auto& r = p.inactiveRhythm;
+              const auto& r = ProcessorProbe::inactiveRhythm (p);
               EXPECT_EQ (r.matrix, 24);
               EXPECT_EQ (r.reference, 12);
               EXPECT_EQ (r.quantize, 16);
@@ -503,14 +504,14 @@ TEST (SessionXml, ElementsWithoutAttributesReadAsTheDefaults)
         { "Kick", "<Kick/>",
           [] (const auto& p)
           {
-              EXPECT_EQ (p.kick, nullptr);
-              EXPECT_TRUE (p.kickPath.isEmpty());
-              EXPECT_FALSE (p.kickSettings.enabled);
-              EXPECT_EQ (p.kickSettings.volume, 1.0f);
-              EXPECT_EQ (p.kickSettings.in, 0.0f);
-              EXPECT_EQ (p.kickSettings.out, 100.0f);
-              EXPECT_EQ (p.kickSettings.pitch, 0.0f);
-              EXPECT_EQ (p.kickSettings.triggerBeats, 1);
+              EXPECT_EQ (ProcessorProbe::kick (p), nullptr);
+              EXPECT_TRUE (ProcessorProbe::kickPath (p).isEmpty());
+              EXPECT_FALSE (ProcessorProbe::kickSettings (p).enabled);
+              EXPECT_EQ (ProcessorProbe::kickSettings (p).volume, 1.0f);
+              EXPECT_EQ (ProcessorProbe::kickSettings (p).in, 0.0f);
+              EXPECT_EQ (ProcessorProbe::kickSettings (p).out, 100.0f);
+              EXPECT_EQ (ProcessorProbe::kickSettings (p).pitch, 0.0f);
+              EXPECT_EQ (ProcessorProbe::kickSettings (p).triggerBeats, 1);
           } },
         { "DecayLane", "<DecayLane>" + bare ("Point", 256) + "</DecayLane>",
           [] (const auto& p)
@@ -553,9 +554,9 @@ TEST (SessionXml, ElementsWithoutAttributesReadAsTheDefaults)
         { "File", bare ("File", 2),
           [] (const auto& p)
           {
-              EXPECT_EQ (p.samplePaths, juce::StringArray ("", ""));
-              ASSERT_EQ (p.slotSettings.size(), 2u);
-              for (const auto& s : p.slotSettings)
+              EXPECT_EQ (ProcessorProbe::samplePaths (p), juce::StringArray ("", ""));
+              ASSERT_EQ (ProcessorProbe::slotSettings (p).size(), 2u);
+              for (const auto& s : ProcessorProbe::slotSettings (p))
               {
                   EXPECT_EQ (s.volume, 1.0f);
                   EXPECT_EQ (s.loopBars, 1);
@@ -586,14 +587,14 @@ TEST (SessionXml, ElementsWithoutAttributesReadAsTheDefaults)
         { "LocalPresets", "<LocalPresets><Slot><Kovra/></Slot><Slot index=\"5\"><Kovra/></Slot></LocalPresets>",
           [] (const auto& p)
           {
-              ASSERT_EQ (p.localPresets.size(), 1u);
-              EXPECT_EQ (p.localPresets.count (5), 1u);
-              EXPECT_TRUE (p.localPresets.at (5).name.isEmpty());
-              EXPECT_TRUE (p.localPresets.at (5).colour.isEmpty());
+              ASSERT_EQ (ProcessorProbe::localPresets (p).size(), 1u);
+              EXPECT_EQ (ProcessorProbe::localPresets (p).count (5), 1u);
+              EXPECT_TRUE (ProcessorProbe::localPresets (p).at (5).name.isEmpty());
+              EXPECT_TRUE (ProcessorProbe::localPresets (p).at (5).colour.isEmpty());
               EXPECT_EQ (p.activeLocalPreset.load(), -1);
               EXPECT_EQ (p.viewBank.load(), 0);
           } },
-        { "FileAliases", "<FileAliases><Alias/></FileAliases>", [] (const auto& p) { EXPECT_TRUE (p.fileAliases.empty()); } },
+        { "FileAliases", "<FileAliases><Alias/></FileAliases>", [] (const auto& p) { EXPECT_TRUE (ProcessorProbe::fileAliases (p).empty()); } },
     };
 
     for (const auto& c : cases)
@@ -602,10 +603,10 @@ TEST (SessionXml, ElementsWithoutAttributesReadAsTheDefaults)
         const TempFolder temp;
         KovraAudioProcessor p (false);
         buildRichSession (p, temp);
-        p.inactiveRhythm.matrix = 12;
-        p.inactiveRhythm.reference = 8;
-        p.inactiveRhythm.quantize = 4;
-        p.localPresets[5].name = "Stale";
+        ProcessorProbe::inactiveRhythm (p).matrix = 12;
+        ProcessorProbe::inactiveRhythm (p).reference = 8;
+        ProcessorProbe::inactiveRhythm (p).quantize = 4;
+        ProcessorProbe::localPresets (p)[5].name = "Stale";
         p.viewBank = 6;
 
         read (p, "<Kovra>" + c.xml + "</Kovra>");
@@ -621,8 +622,8 @@ TEST (SessionXml, CountedChildrenStopAtTheirLimits)
 
     KovraAudioProcessor p (false);
     read (p, "<Kovra>" + files + "</Kovra>");
-    EXPECT_EQ (p.samplePaths.size(), 16);
-    EXPECT_EQ (p.samplePaths[15], "/nonexistent/f15.wav");
+    EXPECT_EQ (ProcessorProbe::samplePaths (p).size(), 16);
+    EXPECT_EQ (ProcessorProbe::samplePaths (p)[15], "/nonexistent/f15.wav");
     EXPECT_EQ (p.usedSlotsMask.load(), 0xffffu);
 
     read (p, R"(<Kovra editedSlot="5"><File path="/x/a.wav"/><File path="/x/b.wav"/><File path="/x/c.wav"/></Kovra>)");
@@ -781,8 +782,8 @@ TEST (SessionXml, PlainModeKeepsLaunchModeAndALockedKick)
     KovraAudioProcessor p (false);
     ASSERT_TRUE (p.loadKick (writeDcWav (temp.file ("kick.wav"), 32, 1000.0, 1)).wasOk());
     p.setKickSettings ({ true, 2, 0.5f, 0.0f, 100.0f, 0.0f });
-    const auto kick = p.kick;
-    const auto kickPath = p.kickPath;
+    const auto kick = ProcessorProbe::kick (p);
+    const auto kickPath = ProcessorProbe::kickPath (p);
     p.launchMode = 0;
     p.kickLocked = true;
 
@@ -790,15 +791,15 @@ TEST (SessionXml, PlainModeKeepsLaunchModeAndALockedKick)
     read (p, other, false);
     EXPECT_EQ (p.launchMode.load(), 0);
     EXPECT_TRUE (p.kickLocked.load());
-    EXPECT_EQ (p.kick, kick);
-    EXPECT_EQ (p.kickPath, kickPath);
-    EXPECT_TRUE (p.kickSettings.enabled);
-    EXPECT_EQ (p.kickSettings.volume, 0.5f);
+    EXPECT_EQ (ProcessorProbe::kick (p), kick);
+    EXPECT_EQ (ProcessorProbe::kickPath (p), kickPath);
+    EXPECT_TRUE (ProcessorProbe::kickSettings (p).enabled);
+    EXPECT_EQ (ProcessorProbe::kickSettings (p).volume, 0.5f);
 
     p.kickLocked = false;
     read (p, other, false);
-    EXPECT_EQ (p.kick, nullptr);
-    EXPECT_EQ (p.kickSettings.volume, 3.0f);
+    EXPECT_EQ (ProcessorProbe::kick (p), nullptr);
+    EXPECT_EQ (ProcessorProbe::kickSettings (p).volume, 3.0f);
 
     HistorySnapshot snapshot;
     snapshot.state = parse (other);
@@ -821,28 +822,28 @@ TEST (SessionXml, SnapshotModeReusesTheSnapshotsSamples)
 
     HistorySnapshot snapshot;
     snapshot.state = p.createStateXml (false);
-    snapshot.samplePaths = p.samplePaths;
-    snapshot.samples = p.samples;
-    snapshot.kick = p.kick;
+    snapshot.samplePaths = ProcessorProbe::samplePaths (p);
+    snapshot.samples = ProcessorProbe::samples (p);
+    snapshot.kick = ProcessorProbe::kick (p);
 
     read (p, "<Kovra/>");
     ASSERT_TRUE (a.deleteFile() && b.deleteFile() && kickFile.deleteFile());
 
     p.applyStateXml (*snapshot.state, false, &snapshot);
-    ASSERT_EQ (p.samples.size(), 2u);
-    EXPECT_EQ (p.samples[0], snapshot.samples[0]);
-    EXPECT_EQ (p.samples[1], snapshot.samples[1]);
+    ASSERT_EQ (ProcessorProbe::samples (p).size(), 2u);
+    EXPECT_EQ (ProcessorProbe::samples (p)[0], snapshot.samples[0]);
+    EXPECT_EQ (ProcessorProbe::samples (p)[1], snapshot.samples[1]);
     EXPECT_EQ (p.loadedSlotsMask.load(), 0b11u);
-    EXPECT_EQ (p.kick, snapshot.kick);
-    EXPECT_EQ (p.kickPath, kickFile.getFullPathName());
+    EXPECT_EQ (ProcessorProbe::kick (p), snapshot.kick);
+    EXPECT_EQ (ProcessorProbe::kickPath (p), kickFile.getFullPathName());
 
     // A path that matches a decoded one only in letter case names another file.
     auto renamed = std::make_unique<juce::XmlElement> (*snapshot.state);
     renamed->getChildByName ("File")->setAttribute ("path", upper.getFullPathName());
     p.applyStateXml (*renamed, false, &snapshot);
-    ASSERT_NE (p.samples[0], nullptr);
-    EXPECT_NE (p.samples[0], snapshot.samples[0]);
-    EXPECT_EQ (p.samples[1], snapshot.samples[1]);
+    ASSERT_NE (ProcessorProbe::samples (p)[0], nullptr);
+    EXPECT_NE (ProcessorProbe::samples (p)[0], snapshot.samples[0]);
+    EXPECT_EQ (ProcessorProbe::samples (p)[1], snapshot.samples[1]);
 }
 
 TEST (SessionXml, ModesAndTheTransportCounterAndHistory)
@@ -861,12 +862,12 @@ TEST (SessionXml, ModesAndTheTransportCounterAndHistory)
         SCOPED_TRACE (mode.name);
         KovraAudioProcessor p (false);
         p.setFileAlias ("/x/a.wav", "Alpha");
-        p.globalPresetName = "Name";
-        p.localPresets[1].name = "One";
-        p.undoSnapshot = std::make_unique<HistorySnapshot>();
-        p.redoSnapshot = std::make_unique<HistorySnapshot>();
-        const auto* undo = p.undoSnapshot.get();
-        const auto* redo = p.redoSnapshot.get();
+        ProcessorProbe::globalPresetName (p) = "Name";
+        ProcessorProbe::localPresets (p)[1].name = "One";
+        ProcessorProbe::undoSnapshot (p) = std::make_unique<HistorySnapshot>();
+        ProcessorProbe::redoSnapshot (p) = std::make_unique<HistorySnapshot>();
+        const auto* undo = ProcessorProbe::undoSnapshot (p).get();
+        const auto* redo = ProcessorProbe::redoSnapshot (p).get();
         p.playing = true;
         p.pendingLocalPreset = 4;
         p.switchScheduled = true;
@@ -884,8 +885,8 @@ TEST (SessionXml, ModesAndTheTransportCounterAndHistory)
 
         EXPECT_EQ (p.playing.load(), mode.keepsPlaying);
         EXPECT_EQ (p.stateLoadCounter.load(), 0);
-        EXPECT_EQ (p.undoSnapshot.get(), undo);
-        EXPECT_EQ (p.redoSnapshot.get(), redo);
+        EXPECT_EQ (ProcessorProbe::undoSnapshot (p).get(), undo);
+        EXPECT_EQ (ProcessorProbe::redoSnapshot (p).get(), redo);
         EXPECT_EQ (p.pendingLocalPreset.load(), -1);
         EXPECT_FALSE (p.switchScheduled || p.switchFromPreset);
         EXPECT_EQ (p.captureCommand.load(), -1);
@@ -894,9 +895,9 @@ TEST (SessionXml, ModesAndTheTransportCounterAndHistory)
         EXPECT_EQ (p.decayCaptureValue.load(), -1.0f);
         EXPECT_FALSE (RendererProbe::voiceActive (p));
         EXPECT_NE (p.laneGeneration.load(), generation);
-        EXPECT_EQ (p.fileAliases.empty(), mode.full);
-        EXPECT_EQ (p.globalPresetName.isEmpty(), mode.full);
-        EXPECT_EQ (p.localPresets.empty(), mode.full);
+        EXPECT_EQ (ProcessorProbe::fileAliases (p).empty(), mode.full);
+        EXPECT_EQ (ProcessorProbe::globalPresetName (p).isEmpty(), mode.full);
+        EXPECT_EQ (ProcessorProbe::localPresets (p).empty(), mode.full);
     }
 }
 
@@ -927,10 +928,10 @@ TEST (SessionXml, DecodedSlotsNameTheirFileAsLoadSlotDoes)
         KovraAudioProcessor p (false);
         read (p, "<Kovra><File path=\"" + written + "\"/><Kick path=\"" + written + "\"/></Kovra>");
 
-        ASSERT_EQ (p.samplePaths.size(), 1);
-        ASSERT_EQ (p.samples[0] != nullptr, c.decodes);
+        ASSERT_EQ (ProcessorProbe::samplePaths (p).size(), 1);
+        ASSERT_EQ (ProcessorProbe::samples (p)[0] != nullptr, c.decodes);
         const auto stored = c.decodes ? full : written;
-        EXPECT_EQ (p.samplePaths[0], stored);
+        EXPECT_EQ (ProcessorProbe::samplePaths (p)[0], stored);
         EXPECT_EQ (p.getKickInfo().path, stored);
         EXPECT_EQ (p.createStateXml (false)->getChildByName ("File")->getStringAttribute ("path"), stored);
 
@@ -943,11 +944,11 @@ TEST (SessionXml, DecodedSlotsNameTheirFileAsLoadSlotDoes)
 
         if (c.decodes)
         {
-            p.setFileAlias (p.samplePaths[0], "Groove");
-            EXPECT_EQ (p.getDisplayName (p.samplePaths[0]), "Groove");
+            p.setFileAlias (ProcessorProbe::samplePaths (p)[0], "Groove");
+            EXPECT_EQ (p.getDisplayName (ProcessorProbe::samplePaths (p)[0]), "Groove");
 
             p.addBankFile (wav);
-            EXPECT_EQ (p.samplePaths, juce::StringArray (full));
+            EXPECT_EQ (ProcessorProbe::samplePaths (p), juce::StringArray (full));
         }
     }
 
@@ -964,14 +965,14 @@ TEST (SessionXml, OneReadDecodesEachFileOnce)
     read (p, "<Kovra version=\"28\"><Kick path=\"" + path + "\"/>" + file + file + file
                  + "<LocalPresets><Slot index=\"0\"><Kovra version=\"28\">" + file + "</Kovra></Slot></LocalPresets></Kovra>");
 
-    ASSERT_EQ (p.samples.size(), 3u);
-    ASSERT_NE (p.samples[0], nullptr);
-    EXPECT_EQ (p.samples[1], p.samples[0]);
-    EXPECT_EQ (p.samples[2], p.samples[0]);
-    EXPECT_EQ (p.getKickInfo().kick, p.samples[0]);
-    ASSERT_NE (p.localPresetInstances[0], nullptr);
-    EXPECT_EQ (p.localPresetInstances[0]->samples[0], p.samples[0]);
-    EXPECT_TRUE (p.decodedForRead.empty());
+    ASSERT_EQ (ProcessorProbe::samples (p).size(), 3u);
+    ASSERT_NE (ProcessorProbe::samples (p)[0], nullptr);
+    EXPECT_EQ (ProcessorProbe::samples (p)[1], ProcessorProbe::samples (p)[0]);
+    EXPECT_EQ (ProcessorProbe::samples (p)[2], ProcessorProbe::samples (p)[0]);
+    EXPECT_EQ (p.getKickInfo().kick, ProcessorProbe::samples (p)[0]);
+    ASSERT_NE (ProcessorProbe::localPresetInstances (p)[0], nullptr);
+    EXPECT_EQ (ProcessorProbe::samples (*ProcessorProbe::localPresetInstances (p)[0])[0], ProcessorProbe::samples (p)[0]);
+    EXPECT_TRUE (ProcessorProbe::decodedForRead (p).empty());
 }
 
 //==============================================================================
@@ -994,11 +995,11 @@ TEST (SessionXml, MetadataIsWrittenForDecodedFilesAndRememberedForMissingOnes)
         <LocalPresets><Slot index="0"><Kovra version="28"><kick path="/gone/kick.wav" fileBytes="77"/></Kovra></Slot></LocalPresets>
     </Kovra>)");
 
-    ASSERT_EQ (p.fileMetadata.count ("/gone/big.wav"), 1u);
-    EXPECT_EQ (p.fileMetadata["/gone/big.wav"].fileBytes, 5000000000LL);
-    EXPECT_EQ (p.fileMetadata["/gone/kick.wav"].fileBytes, 77);
-    EXPECT_EQ (p.fileMetadata["/gone/kick.wav"].durationSeconds, 0.0);
-    EXPECT_EQ (p.fileMetadata.count ("/gone/none.wav"), 0u);
+    ASSERT_EQ (ProcessorProbe::fileMetadata (p).count ("/gone/big.wav"), 1u);
+    EXPECT_EQ (ProcessorProbe::fileMetadata (p)["/gone/big.wav"].fileBytes, 5000000000LL);
+    EXPECT_EQ (ProcessorProbe::fileMetadata (p)["/gone/kick.wav"].fileBytes, 77);
+    EXPECT_EQ (ProcessorProbe::fileMetadata (p)["/gone/kick.wav"].durationSeconds, 0.0);
+    EXPECT_EQ (ProcessorProbe::fileMetadata (p).count ("/gone/none.wav"), 0u);
 
     const auto doc = p.createStateXml (false);
     const auto* big = doc->getChildByName ("File");
@@ -1008,13 +1009,13 @@ TEST (SessionXml, MetadataIsWrittenForDecodedFilesAndRememberedForMissingOnes)
 
     // Entries are never removed by a later document.
     read (p, "<Kovra/>");
-    EXPECT_EQ (p.fileMetadata.count ("/gone/big.wav"), 1u);
+    EXPECT_EQ (ProcessorProbe::fileMetadata (p).count ("/gone/big.wav"), 1u);
 }
 
 TEST (SessionXml, LocalPresetsAreReadIntoTheMap)
 {
     KovraAudioProcessor p (false);
-    p.localPresets[50].name = "old";
+    ProcessorProbe::localPresets (p)[50].name = "old";
     read (p, R"(<Kovra>
         <LocalPresets selected="20">
             <Slot index="128" name="too high"/>
@@ -1026,14 +1027,14 @@ TEST (SessionXml, LocalPresetsAreReadIntoTheMap)
         </LocalPresets>
     </Kovra>)");
 
-    ASSERT_EQ (p.localPresets.size(), 2u);
-    EXPECT_EQ (p.localPresets[20].name, "only a name");
-    EXPECT_EQ (p.localPresets[20].state, nullptr);
-    EXPECT_EQ (p.localPresets[7].name, "");
-    EXPECT_EQ (p.localPresets[7].colour, "ff112233");
-    ASSERT_NE (p.localPresets[7].state, nullptr);
-    EXPECT_EQ (p.localPresets[7].state->getStringAttribute ("tempo"), "90.0");
-    EXPECT_EQ (p.localPresets[7].state->getNumChildElements(), 0);
+    ASSERT_EQ (ProcessorProbe::localPresets (p).size(), 2u);
+    EXPECT_EQ (ProcessorProbe::localPresets (p)[20].name, "only a name");
+    EXPECT_EQ (ProcessorProbe::localPresets (p)[20].state, nullptr);
+    EXPECT_EQ (ProcessorProbe::localPresets (p)[7].name, "");
+    EXPECT_EQ (ProcessorProbe::localPresets (p)[7].colour, "ff112233");
+    ASSERT_NE (ProcessorProbe::localPresets (p)[7].state, nullptr);
+    EXPECT_EQ (ProcessorProbe::localPresets (p)[7].state->getStringAttribute ("tempo"), "90.0");
+    EXPECT_EQ (ProcessorProbe::localPresets (p)[7].state->getNumChildElements(), 0);
     EXPECT_EQ (p.activeLocalPreset.load(), -1);
     EXPECT_EQ (p.viewBank.load(), 1);
 

@@ -2,6 +2,7 @@
 
 #include "engine/KovraAudioProcessor.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ inline void buildSession (KovraAudioProcessor& p, const TempFolder& temp)
     p.setMatrixCell (7, 9, 4);
     p.metronomeEnabled = true;
     p.setFileAlias (wav.getFullPathName(), "Groove");
-    p.globalPresetName = "Set";
-    p.localPresets[5] = { p.createStateXml (false), "Five", {} };
+    ProcessorProbe::globalPresetName (p) = "Set";
+    ProcessorProbe::localPresets (p)[5] = { p.createStateXml (false), "Five", {} };
 }
 } // namespace kovra::test

@@ -5,6 +5,7 @@
 #include "tools/MpcGeometry.h"
 #include "tools/MpcPanel.h"
 #include "tools/MpcWindow.h"
+#include "tests/support/ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +89,7 @@ struct MpcFixture
     void expectIdle() const
     {
         EXPECT_EQ (rig.processor.captureCommand.load(), -1);
-        EXPECT_EQ (rig.processor.transactionDepth, 0);
+        EXPECT_EQ (ProcessorProbe::transactionDepth (rig.processor), 0);
 
         // An audio thread still rendering may raise captureActive once more from the command it
         // read just before the release; it lowers it again at its next step.
@@ -198,7 +199,7 @@ TEST (MpcPanel, EveryWayACaptureEndsLeavesTheWordsIdleAndAtMostOneStep)
         const auto before = f.cells();
 
         f.mouse.down (f.padCentre (7));
-        ASSERT_EQ (f.rig.processor.transactionDepth, 1) << c.name;
+        ASSERT_EQ (ProcessorProbe::transactionDepth (f.rig.processor), 1) << c.name;
         c.end (f);
 
         f.expectIdle();
@@ -241,7 +242,7 @@ TEST (MpcPanel, OtherSliceCountsCoverThePadsAndIgnorePresses)
     f.rig.processor.matrixSlices.store (32);
     f.mouse.down (f.padCentre (3));
     EXPECT_EQ (f.rig.processor.captureCommand.load(), -1);
-    EXPECT_EQ (f.rig.processor.transactionDepth, 0);
+    EXPECT_EQ (ProcessorProbe::transactionDepth (f.rig.processor), 0);
     f.mouse.up (f.padCentre (3));
 
     const auto image = f.panel.createComponentSnapshot (f.panel.getLocalBounds(), true, 1.0f);

@@ -5,6 +5,7 @@
 #include "tools/OrbitGeometry.h"
 #include "tools/OrbitPanel.h"
 #include "tools/OrbitWindow.h"
+#include "tests/support/ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -118,7 +119,7 @@ TEST (OrbitPanel, RecordedCircleWritesFileStepsAndTrajectoryAsOneStep)
     }
 
     EXPECT_EQ (p.ringtracerCursorFile.load(), -1);
-    EXPECT_EQ (p.transactionDepth, 0);
+    EXPECT_EQ (ProcessorProbe::transactionDepth (p), 0);
 
     const int steps = 8 * p.workspaceBars.load();
     int recordedSteps = 0;
@@ -152,7 +153,7 @@ TEST (OrbitPanel, FastGridStrokeFillsTheGapButNotWhereItLeftTheGrid)
     const auto steps = f.fileSteps();
     const std::vector<int> expected { 0, 1, 2, 3, 4, 0, 0, 0, 0, 1 };
     EXPECT_EQ (std::vector<int> (steps.begin(), steps.begin() + 10), expected);
-    EXPECT_EQ (f.rig.processor.transactionDepth, 0);
+    EXPECT_EQ (ProcessorProbe::transactionDepth (f.rig.processor), 0);
     ASSERT_TRUE (f.rig.processor.undoLastEdit());
     EXPECT_EQ (f.fileSteps(), std::vector<int> (48, 0));
 }
@@ -176,7 +177,7 @@ TEST (OrbitPanel, ClearIsOneStepAndSetupWithTheDefaultsIsNone)
     EXPECT_EQ (p.ringtracerCount.load(), 8);
     EXPECT_EQ (p.ringtracerRadius.load(), 0.18f);
     EXPECT_EQ (p.ringtracerTrail.load(), 0.65f);
-    EXPECT_EQ (p.transactionDepth, 0);
+    EXPECT_EQ (ProcessorProbe::transactionDepth (p), 0);
 }
 
 TEST (OrbitPanel, SetupRaisesAFileCountBelowTheFilesInUse)
@@ -191,7 +192,7 @@ TEST (OrbitPanel, SetupRaisesAFileCountBelowTheFilesInUse)
 
     EXPECT_EQ (p.ringtracerCount.load(), 12);
     EXPECT_TRUE (p.hasUndoStep());
-    EXPECT_EQ (p.transactionDepth, 0);
+    EXPECT_EQ (ProcessorProbe::transactionDepth (p), 0);
 }
 
 TEST (OrbitPanel, GesturesEndWithTheWindowAndTheFileMode)
@@ -202,7 +203,7 @@ TEST (OrbitPanel, GesturesEndWithTheWindowAndTheFileMode)
         ASSERT_EQ (f.rig.processor.ringtracerCursorFile.load(), 0);
         f.window->closeButtonPressed();
         EXPECT_EQ (f.rig.processor.ringtracerCursorFile.load(), -1);
-        EXPECT_EQ (f.rig.processor.transactionDepth, 0);
+        EXPECT_EQ (ProcessorProbe::transactionDepth (f.rig.processor), 0);
         EXPECT_FALSE (f.window->isVisible());
     }
     {
@@ -211,7 +212,7 @@ TEST (OrbitPanel, GesturesEndWithTheWindowAndTheFileMode)
         f.rig.processor.fileSequenceEnabled.store (false);
         kovra::test::pumpMessages (120);
         EXPECT_EQ (f.rig.processor.ringtracerCursorFile.load(), -1);
-        EXPECT_EQ (f.rig.processor.transactionDepth, 0);
+        EXPECT_EQ (ProcessorProbe::transactionDepth (f.rig.processor), 0);
         f.mouse.up (f.circlePoint (0.0f, -0.77f));
     }
 }

@@ -3,6 +3,7 @@
 #include "tests/tools/ToolTestSupport.h"
 #include "tools/MpcGeometry.h"
 #include "tools/OrbitGeometry.h"
+#include "tests/support/ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -151,13 +152,13 @@ TEST (ToolWindowFrame, ClosingTheEditorMidGestureDeletesEveryWindowAndLeavesEver
                                       juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &ring, &ring,
                                       now, circle.getCentre(), now, 1, false));
     ASSERT_EQ (p.ringtracerCursorFile.load(), 0);
-    ASSERT_EQ (p.transactionDepth, 2);
+    ASSERT_EQ (ProcessorProbe::transactionDepth (p), 2);
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
     rig.close();
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 2000.0);
 
-    EXPECT_EQ (p.transactionDepth, 0);
+    EXPECT_EQ (ProcessorProbe::transactionDepth (p), 0);
     EXPECT_EQ (p.captureCommand.load(), -1);
     EXPECT_FALSE (p.captureActive.load());
     EXPECT_EQ (p.ringtracerCursorFile.load(), -1);
