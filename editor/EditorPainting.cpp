@@ -56,8 +56,11 @@ void KovraAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
     g.setColour (outlineColour);
 
     if (g.clipRegionIntersects (v.expanded (1)))
+    {
+        const RegionClip clip (g, v.expanded (1));
         g.drawRoundedRectangle ((float) v.getX() + 0.5f, (float) v.getY() + 0.5f, (float) std::max (0, v.getWidth() - 1),
                                 (float) std::max (0, v.getHeight() - 1), 6.0f, 1.0f);
+    }
 
     // Stroking a connector costs as much as a lane: only where this paint reaches it.
     const juce::PathStrokeType connectorStroke (1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
@@ -245,7 +248,7 @@ void KovraAudioProcessorEditor::drawKickLane (juce::Graphics& g)
     {
         const float x = (float) (k.getX() + 6) + (float) std::max (0, k.getWidth() - 12) * phase;
         g.setColour (colour (kovra::palette::text));
-        g.drawLine (x, (float) k.getY() + 15.0f, x, (float) k.getY() + 35.0f);
+        drawLineInRegion (g, { x, (float) k.getY() + 15.0f, x, (float) k.getY() + 35.0f }, 1.0f);
     }
 }
 
@@ -344,7 +347,7 @@ void KovraAudioProcessorEditor::drawMatrixPlayhead (juce::Graphics& g)
     const auto m = matrixArea;
     const float x = matrixPlayheadX (m, phase);
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xa6));
-    g.drawLine (x, (float) m.getY() + 3.0f, x, (float) m.getBottom(), 1.5f);
+    drawLineInRegion (g, { x, (float) m.getY() + 3.0f, x, (float) m.getBottom() }, 1.5f);
 }
 
 void KovraAudioProcessorEditor::drawCursorCell (juce::Graphics& g)
@@ -359,11 +362,16 @@ void KovraAudioProcessorEditor::drawCursorCell (juce::Graphics& g)
     const double right = processor.getSliceMarker (s + (dual ? 2 : 1));
     const auto base = colour (gestureCode == 1 ? kovra::palette::recording : kovra::palette::accent);
 
-    g.setColour (base.withAlpha ((juce::uint8) 0x4c));
-    g.fillRect (juce::Rectangle<double> (m.getX() + m.getWidth() * left, m.getY(), m.getWidth() * (right - left),
-                                         m.getHeight()).toFloat());
+    const auto column = juce::Rectangle<double> (m.getX() + m.getWidth() * left, m.getY(), m.getWidth() * (right - left),
+                                                 m.getHeight()).toFloat();
+    {
+        const RegionClip clip (g, shapeRegion (column));
+        g.setColour (base.withAlpha ((juce::uint8) 0x4c));
+        g.fillRect (column);
+    }
 
     const auto cell = cursorCellArea (m, left, right, lastCursorRow);
+    const RegionClip clip (g, shapeRegion (cell.expanded (1.0f)));
     g.setColour (base.brighter (0.15f).withAlpha ((juce::uint8) 0x80));
     g.fillRoundedRectangle (cell, 6.0f);
     g.setColour (base);
@@ -419,7 +427,7 @@ void KovraAudioProcessorEditor::drawStepPlayhead (juce::Graphics& g)
         return;
 
     g.setColour (colour (kovra::palette::accent));
-    g.drawLine (x, (float) so.getY(), x, (float) bottom, 1.5f);
+    drawLineInRegion (g, { x, (float) so.getY(), x, (float) bottom }, 1.5f);
 }
 
 void KovraAudioProcessorEditor::drawStatusLine (juce::Graphics& g)

@@ -595,8 +595,8 @@ void KovraAudioProcessorEditor::drawStartOffsetMarkers (juce::Graphics& g)
         return;
 
     g.setColour (colour (kovra::palette::accent).withAlpha ((juce::uint8) (n != 0 ? 255 : 64)));
-    g.drawLine (xs, (float) so.getY(), xs, (float) t.getY(), 1.0f);
-    g.drawLine (xl, (float) lane.getY(), xl, (float) lane.getBottom(), 1.0f);
+    drawLineInRegion (g, { xs, (float) so.getY(), xs, (float) t.getY() }, 1.0f);
+    drawLineInRegion (g, { xl, (float) lane.getY(), xl, (float) lane.getBottom() }, 1.0f);
 
     for (const auto a : { lane, so, t })
     {
@@ -604,6 +604,7 @@ void KovraAudioProcessorEditor::drawStartOffsetMarkers (juce::Graphics& g)
         const float y = (float) a.getY();
         juce::Path triangle;
         triangle.addTriangle (x, y, x + 8.0f, y, x, y + 8.0f);
+        const RegionClip clip (g, shapeRegion (triangle.getBounds()));
         g.fillPath (triangle);
     }
 }

@@ -9,6 +9,18 @@
 
 namespace kovra::paint
 {
+juce::Rectangle<int> shapeRegion (juce::Rectangle<float> bounds) noexcept
+{
+    return bounds.getSmallestIntegerContainer().expanded (1);
+}
+
+void drawLineInRegion (juce::Graphics& g, juce::Line<float> line, float thickness)
+{
+    const auto ends = juce::Rectangle<float> (line.getStart(), line.getEnd());
+    const RegionClip clip (g, shapeRegion (ends.expanded (thickness * 0.5f)));
+    g.drawLine (line, thickness);
+}
+
 std::uint8_t alphaByte (double fraction) noexcept
 {
     return (std::uint8_t) juce::jlimit (0, 255, juce::roundToInt (fraction * 255.0));

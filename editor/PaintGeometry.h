@@ -42,6 +42,13 @@ struct RegionClip
     juce::Graphics::ScopedSaveState state;
 };
 
+/** The whole pixels a shape within these bounds can reach, with a pixel of antialiasing around:
+    a clip narrowed to it (see RegionClip) leaves the shape's pixels as they were. */
+juce::Rectangle<int> shapeRegion (juce::Rectangle<float> bounds) noexcept;
+
+/** Graphics::drawLine within the line's own shape region, for a line drawn under a frame's clip. */
+void drawLineInRegion (juce::Graphics&, juce::Line<float>, float thickness);
+
 /** The alpha byte of a fraction: f × 255 to the nearest integer, halves to even, within 0..255. */
 std::uint8_t alphaByte (double fraction) noexcept;
 
