@@ -2,6 +2,7 @@
 
 #include "editor/Layout.h"
 #include "editor/RefreshText.h"
+#include "engine/CaptureWords.h"
 #include "engine/Grid.h"
 #include "engine/KovraAudioProcessor.h"
 
@@ -147,7 +148,7 @@ KovraAudioProcessorEditor::~KovraAudioProcessorEditor()
     deleteWindow (ringtracerWindow);
     deleteWindow (mpcWindow);
 
-    processor.captureCommand = -1;
+    processor.captureCommand = kovra::capture::idle;
     processor.captureActive = false;
     processor.decayCaptureValue = -1.0f;
     processor.fileCaptureIndex = -1;

@@ -1,6 +1,7 @@
 #include "editor/KovraAudioProcessorEditor.h"
 
 #include "editor/GestureGeometry.h"
+#include "engine/CaptureWords.h"
 #include "engine/Grid.h"
 #include "engine/KovraAudioProcessor.h"
 #include "engine/StepCell.h"
@@ -143,7 +144,7 @@ void KovraAudioProcessorEditor::mouseUp (const juce::MouseEvent&)
     for (auto& progress : captureProgress)
         progress.active = false;
 
-    processor.captureCommand.store (-1);
+    processor.captureCommand.store (kovra::capture::idle);
     processor.captureActive.store (false);
     processor.decayCaptureValue.store (-1.0f);
     processor.fileCaptureIndex.store (-1);
@@ -222,14 +223,14 @@ void KovraAudioProcessorEditor::dragCaptureStrip (juce::Point<int> p)
     {
         const int r = gesture::captureRowAt (p.y, repeatCaptureStripArea, 6);
         captureRow = r;
-        processor.captureCommand.store (0x400 | (r << 4));
+        processor.captureCommand.store (kovra::capture::repeatOnly (r));
         value = "1/" + repeatRateLabel (r);
     }
     else if (gestureCode == gesture::sliceCapture)
     {
         const int rows = processor.matrixSlices.load();
         captureRow = rows - 1 - gesture::captureRowAt (p.y, sliceCaptureStripArea, rows);
-        processor.captureCommand.store (0x200 | kovra::encodeCell (captureRow, 0));
+        processor.captureCommand.store (kovra::capture::sliceOnly (captureRow));
         value = juce::String (captureRow);
     }
     else
@@ -250,7 +251,7 @@ void KovraAudioProcessorEditor::dragMatrixCell (juce::Point<int> p)
     const auto markers = currentSliceMarkers();
     gestureSlice = gesture::sliceAt (gesture::matrixPosition (p.x, matrixArea), markers.data(), processor.matrixSlices.load());
     gestureRow = gesture::matrixRow (p.y, matrixArea);
-    processor.captureCommand.store (kovra::encodeCell (gestureSlice, gestureRow));
+    processor.captureCommand.store (kovra::capture::cell (gestureSlice, gestureRow));
     pushCursorTrail();
     statusText = gesture::matrixStatus (gestureSlice, repeatRateLabel (gestureRow), processor.mouseQuantize.load());
     repaint();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/CaptureWords.h"
 #include "engine/CaseInsensitive.h"
 #include "engine/Lanes.h"
 #include "engine/PortionCode.h"
@@ -198,7 +199,7 @@ public:
 
     //==============================================================================
     // Capture words, written by the windows and consumed by the renderer
-    std::atomic<int> captureCommand { -1 };
+    std::atomic<int> captureCommand { kovra::capture::idle };
     std::atomic<int> fileCaptureIndex { -1 };
     std::atomic<float> decayCaptureValue { -1.0f };
     std::atomic<bool> captureActive { false };

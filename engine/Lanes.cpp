@@ -90,7 +90,7 @@ void KovraAudioProcessor::setMatrixSlices (int count)
         return;
 
     requantizePortions (getSlicesPerBar());
-    captureCommand.store (-1);
+    captureCommand.store (kovra::capture::idle);
     captureActive.store (false);
     resetVoice();
     currentSlice.store (-1);
@@ -404,7 +404,7 @@ void KovraAudioProcessor::fillFileSequence()
 
 void KovraAudioProcessor::idleCaptureWords() noexcept
 {
-    captureCommand.store (-1);
+    captureCommand.store (kovra::capture::idle);
     captureActive.store (false);
     decayCaptureValue.store (-1.0f);
     fileCaptureIndex.store (-1);

@@ -545,7 +545,7 @@ void KovraAudioProcessor::applyStateXml (const juce::XmlElement& xml, bool full,
     setWorkspaceBars (xml.getIntAttribute ("workspaceBars", 2));
     startOffset.store (kovra::wrapIndex (xml.getIntAttribute ("startOffset", 0), workspaceBars.load() * stepsPerBar (isTriplet)));
 
-    captureCommand.store (-1);
+    captureCommand.store (kovra::capture::idle);
     captureActive.store (false);
     decayCaptureValue.store (-1.0f);
     fileCaptureIndex.store (-1);

@@ -21,4 +21,7 @@ constexpr int cellSlice (int cell) noexcept { return (cell & 15) | (((cell >> 7)
 
 /** Repeat code of a cell word. */
 constexpr int cellRepeat (int cell) noexcept { return (cell >> 4) & 7; }
+
+/** A cell word with its repeat code replaced (clamped to 0..5); the slice stays. */
+constexpr int withRepeat (int cell, int repeat) noexcept { return (cell & cellSliceMask) | encodeCell (0, repeat); }
 } // namespace kovra

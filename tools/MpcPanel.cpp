@@ -1,7 +1,9 @@
 #include "tools/MpcPanel.h"
 #include "editor/Theme.h"
 
+#include "engine/CaptureWords.h"
 #include "engine/KovraAudioProcessor.h"
+#include "engine/StepCell.h"
 #include "tools/MpcGeometry.h"
 
 #include <cmath>
@@ -78,7 +80,7 @@ void MpcPanel::stopCapture()
     captureHighlight = -1;
     captureMode = 0;
     outsideTarget = false;
-    processor.captureCommand.store (-1);
+    processor.captureCommand.store (kovra::capture::idle);
     processor.captureActive.store (false);
     processor.endEditTransaction();
     repaint();
@@ -98,7 +100,7 @@ void MpcPanel::recordAt (juce::Point<int> p)
     {
         captureHighlight = -1;
         outsideTarget = true;
-        processor.captureCommand.store (-1);
+        processor.captureCommand.store (kovra::capture::idle);
         processor.captureActive.store (false);
         repaint();
         return;
@@ -111,13 +113,13 @@ void MpcPanel::recordAt (juce::Point<int> p)
         const int i = kovra::mpc::padAt (padArea, p, kovra::mpc::padColumns (processor.triplet.load()));
         captureHighlight = i;
         const int slice = i < 0 ? 0 : juce::jmin (i, processor.matrixSlices.load() - 1);
-        processor.captureCommand.store (kovra::mpc::sliceCommand (slice));
+        processor.captureCommand.store (kovra::capture::sliceOnly (slice));
     }
     else
     {
         const int level = kovra::mpc::repeatLevelAt (stripArea, p);
         captureHighlight = level;
-        processor.captureCommand.store (kovra::mpc::repeatCommand (level));
+        processor.captureCommand.store (kovra::capture::repeatOnly (level));
     }
 
     repaint();
@@ -131,7 +133,7 @@ void MpcPanel::setRepeatForAllSteps (int level)
     for (auto& cell : processor.cells)
     {
         int old = cell.load();
-        while (! cell.compare_exchange_weak (old, kovra::mpc::withRepeat (old, level)))
+        while (! cell.compare_exchange_weak (old, kovra::withRepeat (old, level)))
         {
         }
     }
@@ -180,7 +182,7 @@ void MpcPanel::mouseDrag (const juce::MouseEvent& e)
     if (captureMode == 0)
         return;
 
-    if (outsideTarget || processor.captureCommand.load() >= kovra::mpc::firstCaptureCommand)
+    if (outsideTarget || kovra::capture::isFieldCapture (processor.captureCommand.load()))
         recordAt (e.getPosition());
     else
         stopCapture(); // someone else cleared the command
@@ -217,7 +219,7 @@ bool MpcPanel::keyPressed (const juce::KeyPress& key)
 bool MpcPanel::shouldStopCapture() const
 {
     return ! isAvailable()
-        || (! outsideTarget && processor.captureCommand.load() < kovra::mpc::firstCaptureCommand)
+        || (! outsideTarget && ! kovra::capture::isFieldCapture (processor.captureCommand.load()))
         || ! processor.playing.load()
         || (isShowing() && ! isMouseButtonDown());
 }
