@@ -3,6 +3,7 @@
 #include "editor/RefreshText.h"
 #include "engine/Grid.h"
 #include "engine/KovraAudioProcessor.h"
+#include "engine/StepCell.h"
 
 #include <algorithm>
 #include <cmath>
@@ -518,8 +519,8 @@ void KovraAudioProcessorEditor::pushCursorTrail()
 
             if (cell >= 0)
             {
-                slice = (((cell >> 3) & 0x30) | (cell & 15)) % slices;
-                row = (cell >> 4) & 7;
+                slice = kovra::cellSlice (cell) % slices;
+                row = kovra::cellRepeat (cell);
             }
         }
         else

@@ -3,6 +3,7 @@
 #include "editor/PaintGeometry.h"
 #include "engine/Grid.h"
 #include "engine/KovraAudioProcessor.h"
+#include "engine/StepCell.h"
 
 #include <cmath>
 
@@ -34,7 +35,7 @@ void drawLaneStep (juce::Graphics& g, juce::Rectangle<int> area, const StepLaneM
                    int word, bool current, int slices, const std::array<juce::String, 6>& repeatLabels)
 {
     const int slice = cellSliceOf (word, slices);
-    const int level = juce::jlimit (0, 5, (word >> 4) & 7);
+    const int level = juce::jlimit (0, 5, kovra::cellRepeat (word));
     const float x = (float) area.getX() + (float) step * metrics.columnWidth;
 
     if (current)

@@ -326,7 +326,7 @@ void KovraAudioProcessor::triggerStep (PlayView& v, double pos) noexcept
     const bool reversed = v.reverseLane && reverseSteps[(size_t) v.step].load();
     v.slice = slice;
     v.repeat = v.repeats ? kovra::cellRepeat (cell) : 2;
-    const int code = v.repeat * 16 + (slice >> 4) * 128 + (reversed ? 512 : 0) + (slice & 15);
+    const int code = kovra::stepVoiceCode (slice, v.repeat, reversed);
 
     if (activeSample == nullptr)
     {

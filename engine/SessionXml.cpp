@@ -49,7 +49,7 @@ float clampedReal (const juce::XmlElement& element, const juce::Identifier& name
 /** A cell word from the document with its repeat field limited to 5. */
 int limitCellRepeat (int value) noexcept
 {
-    return (juce::jmin ((value >> 4) & 7, 5) << 4) | (value & kovra::cellSliceMask);
+    return kovra::withRepeat (value, kovra::cellRepeat (value));
 }
 
 /** Calls visit for the first limit children of element whose tag is name in any case, with their index. */
