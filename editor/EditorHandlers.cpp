@@ -4,14 +4,13 @@
 #include "editor/SessionFiles.h"
 #include "engine/Grid.h"
 #include "engine/KovraAudioProcessor.h"
+#include "engine/PortionCode.h"
 #include "engine/StepCell.h"
 
 #include <cmath>
 
 namespace
 {
-constexpr int halfGridBit = 0x80;
-
 /** A bar count computed as a division, in its shortest decimal form: 0.5, 1, 2, 4. */
 juce::String barsText (double bars)
 {
@@ -35,7 +34,7 @@ int workspaceStepsOf (const KovraAudioProcessor& p)
 
 bool onHalfGrid (const KovraAudioProcessor& p)
 {
-    return (p.portionCode.load() & halfGridBit) != 0;
+    return kovra::portionCodeHalfGrid (p.portionCode.load());
 }
 } // namespace
 
@@ -282,7 +281,7 @@ void KovraAudioProcessorEditor::loopBarsChanged()
         {
             const int code = processor.portionCode.load();
             processor.portionCode.store (KovraAudioProcessor::encodePortionCode (
-                (id == 2 || id == 4) ? id : 1, ((code >> 3) & 7) * 0.5, (code & halfGridBit) != 0,
+                (id == 2 || id == 4) ? id : 1, kovra::portionCodeStart (code), kovra::portionCodeHalfGrid (code),
                 processor.matrixSlices.load(), processor.triplet.load()));
         }
     }
@@ -306,7 +305,7 @@ void KovraAudioProcessorEditor::portionChanged()
         {
             const int code = processor.portionCode.load();
             processor.portionCode.store (KovraAudioProcessor::encodePortionCode (
-                code & 7, portion, (code & halfGridBit) != 0, processor.matrixSlices.load(), processor.triplet.load()));
+                kovra::portionCodeLoopBars (code), portion, kovra::portionCodeHalfGrid (code), processor.matrixSlices.load(), processor.triplet.load()));
         }
     }
 

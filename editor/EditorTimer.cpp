@@ -3,6 +3,7 @@
 #include "editor/RefreshText.h"
 #include "engine/Grid.h"
 #include "engine/KovraAudioProcessor.h"
+#include "engine/PortionCode.h"
 #include "engine/StepCell.h"
 
 #include <algorithm>
@@ -39,7 +40,7 @@ juce::Rectangle<int> grown (juce::Rectangle<int> r) noexcept
 
 int slicesPerBarOf (const KovraAudioProcessor& p)
 {
-    return kovra::grid::slicesPerBar (p.triplet.load(), (p.portionCode.load() & 0x80) != 0);
+    return kovra::grid::slicesPerBar (p.triplet.load(), kovra::portionCodeHalfGrid (p.portionCode.load()));
 }
 } // namespace
 

@@ -215,7 +215,7 @@ void KovraAudioProcessor::setTriplet (bool on)
     triplet.store (on);
 
     const bool halfGrid = stored.reference == kovra::grid::slicesPerBar (on, true);
-    portionCode.store (halfGrid ? (oldCode | 128) : (oldCode & ~128));
+    portionCode.store (kovra::withPortionCodeHalfGrid (oldCode, halfGrid));
     stored.reference = oldTriplet ? (kovra::portionCodeHalfGrid (oldCode) ? 12 : 24)
                                   : (kovra::portionCodeHalfGrid (oldCode) ? 8 : 16);
 
