@@ -96,7 +96,7 @@ void KovraAudioProcessorEditor::togglePlayback()
 void KovraAudioProcessorEditor::switchRhythm()
 {
     processor.setTriplet (! processor.triplet.load());
-    gestureCode = 0;
+    gestureCode = kovra::gesture::Code::none;
     cursorTrail.clear();
     timerCallback();
     repaint();
@@ -129,7 +129,7 @@ void KovraAudioProcessorEditor::releaseEditLoop()
 void KovraAudioProcessorEditor::initialiseLanes()
 {
     processor.resetPattern();
-    gestureCode = 0;
+    gestureCode = kovra::gesture::Code::none;
     cursorTrail.clear();
     refreshFileList();
     statusText = "Init: lanes reset, selected file active, FILE SEQ and ADSR off. Local presets kept.";
@@ -334,7 +334,7 @@ void KovraAudioProcessorEditor::quantizeChanged()
 void KovraAudioProcessorEditor::workspaceChanged()
 {
     processor.setWorkspaceBars (workspaceBox.getSelectedId());
-    gestureCode = 0;
+    gestureCode = kovra::gesture::Code::none;
     decayPaintIndex = -1;
     cursorTrail.clear();
     repaint();
@@ -343,7 +343,7 @@ void KovraAudioProcessorEditor::workspaceChanged()
 void KovraAudioProcessorEditor::matrixSlicesChanged()
 {
     processor.setMatrixSlices (matrixSlicesBox.getSelectedId());
-    gestureCode = 0;
+    gestureCode = kovra::gesture::Code::none;
     cursorTrail.clear();
     lastCursorSlice = -1;
     lastCursorRow = -1;

@@ -314,7 +314,7 @@ void KovraAudioProcessorEditor::drawCursorCell (juce::Graphics& g)
     const int s = cursorColumnSlice (lastCursorSlice, processor.matrixSlices.load(), dual);
     const double left = processor.getSliceMarker (s);
     const double right = processor.getSliceMarker (s + (dual ? 2 : 1));
-    const auto base = colour (gestureCode == 1 ? kovra::palette::recording : kovra::palette::accent);
+    const auto base = colour (gestureCode == kovra::gesture::Code::matrixCapture ? kovra::palette::recording : kovra::palette::accent);
 
     g.setColour (base.withAlpha ((juce::uint8) 0x4c));
     g.fillRect (juce::Rectangle<double> (m.getX() + m.getWidth() * left, m.getY(), m.getWidth() * (right - left),
@@ -343,17 +343,17 @@ void KovraAudioProcessorEditor::drawLaneTitles (juce::Graphics& g)
 void KovraAudioProcessorEditor::drawCaptureStrips (juce::Graphics& g)
 {
     const bool stopped = processor.currentStep.load() < 0;
-    const auto valueOf = [&] (int gesture, int playValue) { return gestureCode == gesture ? captureRow : (stopped ? -1 : playValue); };
+    const auto valueOf = [&] (kovra::gesture::Code gesture, int playValue) { return gestureCode == gesture ? captureRow : (stopped ? -1 : playValue); };
 
-    drawCaptureStrip (g, sliceCaptureStripArea, processor.matrixSlices.load(), valueOf (13, processor.currentSlice.load()),
-                      true, false, gestureCode == 13);
-    drawCaptureStrip (g, repeatCaptureStripArea, 6, valueOf (14, processor.currentRepeat.load()), false, true,
-                      gestureCode == 14);
+    drawCaptureStrip (g, sliceCaptureStripArea, processor.matrixSlices.load(), valueOf (kovra::gesture::Code::sliceCapture, processor.currentSlice.load()),
+                      true, false, gestureCode == kovra::gesture::Code::sliceCapture);
+    drawCaptureStrip (g, repeatCaptureStripArea, 6, valueOf (kovra::gesture::Code::repeatCapture, processor.currentRepeat.load()), false, true,
+                      gestureCode == kovra::gesture::Code::repeatCapture);
 
     const int active = processor.activeSlot.load();
     const int highest = processor.getHighestFileIndex();
-    const int files = gestureCode == 15 ? highest : std::max (highest, active);
-    drawCaptureStrip (g, fileCaptureStripArea, files + 1, valueOf (15, active), true, false, gestureCode == 15);
+    const int files = gestureCode == kovra::gesture::Code::fileCapture ? highest : std::max (highest, active);
+    drawCaptureStrip (g, fileCaptureStripArea, files + 1, valueOf (kovra::gesture::Code::fileCapture, active), true, false, gestureCode == kovra::gesture::Code::fileCapture);
 }
 
 void KovraAudioProcessorEditor::drawStepPlayhead (juce::Graphics& g)

@@ -508,7 +508,7 @@ KovraAudioProcessorEditor::RepaintList KovraAudioProcessorEditor::collectRepaint
 
 void KovraAudioProcessorEditor::pushCursorTrail()
 {
-    const bool recording = gestureCode == 1;
+    const bool recording = gestureCode == kovra::gesture::Code::matrixCapture;
     int slice = lastCursorSlice, row = lastCursorRow;
 
     if (recording)

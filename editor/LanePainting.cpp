@@ -170,8 +170,8 @@ void KovraAudioProcessorEditor::drawFileSequenceLane (juce::Graphics& g)
     if (g.clipRegionIntersects (header))
         drawTextLine (g, fileSequenceHeader (bars, triplet), header, 10.0f, colour (kovra::palette::mutedText));
 
-    const bool painting = gestureCode == 5 || gestureCode == 11;
-    const int file = painting ? filePaintFile : (gestureCode == 15 ? captureRow : processor.activeSlot.load());
+    const bool painting = gestureCode == kovra::gesture::Code::fileSequenceDraw || gestureCode == kovra::gesture::Code::fileSequenceFill;
+    const int file = painting ? filePaintFile : (gestureCode == kovra::gesture::Code::fileCapture ? captureRow : processor.activeSlot.load());
     if (g.clipRegionIntersects (value))
     {
         g.setColour (colour (kovra::palette::mutedText));
