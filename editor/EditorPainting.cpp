@@ -1,6 +1,7 @@
 #include "editor/KovraAudioProcessorEditor.h"
 
 #include "editor/PaintGeometry.h"
+#include "engine/DocumentFile.h"
 #include "engine/Grid.h"
 #include "engine/KovraAudioProcessor.h"
 
@@ -154,7 +155,7 @@ void KovraAudioProcessorEditor::updateScopeLabel()
 
     if (displayedSample != nullptr)
     {
-        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (displayedSample->path);
+        const auto file = kovra::documentFile (displayedSample->path);
         text = processor.getDisplayName (displayedSample->path);
         tooltip = file.getFileName() + "\n" + file.getFullPathName();
     }

@@ -1,6 +1,7 @@
 #include "editor/SessionFiles.h"
 
 #include "engine/CaseInsensitive.h"
+#include "engine/DocumentFile.h"
 #include "engine/DocumentText.h"
 #include "engine/Grid.h"
 #include "engine/KovraAudioProcessor.h"
@@ -22,7 +23,7 @@ const char* const unreadableMessage = "Preset not loaded: file missing or unread
 // the File constructor would assert on it.
 juce::String fullPathOf (const juce::String& path)
 {
-    return juce::File::getCurrentWorkingDirectory().getChildFile (path).getFullPathName();
+    return kovra::documentFile (path).getFullPathName();
 }
 
 bool describesFile (const juce::XmlElement& e)

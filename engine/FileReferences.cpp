@@ -1,4 +1,5 @@
 #include "engine/KovraAudioProcessor.h"
+#include "engine/DocumentFile.h"
 #include "engine/RegularFile.h"
 
 #include <functional>
@@ -10,7 +11,7 @@ const char* const relinkFailedMessage = "WAV missing or unreadable: ";
 // A relative path is taken from the working directory; the File constructor would assert on it.
 juce::String fullPathOf (const juce::String& path)
 {
-    return juce::File::getCurrentWorkingDirectory().getChildFile (path).getFullPathName();
+    return kovra::documentFile (path).getFullPathName();
 }
 
 bool describesFile (const juce::XmlElement& e)

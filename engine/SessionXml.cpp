@@ -1,4 +1,5 @@
 #include "engine/KovraAudioProcessor.h"
+#include "engine/DocumentFile.h"
 #include "engine/PortionCode.h"
 #include "engine/StepCell.h"
 
@@ -512,7 +513,7 @@ void KovraAudioProcessor::applyStateXml (const juce::XmlElement& xml, bool full,
             kickPath = k->getStringAttribute ("path");
             if (kickPath.isNotEmpty())
             {
-                const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (kickPath);
+                const auto file = kovra::documentFile (kickPath);
                 const bool reusable = candidate != nullptr
                                       && (candidatePath == kickPath || candidate->path == kickPath || candidate->path == file.getFullPathName());
                 kick = sampleForRead (file, reusable ? candidate : nullptr);
@@ -610,7 +611,7 @@ void KovraAudioProcessor::applyStateXml (const juce::XmlElement& xml, bool full,
         const auto bit = 1u << (juce::uint32) i;
         usedSlotsMask.fetch_or (bit);
 
-        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+        const auto file = kovra::documentFile (path);
         int match = findSamplePath (candidatePaths, path);
         if (match < 0)
             match = findSamplePath (candidatePaths, file.getFullPathName());
