@@ -11,8 +11,6 @@ namespace
 {
 constexpr int documentVersion = 28;
 constexpr int oldestReadableVersion = 27;
-const char* const pluginVersionText = "1.0.01";
-constexpr int pluginVersionCode = 65537;
 constexpr int decayResolution = 64;
 using kovra::grid::sliceCounts;
 
@@ -335,8 +333,8 @@ std::unique_ptr<juce::XmlElement> KovraAudioProcessor::createStateXml (bool full
     const bool isTriplet = triplet.load();
     setBool (*root, "triplet", isTriplet);
     writeInactiveRhythm (*this, *root);
-    root->setAttribute ("pluginVersion", pluginVersionText);
-    root->setAttribute ("pluginVersionCode", pluginVersionCode);
+    root->setAttribute ("pluginVersion", JucePlugin_VersionString);
+    root->setAttribute ("pluginVersionCode", JucePlugin_VersionCode);
 
     if (full)
     {
