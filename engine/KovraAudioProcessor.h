@@ -22,6 +22,16 @@
 /** The instrument: owns every piece of session state, renders on the audio thread and
     offers the operations the windows call on the message thread.
 
+    One class, one source file per concern; each section below names its file:
+    - KovraAudioProcessor.cpp: construction, framework overrides, plain settings
+    - Sequencer.cpp: processBlock, the transport, host sync and block splitting
+    - PlayingRuns.cpp: the playing renderer's views, runs, steps, captures and voice
+    - OutputStage.cpp: kick, click, master gain, meter and scope
+    - Lanes.cpp, Trajectory.cpp: the pattern lanes and the file-sequence trajectory
+    - Bank.cpp, SampleLoader.cpp: the sample bank, the kick and WAV decoding
+    - SessionXml.cpp, History.cpp, LocalPresets.cpp: the session document, undo, local presets
+    - FileReferences.cpp, Demo.cpp: file aliases and relinking, the demo session
+
     Locks, outermost first: stateLock, bankLock, engineLock, localPresetsLock; aliasesLock
     is innermost. processBlock only try-locks the first three and renders silence when one
     is busy, so every operation that holds one of them runs strictly between blocks. */
@@ -32,7 +42,7 @@ public:
     ~KovraAudioProcessor() override;
 
     //==============================================================================
-    // Framework overrides
+    // KovraAudioProcessor.cpp: framework overrides (processBlock in Sequencer.cpp)
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
@@ -52,7 +62,7 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     //==============================================================================
-    // Plain settings
+    // KovraAudioProcessor.cpp: plain settings
     void setMasterVolume (float gain);
     void setMetronomeVolume (float gain);
 
@@ -87,7 +97,7 @@ public:
     std::atomic<int> editLoopBar { -1 };
 
     //==============================================================================
-    // Lanes and pattern
+    // Lanes.cpp: lanes and pattern
     /** Cell word of the default pattern's slice 0 with repeat 3. */
     static constexpr int defaultCellWord = 48;
 
@@ -159,7 +169,7 @@ public:
     std::atomic<juce::uint32> laneGeneration { 0 };
 
     //==============================================================================
-    // File-sequence trajectory
+    // Trajectory.cpp: file-sequence trajectory
     /** Highest bank index in use by the bank or the file lane, 1..15. */
     int getHighestFileIndex() const noexcept;
     /** Sets one file step and, when it changes, the step's trajectory points; safe on the audio thread. */
@@ -181,7 +191,7 @@ public:
     void setRingtracerCursor (float x, float y, int file) noexcept;
 
     //==============================================================================
-    // Output stage and scope
+    // OutputStage.cpp: output stage and scope
     /** Where a kick plays in its file and how fast it advances per output sample. */
     struct KickSpan
     {
@@ -230,7 +240,7 @@ public:
     std::atomic<juce::uint32> lockSilencedBlocks { 0 };
 
     //==============================================================================
-    // Sample bank and kick
+    // Bank.cpp: sample bank and kick (decoding in SampleLoader.cpp)
     /** Decodes a WAV file; null when it is missing, unreadable, implausible or longer than 120 s. */
     static SamplePtr loadSampleFile (const juce::File& file);
     /** Index of the first path exactly equal to path, or -1. */
@@ -311,7 +321,7 @@ public:
     double outputSampleRate = 44100.0;
 
     //==============================================================================
-    // Local presets
+    // LocalPresets.cpp: local presets
     static constexpr int numLocalPresets = 128;
     static constexpr int localPresetBanks = 8;
     static constexpr int localPresetsPerBank = 16;
@@ -352,7 +362,7 @@ public:
     std::atomic<juce::uint64> presetSwitchCounter { 0 };
 
     //==============================================================================
-    // Session document
+    // SessionXml.cpp: session document
     /** The session as a Kovra document; full adds aliases, metronome, global name and local presets. */
     std::unique_ptr<juce::XmlElement> createStateXml (bool full);
     /** Replaces the session with a document's content; restoreFrom reuses a snapshot's samples. */
@@ -372,7 +382,7 @@ public:
     std::map<juce::String, SamplePtr> decodedForRead; // under stateLock
 
     //==============================================================================
-    // Edit history
+    // History.cpp: edit history
     /** Opens an edit transaction; transactions nest and only the outermost end records a step. */
     void beginEditTransaction();
     /** Closes an edit transaction opened by beginEditTransaction. */
@@ -406,7 +416,7 @@ public:
     std::atomic<juce::uint32> lockedStateEdits { 0 };
 
     //==============================================================================
-    // File references
+    // FileReferences.cpp: file references
     /** Sets the display name of a file; an empty alias removes it. */
     void setFileAlias (const juce::String& path, const juce::String& alias);
     /** The alias of a file, or empty; a relative path is taken from the working directory. */
@@ -427,7 +437,7 @@ public:
     std::map<juce::String, FileMetadata> fileMetadata;
 
     //==============================================================================
-    // Demo session
+    // Demo.cpp: demo session
     /** Where the demo start-up looks: the home folder that holds the preference file, and the
         folder of the running module (the standalone executable or the plug-in's .so). */
     struct DemoEnvironment
@@ -459,7 +469,7 @@ public:
     std::unique_ptr<ScopeBuffer> scope;
 
     //==============================================================================
-    // Sessions from outside
+    // KovraAudioProcessor.cpp: sessions from outside
     /** Reads a whole session document from outside, as a host restore does: text that is not a
         readable session (too deep, a DTD, not a Kovra root, an incompatible version) sets
         stateLoadRefused and changes nothing. */
@@ -489,7 +499,7 @@ private:
     friend struct RendererProbe;
 
     //==============================================================================
-    // Sequencer
+    // Sequencer.cpp: sequencer
     /** The sliced window of the active slot in file samples and the read rate per output sample. */
     struct SliceRates
     {
@@ -585,7 +595,7 @@ private:
     juce::int64 skippedSamples = 0;
 
     //==============================================================================
-    // Output stage and scope: the renderer's side
+    // OutputStage.cpp: output stage and scope, the renderer's side
     /** Adds kick and click to a rendered view, applies the master gain and feeds peak, scope and phases. */
     void renderOutputStage (juce::AudioBuffer<float>& view, double startBeats, double bps) noexcept;
     /** Feeds one output sample to the scope ring. */
@@ -602,8 +612,9 @@ private:
     void resetClickState() noexcept;
 
     //==============================================================================
-    // Sample bank: the renderer's voice source, under engineLock; the windows read it
-    // through getActiveSample and getActiveSampleInfo
+    // The renderer: transport in Sequencer.cpp, playing runs in PlayingRuns.cpp, output runs in
+    // OutputStage.cpp. Its voice source, under engineLock; the windows read it through
+    // getActiveSample and getActiveSampleInfo
     SamplePtr activeSample;
 
     /** The windows only poll the play outputs, each on its own: a release store is all they
