@@ -343,18 +343,19 @@ void KovraAudioProcessorEditor::drawLaneTitles (juce::Graphics& g)
 
 void KovraAudioProcessorEditor::drawCaptureStrips (juce::Graphics& g)
 {
+    using Code = kovra::gesture::Code;
     const bool stopped = processor.currentStep.load() < 0;
-    const auto valueOf = [&] (kovra::gesture::Code gesture, int playValue) { return gestureCode == gesture ? captureRow : (stopped ? -1 : playValue); };
+    const auto valueOf = [&] (Code gesture, int playValue) { return gestureCode == gesture ? captureRow : (stopped ? -1 : playValue); };
 
-    drawCaptureStrip (g, sliceCaptureStripArea, processor.matrixSlices.load(), valueOf (kovra::gesture::Code::sliceCapture, processor.currentSlice.load()),
-                      true, false, gestureCode == kovra::gesture::Code::sliceCapture);
-    drawCaptureStrip (g, repeatCaptureStripArea, 6, valueOf (kovra::gesture::Code::repeatCapture, processor.currentRepeat.load()), false, true,
-                      gestureCode == kovra::gesture::Code::repeatCapture);
+    drawCaptureStrip (g, sliceCaptureStripArea, processor.matrixSlices.load(), valueOf (Code::sliceCapture, processor.currentSlice.load()),
+                      true, false, gestureCode == Code::sliceCapture);
+    drawCaptureStrip (g, repeatCaptureStripArea, 6, valueOf (Code::repeatCapture, processor.currentRepeat.load()), false, true,
+                      gestureCode == Code::repeatCapture);
 
     const int active = processor.activeSlot.load();
     const int highest = processor.getHighestFileIndex();
-    const int files = gestureCode == kovra::gesture::Code::fileCapture ? highest : std::max (highest, active);
-    drawCaptureStrip (g, fileCaptureStripArea, files + 1, valueOf (kovra::gesture::Code::fileCapture, active), true, false, gestureCode == kovra::gesture::Code::fileCapture);
+    const int files = gestureCode == Code::fileCapture ? highest : std::max (highest, active);
+    drawCaptureStrip (g, fileCaptureStripArea, files + 1, valueOf (Code::fileCapture, active), true, false, gestureCode == Code::fileCapture);
 }
 
 void KovraAudioProcessorEditor::drawStepPlayhead (juce::Graphics& g)

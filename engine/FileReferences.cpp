@@ -139,7 +139,8 @@ juce::Result KovraAudioProcessor::relinkFiles (const std::map<juce::String, juce
 
             // Aliases are keyed without regard to case, so any spelling of the old file moves.
             if (kovra::hasTagIgnoringCase (e, "Alias") && e.hasAttribute ("path")
-                && kovra::documentFile (e.getStringAttribute ("path")).getFullPathName().equalsIgnoreCase (kovra::documentFile (oldPath).getFullPathName()))
+                && kovra::documentFile (e.getStringAttribute ("path")).getFullPathName()
+                       .equalsIgnoreCase (kovra::documentFile (oldPath).getFullPathName()))
                 e.setAttribute ("path", newPath);
 
             if (kovra::describesFile (e) && e.getStringAttribute ("path") == oldPath)
