@@ -1,5 +1,6 @@
 #include "editor/KovraAudioProcessorEditor.h"
 
+#include "engine/CaptureWords.h"
 #include "engine/KovraAudioProcessor.h"
 
 void KovraAudioProcessorEditor::updateCaptureProgress()
@@ -18,11 +19,11 @@ void KovraAudioProcessorEditor::updateCaptureProgress()
     const float start = loopBar >= 0 ? (float) loopBar / (float) bars : 0.0f;
     const float end = loopBar >= 0 ? (float) (loopBar + 1) / (float) bars : 1.0f;
 
-    // Commands 0..1023 capture slices (alone or with the repeat level), 1024 and above the repeat level alone.
-    const int command = processor.captureCommand.load();
+    // A whole-cell capture shows its progress on the slice lane alone.
+    const auto kind = kovra::capture::kindOf (processor.captureCommand.load());
     const bool running[] = {
-        command >= 0 && command < 1024 && processor.sliceOrderEnabled.load(),
-        command >= 1024 && processor.repeatEnabled.load(),
+        (kind == kovra::capture::Kind::cell || kind == kovra::capture::Kind::sliceOnly) && processor.sliceOrderEnabled.load(),
+        kind == kovra::capture::Kind::repeatOnly && processor.repeatEnabled.load(),
         processor.fileSequenceEnabled.load()
             && (processor.fileCaptureIndex.load() >= 0 || processor.ringtracerCursorFile.load() >= 0),
         processor.decayLaneEnabled.load() && processor.decayCaptureValue.load() >= 0.0f,

@@ -2,6 +2,7 @@
 
 #include "editor/Layout.h"
 #include "editor/RefreshText.h"
+#include "engine/CaptureWords.h"
 #include "engine/Grid.h"
 #include "engine/KovraAudioProcessor.h"
 
@@ -163,7 +164,7 @@ KovraAudioProcessorEditor::~KovraAudioProcessorEditor()
 //==============================================================================
 void KovraAudioProcessorEditor::configureHeaderControls()
 {
-    titleLabel.setText ("Velq Kovra v1.0.01", juce::dontSendNotification);
+    titleLabel.setText ("Velq Kovra v" JucePlugin_VersionString, juce::dontSendNotification);
     titleLabel.setFont (juce::Font (14.0f, juce::Font::bold | juce::Font::italic));
     titleLabel.setJustificationType (juce::Justification::centredRight);
     titleLabel.setColour (juce::Label::textColourId, juce::Colour (kovra::palette::mutedText));

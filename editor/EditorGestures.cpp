@@ -1,6 +1,7 @@
 #include "editor/KovraAudioProcessorEditor.h"
 
 #include "editor/GestureGeometry.h"
+#include "engine/CaptureWords.h"
 #include "engine/Grid.h"
 #include "engine/KovraAudioProcessor.h"
 #include "engine/StepCell.h"
@@ -47,7 +48,7 @@ void KovraAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
     fileRows = processor.getHighestFileIndex() + 1;
     fileStepCount = workspaceFileStepsOf (processor);
     gestureLaneSnapshot = processor.takeLaneSnapshot();
-    gestureCode = gesture::none;
+    gestureCode = gesture::Code::none;
 
     const auto handle = gesture::startHandle (transportBarArea, processor.startOffset.load(), workspaceStepsOf (processor));
     const auto plan = gesture::planPress (gestureAreas(), e.getPosition(), e.position, buttonOf (e), e.mods.isShiftDown(),
@@ -64,17 +65,17 @@ void KovraAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
     if (plan.openEnvelopePopup)
         return showEnvelopePopup();
 
-    if (plan.code == gesture::startOffsetDrag)
+    if (plan.code == gesture::Code::startOffsetDrag)
         startHandleGrab = handle.contains (e.position) ? e.position.x - handle.getX() : 0.0f;
 
     beginGesture (e, plan.code);
 }
 
-void KovraAudioProcessorEditor::beginGesture (const juce::MouseEvent& e, int code)
+void KovraAudioProcessorEditor::beginGesture (const juce::MouseEvent& e, gesture::Code code)
 {
     gestureCode = code;
 
-    if (code != gesture::none)
+    if (code != gesture::Code::none)
     {
         processor.beginEditTransaction();
         gestureTransactionOpen = true;
@@ -84,18 +85,18 @@ void KovraAudioProcessorEditor::beginGesture (const juce::MouseEvent& e, int cod
 
     switch (code)
     {
-        case gesture::sliceCapture: processor.setSliceOrderEnabled (true); break;
-        case gesture::repeatCapture: processor.setRepeatEnabled (true); break;
-        case gesture::fileCapture: setFileMode (1); break;
+        case gesture::Code::sliceCapture: processor.setSliceOrderEnabled (true); break;
+        case gesture::Code::repeatCapture: processor.setRepeatEnabled (true); break;
+        case gesture::Code::fileCapture: setFileMode (1); break;
 
-        case gesture::reversePaint:
+        case gesture::Code::reversePaint:
         {
             reversePaintStep = gesture::stepAt (p.x, reverseLaneArea, processor.workspaceBars.load(), processor.triplet.load());
             reversePaintValue = ! e.mods.isRightButtonDown() && ! processor.reverseSteps[(size_t) reversePaintStep].load();
             break;
         }
 
-        case gesture::markerMove:
+        case gesture::Code::markerMove:
         {
             const auto markers = currentSliceMarkers();
             markerIndex = gesture::nearestInnerMarker (gesture::matrixPosition (p.x, matrixArea), markers.data(),
@@ -103,7 +104,7 @@ void KovraAudioProcessorEditor::beginGesture (const juce::MouseEvent& e, int cod
             break;
         }
 
-        case gesture::fileSequenceDraw:
+        case gesture::Code::fileSequenceDraw:
         {
             const int s = gesture::fileStepAt (p.x, fileSequenceLaneArea, fileStepCount);
             const int file = gesture::fileAt (p.y, fileSequenceLaneArea, fileRows);
@@ -116,13 +117,13 @@ void KovraAudioProcessorEditor::beginGesture (const juce::MouseEvent& e, int cod
         default: break;
     }
 
-    const bool rightFill = code == gesture::decayFill || code == gesture::sliceOrderFill || code == gesture::repeatFill
-                        || code == gesture::fileSequenceFill;
+    const bool rightFill = code == gesture::Code::decayFill || code == gesture::Code::sliceOrderFill || code == gesture::Code::repeatFill
+                        || code == gesture::Code::fileSequenceFill;
 
     if (! rightFill && isShowing())
         grabKeyboardFocus();
 
-    if (code == gesture::sliceCapture || code == gesture::repeatCapture || code == gesture::fileCapture)
+    if (code == gesture::Code::sliceCapture || code == gesture::Code::repeatCapture || code == gesture::Code::fileCapture)
         timerCallback();
 
     handleMatrixDrag (p);
@@ -146,7 +147,7 @@ void KovraAudioProcessorEditor::mouseUp (const juce::MouseEvent&)
         processor.endEditTransaction();
     }
 
-    gestureCode = gesture::none;
+    gestureCode = gesture::Code::none;
     pushCursorTrail();
     repaint();
 }
@@ -155,22 +156,22 @@ void KovraAudioProcessorEditor::handleMatrixDrag (juce::Point<int> position)
 {
     switch (gestureCode)
     {
-        case gesture::sliceCapture:
-        case gesture::repeatCapture:
-        case gesture::fileCapture: return dragCaptureStrip (position);
-        case gesture::matrixCapture: return dragMatrixCell (position);
-        case gesture::sliceOrderDraw:
-        case gesture::repeatDraw: return dragStepLane (position);
-        case gesture::markerMove: return dragMarker (position);
-        case gesture::fileSequenceDraw:
-        case gesture::fileSequenceFill: return dragFileSequence (position);
-        case gesture::decayValueCapture: return dragDecayValue (position);
-        case gesture::decayDraw: return dragDecayLane (position);
-        case gesture::decayFill: return fillDecayLane (position);
-        case gesture::sliceOrderFill:
-        case gesture::repeatFill: return fillStepLane (position);
-        case gesture::startOffsetDrag: return dragStartOffset (position);
-        case gesture::reversePaint: return dragReverseLane (position);
+        case gesture::Code::sliceCapture:
+        case gesture::Code::repeatCapture:
+        case gesture::Code::fileCapture: return dragCaptureStrip (position);
+        case gesture::Code::matrixCapture: return dragMatrixCell (position);
+        case gesture::Code::sliceOrderDraw:
+        case gesture::Code::repeatDraw: return dragStepLane (position);
+        case gesture::Code::markerMove: return dragMarker (position);
+        case gesture::Code::fileSequenceDraw:
+        case gesture::Code::fileSequenceFill: return dragFileSequence (position);
+        case gesture::Code::decayValueCapture: return dragDecayValue (position);
+        case gesture::Code::decayDraw: return dragDecayLane (position);
+        case gesture::Code::decayFill: return fillDecayLane (position);
+        case gesture::Code::sliceOrderFill:
+        case gesture::Code::repeatFill: return fillStepLane (position);
+        case gesture::Code::startOffsetDrag: return dragStartOffset (position);
+        case gesture::Code::reversePaint: return dragReverseLane (position);
         default: return;
     }
 }
@@ -210,14 +211,14 @@ void KovraAudioProcessorEditor::dragCaptureStrip (juce::Point<int> p)
     juce::String value;
     int quantize = processor.mouseQuantize.load();
 
-    if (gestureCode == gesture::repeatCapture)
+    if (gestureCode == gesture::Code::repeatCapture)
     {
         const int r = gesture::captureRowAt (p.y, repeatCaptureStripArea, 6);
         captureRow = r;
         processor.captureRepeat (r);
         value = "1/" + repeatRateLabel (r);
     }
-    else if (gestureCode == gesture::sliceCapture)
+    else if (gestureCode == gesture::Code::sliceCapture)
     {
         const int rows = processor.matrixSlices.load();
         captureRow = rows - 1 - gesture::captureRowAt (p.y, sliceCaptureStripArea, rows);
@@ -250,11 +251,11 @@ void KovraAudioProcessorEditor::dragMatrixCell (juce::Point<int> p)
 
 void KovraAudioProcessorEditor::dragStepLane (juce::Point<int> p)
 {
-    const auto& lane = gestureCode == gesture::sliceOrderDraw ? sliceOrderLaneArea : repeatLaneArea;
+    const auto& lane = gestureCode == gesture::Code::sliceOrderDraw ? sliceOrderLaneArea : repeatLaneArea;
     const int step = gesture::stepAt (p.x, lane, processor.workspaceBars.load(), processor.triplet.load());
     const int cell = processor.cells[(size_t) step].load();
 
-    if (gestureCode == gesture::sliceOrderDraw)
+    if (gestureCode == gesture::Code::sliceOrderDraw)
         processor.setMatrixCell (step, gesture::sliceOrderSliceAt (p.y, lane, processor.matrixSlices.load()), kovra::cellRepeat (cell));
     else
         processor.setMatrixCell (step, kovra::cellSlice (cell), gesture::repeatLevelAt (p.y, lane));
@@ -284,7 +285,7 @@ void KovraAudioProcessorEditor::dragFileSequence (juce::Point<int> p)
     const int file = gesture::fileAt (p.y, fileSequenceLaneArea, fileRows);
     auto& edited = gestureLaneSnapshot.editedSteps;
 
-    if (gestureCode == gesture::fileSequenceFill)
+    if (gestureCode == gesture::Code::fileSequenceFill)
     {
         for (int i = 0; i < fileStepCount; ++i)
             edited[(size_t) i] = file;
@@ -364,7 +365,7 @@ void KovraAudioProcessorEditor::fillDecayLane (juce::Point<int> p)
 
 void KovraAudioProcessorEditor::fillStepLane (juce::Point<int> p)
 {
-    const bool slices = gestureCode == gesture::sliceOrderFill;
+    const bool slices = gestureCode == gesture::Code::sliceOrderFill;
     const int value = slices ? gesture::sliceOrderSliceAt (p.y, sliceOrderLaneArea, processor.matrixSlices.load())
                              : gesture::repeatLevelAt (p.y, repeatLaneArea);
     if (slices)

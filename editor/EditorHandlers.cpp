@@ -4,14 +4,13 @@
 #include "editor/SessionFiles.h"
 #include "engine/Grid.h"
 #include "engine/KovraAudioProcessor.h"
+#include "engine/PortionCode.h"
 #include "engine/StepCell.h"
 
 #include <cmath>
 
 namespace
 {
-constexpr int halfGridBit = 0x80;
-
 /** A bar count computed as a division, in its shortest decimal form: 0.5, 1, 2, 4. */
 juce::String barsText (double bars)
 {
@@ -35,7 +34,7 @@ int workspaceStepsOf (const KovraAudioProcessor& p)
 
 bool onHalfGrid (const KovraAudioProcessor& p)
 {
-    return (p.portionCode.load() & halfGridBit) != 0;
+    return kovra::portionCodeHalfGrid (p.portionCode.load());
 }
 } // namespace
 
@@ -97,7 +96,7 @@ void KovraAudioProcessorEditor::togglePlayback()
 void KovraAudioProcessorEditor::switchRhythm()
 {
     processor.setTriplet (! processor.triplet.load());
-    gestureCode = 0;
+    gestureCode = kovra::gesture::Code::none;
     cursorTrail.clear();
     timerCallback();
     repaint();
@@ -130,7 +129,7 @@ void KovraAudioProcessorEditor::releaseEditLoop()
 void KovraAudioProcessorEditor::initialiseLanes()
 {
     processor.resetPattern();
-    gestureCode = 0;
+    gestureCode = kovra::gesture::Code::none;
     cursorTrail.clear();
     refreshFileList();
     statusText = "Init: lanes reset, selected file active, FILE SEQ and ADSR off. Local presets kept.";
@@ -304,7 +303,7 @@ void KovraAudioProcessorEditor::quantizeChanged()
 void KovraAudioProcessorEditor::workspaceChanged()
 {
     processor.setWorkspaceBars (workspaceBox.getSelectedId());
-    gestureCode = 0;
+    gestureCode = kovra::gesture::Code::none;
     decayPaintIndex = -1;
     cursorTrail.clear();
     repaint();
@@ -313,7 +312,7 @@ void KovraAudioProcessorEditor::workspaceChanged()
 void KovraAudioProcessorEditor::matrixSlicesChanged()
 {
     processor.setMatrixSlices (matrixSlicesBox.getSelectedId());
-    gestureCode = 0;
+    gestureCode = kovra::gesture::Code::none;
     cursorTrail.clear();
     lastCursorSlice = -1;
     lastCursorRow = -1;

@@ -1,6 +1,7 @@
 #include "editor/KovraAudioProcessorEditor.h"
 
 #include "editor/PaintGeometry.h"
+#include "engine/DocumentFile.h"
 #include "engine/Grid.h"
 #include "engine/KovraAudioProcessor.h"
 
@@ -180,7 +181,7 @@ void KovraAudioProcessorEditor::updateScopeLabel()
 
     if (displayedSample != nullptr)
     {
-        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (displayedSample->path);
+        const auto file = kovra::documentFile (displayedSample->path);
         text = processor.getDisplayName (displayedSample->path);
         tooltip = file.getFileName() + "\n" + file.getFullPathName();
     }
@@ -360,7 +361,7 @@ void KovraAudioProcessorEditor::drawCursorCell (juce::Graphics& g)
     const int s = cursorColumnSlice (lastCursorSlice, processor.matrixSlices.load(), dual);
     const double left = processor.getSliceMarker (s);
     const double right = processor.getSliceMarker (s + (dual ? 2 : 1));
-    const auto base = colour (gestureCode == 1 ? kovra::palette::recording : kovra::palette::accent);
+    const auto base = colour (gestureCode == kovra::gesture::Code::matrixCapture ? kovra::palette::recording : kovra::palette::accent);
 
     const auto column = juce::Rectangle<double> (m.getX() + m.getWidth() * left, m.getY(), m.getWidth() * (right - left),
                                                  m.getHeight()).toFloat();
@@ -393,16 +394,17 @@ void KovraAudioProcessorEditor::drawLaneTitles (juce::Graphics& g)
 
 std::array<KovraAudioProcessorEditor::CaptureStripState, 3> KovraAudioProcessorEditor::captureStripStates() const
 {
+    using Code = kovra::gesture::Code;
     const bool stopped = processor.currentStep.load() < 0;
-    const auto valueOf = [&] (int gesture, int playValue) { return gestureCode == gesture ? captureRow : (stopped ? -1 : playValue); };
+    const auto valueOf = [&] (Code gesture, int playValue) { return gestureCode == gesture ? captureRow : (stopped ? -1 : playValue); };
 
     const int active = processor.activeSlot.load();
     const int highest = processor.getHighestFileIndex();
-    const int files = gestureCode == 15 ? highest : std::max (highest, active);
+    const int files = gestureCode == Code::fileCapture ? highest : std::max (highest, active);
 
-    return { CaptureStripState { processor.matrixSlices.load(), valueOf (13, processor.currentSlice.load()), gestureCode == 13 },
-             CaptureStripState { 6, valueOf (14, processor.currentRepeat.load()), gestureCode == 14 },
-             CaptureStripState { files + 1, valueOf (15, active), gestureCode == 15 } };
+    return { CaptureStripState { processor.matrixSlices.load(), valueOf (Code::sliceCapture, processor.currentSlice.load()), gestureCode == Code::sliceCapture },
+             CaptureStripState { 6, valueOf (Code::repeatCapture, processor.currentRepeat.load()), gestureCode == Code::repeatCapture },
+             CaptureStripState { files + 1, valueOf (Code::fileCapture, active), gestureCode == Code::fileCapture } };
 }
 
 void KovraAudioProcessorEditor::drawCaptureStrips (juce::Graphics& g)

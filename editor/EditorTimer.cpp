@@ -4,6 +4,8 @@
 #include "editor/RefreshText.h"
 #include "engine/Grid.h"
 #include "engine/KovraAudioProcessor.h"
+#include "engine/PortionCode.h"
+#include "engine/StepCell.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,7 +37,7 @@ bool changed (float a, float b) noexcept
 
 int slicesPerBarOf (const KovraAudioProcessor& p)
 {
-    return kovra::grid::slicesPerBar (p.triplet.load(), (p.portionCode.load() & 0x80) != 0);
+    return kovra::grid::slicesPerBar (p.triplet.load(), kovra::portionCodeHalfGrid (p.portionCode.load()));
 }
 } // namespace
 
@@ -416,7 +418,8 @@ KovraAudioProcessorEditor::RepaintList KovraAudioProcessorEditor::collectRepaint
     const int fileSteps = kovra::grid::fileStepsPerBar (triplet) * bars;
 
     FrameRepaintState now;
-    now.lanesCapturing = gestureCode == 13 || gestureCode == 14 || gestureCode == 15
+    using Code = kovra::gesture::Code;
+    now.lanesCapturing = gestureCode == Code::sliceCapture || gestureCode == Code::repeatCapture || gestureCode == Code::fileCapture
                       || std::any_of (captureProgress.begin(), captureProgress.end(), [] (const CaptureProgress& c) { return c.active; });
     now.playingStep = processor.playing.load() && step >= 0;
     now.blinkOn = ((juce::Time::getMillisecondCounter() / 200) % 2) == 0;
@@ -430,7 +433,7 @@ KovraAudioProcessorEditor::RepaintList KovraAudioProcessorEditor::collectRepaint
     now.sliceStrip = processor.playing.load() && processor.portionPhase.load() >= 0.0f ? processor.currentSlice.load() : -1;
     now.captureStrips = captureStripStates();
     now.decayLevel = decayLaneLevel();
-    now.cursor = { lastCursorSlice, lastCursorRow, gestureCode == 1 ? 1 : 0 };
+    now.cursor = { lastCursorSlice, lastCursorRow, gestureCode == Code::matrixCapture ? 1 : 0 };
 
     const auto m = matrixArea;
     if (lastCursorSlice >= 0)
@@ -547,7 +550,7 @@ KovraAudioProcessorEditor::RepaintList KovraAudioProcessorEditor::collectRepaint
 
 void KovraAudioProcessorEditor::pushCursorTrail()
 {
-    const bool recording = gestureCode == 1;
+    const bool recording = gestureCode == kovra::gesture::Code::matrixCapture;
     int slice = lastCursorSlice, row = lastCursorRow;
 
     if (recording)
@@ -559,8 +562,8 @@ void KovraAudioProcessorEditor::pushCursorTrail()
 
             if (cell >= 0)
             {
-                slice = (((cell >> 3) & 0x30) | (cell & 15)) % slices;
-                row = (cell >> 4) & 7;
+                slice = kovra::cellSlice (cell) % slices;
+                row = kovra::cellRepeat (cell);
             }
         }
         else

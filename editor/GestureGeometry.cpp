@@ -28,16 +28,16 @@ PressPlan planPress (const Areas& a, juce::Point<int> p, juce::Point<float> exac
     if (button == Button::left)
     {
         if (a.sliceCaptureStrip.contains (p))
-            return { sliceCapture };
+            return { Code::sliceCapture };
         if (a.repeatCaptureStrip.contains (p))
-            return { repeatCapture };
+            return { Code::repeatCapture };
         if (a.fileCaptureStrip.contains (p))
-            return { fileCapture };
+            return { Code::fileCapture };
 
         if (a.transportBar.contains (p))
         {
             if (shift || handle.contains (exact))
-                return { startOffsetDrag };
+                return { Code::startOffsetDrag };
             plan.toggleLoopBar = true;
             return plan;
         }
@@ -46,13 +46,13 @@ PressPlan planPress (const Areas& a, juce::Point<int> p, juce::Point<float> exac
     if (button == Button::right)
     {
         if (a.fileSequenceLane.contains (p))
-            return { fileSequenceFill };
+            return { Code::fileSequenceFill };
         if (a.decayLane.contains (p))
-            return { decayFill };
+            return { Code::decayFill };
         if (a.sliceOrderLane.contains (p))
-            return { sliceOrderFill };
+            return { Code::sliceOrderFill };
         if (a.repeatLane.contains (p))
-            return { repeatFill };
+            return { Code::repeatFill };
         if (a.decayValueStrip.contains (p))
         {
             plan.openEnvelopePopup = true;
@@ -61,19 +61,19 @@ PressPlan planPress (const Areas& a, juce::Point<int> p, juce::Point<float> exac
     }
 
     if (a.reverseLane.contains (p))
-        return { reversePaint };
+        return { Code::reversePaint };
     if (a.decayLane.contains (p))
-        return { decayDraw };
+        return { Code::decayDraw };
     if (a.decayValueStrip.contains (p))
-        return { decayValueCapture };
+        return { Code::decayValueCapture };
     if (a.fileSequenceLane.contains (p))
-        return { fileSequenceDraw };
+        return { Code::fileSequenceDraw };
     if (a.matrix.contains (p))
-        return { alt ? markerMove : matrixCapture };
+        return { alt ? Code::markerMove : Code::matrixCapture };
     if (a.sliceOrderLane.contains (p))
-        return { sliceOrderDraw };
+        return { Code::sliceOrderDraw };
     if (a.repeatLane.contains (p))
-        return { repeatDraw };
+        return { Code::repeatDraw };
     return plan;
 }
 
@@ -212,9 +212,9 @@ juce::String matrixStatus (int slice, const juce::String& repeatLabel, int quant
          + " during PLAY";
 }
 
-juce::String captureStatus (int code, const juce::String& value, int quantize)
+juce::String captureStatus (Code code, const juce::String& value, int quantize)
 {
-    const char* lane = code == repeatCapture ? "REPEAT" : (code == sliceCapture ? "SLICE ORDER" : "FILE SEQ");
+    const char* lane = code == Code::repeatCapture ? "REPEAT" : (code == Code::sliceCapture ? "SLICE ORDER" : "FILE SEQ");
     return juce::String (lane) + " capture: " + value + " / quantize 1/" + juce::String (quantize) + " during PLAY";
 }
 

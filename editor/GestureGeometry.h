@@ -12,26 +12,26 @@
     levels are fractions computed in floating point. */
 namespace kovra::gesture
 {
-/** The running gesture, 0 while none runs. */
-enum Code : int
+/** The running gesture, none while none runs. */
+enum class Code
 {
-    none = 0,
-    matrixCapture = 1,
-    sliceOrderDraw = 2,
-    repeatDraw = 3,
-    markerMove = 4,
-    fileSequenceDraw = 5,
-    decayValueCapture = 6,
-    decayDraw = 7,
-    decayFill = 8,
-    sliceOrderFill = 9,
-    repeatFill = 10,
-    fileSequenceFill = 11,
-    startOffsetDrag = 12,
-    sliceCapture = 13,
-    repeatCapture = 14,
-    fileCapture = 15,
-    reversePaint = 16
+    none,
+    matrixCapture,
+    sliceOrderDraw,
+    repeatDraw,
+    markerMove,
+    fileSequenceDraw,
+    decayValueCapture,
+    decayDraw,
+    decayFill,
+    sliceOrderFill,
+    repeatFill,
+    fileSequenceFill,
+    startOffsetDrag,
+    sliceCapture,
+    repeatCapture,
+    fileCapture,
+    reversePaint
 };
 
 /** The drawn areas of the main window that gestures and hover hints test, in editor coordinates. */
@@ -52,7 +52,7 @@ enum class Button
 /** What a press does: start a gesture, toggle the editing loop bar, or open the envelope popup. */
 struct PressPlan
 {
-    int code = none;
+    Code code = Code::none;
     bool toggleLoopBar = false;
     bool openEnvelopePopup = false;
 };
@@ -63,10 +63,10 @@ PressPlan planPress (const Areas& areas, juce::Point<int> position, juce::Point<
                      bool shift, bool alt, juce::Rectangle<float> startHandle) noexcept;
 
 /** True for the gestures that write capture words rather than lanes. */
-constexpr bool isLiveCapture (int code) noexcept
+constexpr bool isLiveCapture (Code code) noexcept
 {
-    return code == matrixCapture || code == decayValueCapture || code == sliceCapture || code == repeatCapture
-        || code == fileCapture;
+    return code == Code::matrixCapture || code == Code::decayValueCapture || code == Code::sliceCapture
+        || code == Code::repeatCapture || code == Code::fileCapture;
 }
 
 //==============================================================================
@@ -116,7 +116,7 @@ int startOffsetAt (int x, juce::Rectangle<int> bar, float grab, int steps) noexc
 
 //==============================================================================
 juce::String matrixStatus (int slice, const juce::String& repeatLabel, int quantize);
-juce::String captureStatus (int code, const juce::String& value, int quantize);
+juce::String captureStatus (Code code, const juce::String& value, int quantize);
 juce::String markerStatus (int marker);
 juce::String fileStatus (int file, bool movePacket, juce::uint32 loadedSlotsMask);
 juce::String startOffsetStatus (int offset);

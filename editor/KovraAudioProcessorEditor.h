@@ -322,7 +322,7 @@ private:
     kovra::gesture::Areas gestureAreas() const;
     /** Inner slice markers of the current slice count, entries 0..count. */
     std::array<double, kovra::markerEntries> currentSliceMarkers() const;
-    void beginGesture (const juce::MouseEvent&, int code);
+    void beginGesture (const juce::MouseEvent&, kovra::gesture::Code code);
     void dragCaptureStrip (juce::Point<int> position);
     void dragMatrixCell (juce::Point<int> position);
     void dragStepLane (juce::Point<int> position);
@@ -612,7 +612,7 @@ private:
     juce::Rectangle<int> decayValueStripArea;
     juce::Rectangle<int> presetStripArea;
     juce::String statusText { "Load a WAV, press PLAY, then draw in the matrix." };
-    int gestureCode = 0;
+    kovra::gesture::Code gestureCode = kovra::gesture::Code::none;
     int gestureSlice = -1;
     int gestureRow = -1;
     int markerIndex = -1;

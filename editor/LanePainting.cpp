@@ -3,6 +3,7 @@
 #include "editor/PaintGeometry.h"
 #include "engine/Grid.h"
 #include "engine/KovraAudioProcessor.h"
+#include "engine/StepCell.h"
 
 #include <cmath>
 
@@ -45,7 +46,7 @@ void drawLaneStep (juce::Graphics& g, juce::Rectangle<int> area, const StepLaneM
                    int word, bool current, int slices, const std::array<juce::String, 6>& repeatLabels)
 {
     const int slice = cellSliceOf (word, slices);
-    const int level = juce::jlimit (0, 5, (word >> 4) & 7);
+    const int level = juce::jlimit (0, 5, kovra::cellRepeat (word));
     const float x = (float) area.getX() + (float) step * metrics.columnWidth;
 
     if (current)
@@ -198,7 +199,7 @@ void KovraAudioProcessorEditor::drawFileSequenceLane (juce::Graphics& g)
 
     const bool triplet = processor.triplet.load();
     const int bars = processor.workspaceBars.load();
-    const bool painting = gestureCode == 5 || gestureCode == 11;
+    const bool painting = gestureCode == kovra::gesture::Code::fileSequenceDraw || gestureCode == kovra::gesture::Code::fileSequenceFill;
     const int rows = painting ? fileRows : processor.getHighestFileIndex() + 1;
     const int fileSteps = kovra::grid::fileStepsPerBar (triplet) * bars;
     const auto lane = fileSequenceLaneArea;
@@ -218,7 +219,7 @@ void KovraAudioProcessorEditor::drawFileSequenceLane (juce::Graphics& g)
     if (g.clipRegionIntersects (header))
         drawTextLine (g, fileSequenceHeader (bars, triplet), header, 10.0f, colour (kovra::palette::mutedText));
 
-    const int file = painting ? filePaintFile : (gestureCode == 15 ? captureRow : processor.activeSlot.load());
+    const int file = painting ? filePaintFile : (gestureCode == kovra::gesture::Code::fileCapture ? captureRow : processor.activeSlot.load());
     if (g.clipRegionIntersects (value))
     {
         g.setColour (colour (kovra::palette::mutedText));

@@ -4,6 +4,7 @@
 #include "editor/RefreshText.h"
 #include "engine/Grid.h"
 #include "engine/KovraAudioProcessor.h"
+#include "engine/PortionCode.h"
 
 #include <cmath>
 #include <utility>
@@ -62,7 +63,7 @@ double gainToDecibels (double gain)
 
 double windowBars (int matrixSlices, bool triplet, int portionCode)
 {
-    return matrixSlices / (double) kovra::grid::slicesPerBar (triplet, (portionCode & 0x80) != 0);
+    return matrixSlices / (double) kovra::grid::slicesPerBar (triplet, kovra::portionCodeHalfGrid (portionCode));
 }
 
 KickSpan moveKickIn (KickSpan span, float in)

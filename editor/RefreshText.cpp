@@ -1,5 +1,7 @@
 #include "editor/RefreshText.h"
 
+#include "engine/DocumentFile.h"
+
 #include <cmath>
 
 namespace kovra::refresh
@@ -9,10 +11,7 @@ juce::String fullPathName (const juce::String& path)
     if (path.isEmpty())
         return {};
 
-    if (juce::File::isAbsolutePath (path))
-        return juce::File (path).getFullPathName();
-
-    return juce::File::getCurrentWorkingDirectory().getChildFile (path).getFullPathName();
+    return kovra::documentFile (path).getFullPathName();
 }
 
 juce::String wavRamText (juce::int64 bytes)

@@ -1,6 +1,7 @@
 #include "editor/SessionFiles.h"
 
 #include "engine/CaseInsensitive.h"
+#include "engine/DocumentFile.h"
 #include "engine/DocumentText.h"
 #include "engine/Grid.h"
 #include "engine/KovraAudioProcessor.h"
@@ -17,31 +18,6 @@ namespace kovra::session
 namespace
 {
 const char* const unreadableMessage = "Preset not loaded: file missing or unreadable.";
-
-// A relative path in a document is taken from the working directory, as the engine takes it;
-// the File constructor would assert on it.
-juce::String fullPathOf (const juce::String& path)
-{
-    return juce::File::getCurrentWorkingDirectory().getChildFile (path).getFullPathName();
-}
-
-bool describesFile (const juce::XmlElement& e)
-{
-    return hasTagIgnoringCase (e, "File") || hasTagIgnoringCase (e, "Kick");
-}
-
-void visitElements (juce::XmlElement& element, const std::function<void (juce::XmlElement&)>& visit)
-{
-    std::function<void (juce::XmlElement&, int)> walk = [&] (juce::XmlElement& e, int depth)
-    {
-        visit (e);
-        if (depth < maxXmlVisitDepth)
-            for (auto* child : e.getChildIterator())
-                walk (*child, depth + 1);
-    };
-
-    walk (element, 0);
-}
 
 /** Writes bytes to target through a temporary sibling, replacing target only when every byte
     was written, so a full disk or a lost device never leaves a truncated file behind. */
@@ -246,7 +222,7 @@ juce::String collectSession (KovraAudioProcessor& processor, const juce::File& f
     {
         const auto path = e.getStringAttribute ("path");
         if (describesFile (e) && path.isNotEmpty())
-            sources.addIfNotAlreadyThere (fullPathOf (path));
+            sources.addIfNotAlreadyThere (documentFile (path).getFullPathName());
     });
 
     std::map<juce::String, juce::File> copies;
@@ -288,7 +264,7 @@ juce::String collectSession (KovraAudioProcessor& processor, const juce::File& f
     {
         const auto copyOf = [&copies] (const juce::String& path) -> const juce::File*
         {
-            const auto found = path.isEmpty() ? copies.end() : copies.find (fullPathOf (path));
+            const auto found = path.isEmpty() ? copies.end() : copies.find (documentFile (path).getFullPathName());
             return found != copies.end() ? &found->second : nullptr;
         };
 

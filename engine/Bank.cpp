@@ -1,4 +1,5 @@
 #include "engine/KovraAudioProcessor.h"
+#include "engine/DocumentFile.h"
 #include "engine/MoveIndex.h"
 #include "engine/PortionCode.h"
 
@@ -131,7 +132,7 @@ juce::Result KovraAudioProcessor::activateSlot (int slot)
     if (sample == nullptr && path.isNotEmpty())
     {
         // Inside a session read, a file that the read already tried is not decoded again.
-        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+        const auto file = kovra::documentFile (path);
         const auto tried = decodedForRead.find (file.getFullPathName());
         sample = tried != decodedForRead.end() ? tried->second : loadSampleFile (file);
 

@@ -1,4 +1,5 @@
 #include "engine/KovraAudioProcessor.h"
+#include "engine/DocumentFile.h"
 #include "engine/RegularFile.h"
 
 #include <functional>
@@ -6,31 +7,6 @@
 namespace
 {
 const char* const relinkFailedMessage = "WAV missing or unreadable: ";
-
-// A relative path is taken from the working directory; the File constructor would assert on it.
-juce::String fullPathOf (const juce::String& path)
-{
-    return juce::File::getCurrentWorkingDirectory().getChildFile (path).getFullPathName();
-}
-
-bool describesFile (const juce::XmlElement& e)
-{
-    return kovra::hasTagIgnoringCase (e, "File") || kovra::hasTagIgnoringCase (e, "Kick");
-}
-
-/** Calls visit for element and every element below it, depth first in document order. */
-void visitElements (juce::XmlElement& element, const std::function<void (juce::XmlElement&)>& visit)
-{
-    std::function<void (juce::XmlElement&, int)> walk = [&] (juce::XmlElement& e, int depth)
-    {
-        visit (e);
-        if (depth < kovra::maxXmlVisitDepth)
-            for (auto* child : e.getChildIterator())
-                walk (*child, depth + 1);
-    };
-
-    walk (element, 0);
-}
 } // namespace
 
 void KovraAudioProcessor::setFileAlias (const juce::String& path, const juce::String& alias)
@@ -57,7 +33,7 @@ juce::String KovraAudioProcessor::findFileAlias (const juce::String& path) const
     if (path.isEmpty())
         return {};
 
-    const auto key = fullPathOf (path);
+    const auto key = kovra::documentFile (path).getFullPathName();
     const juce::ScopedLock aliases (aliasesLock);
     const auto found = fileAliases.find (key);
     return found != fileAliases.end() ? found->second : juce::String();
@@ -118,7 +94,7 @@ std::vector<FileMetadata> KovraAudioProcessor::getMissingFiles()
     const std::function<void (juce::XmlElement&)> collectMissingFile = [&missing] (juce::XmlElement& e)
     {
         const auto path = e.getStringAttribute ("path");
-        if (! describesFile (e) || path.isEmpty())
+        if (! kovra::describesFile (e) || path.isEmpty())
             return;
 
         // Only a regular file can be decoded, so a folder, FIFO or device of that name is missing
@@ -129,7 +105,7 @@ std::vector<FileMetadata> KovraAudioProcessor::getMissingFiles()
         missing[path] = { path, e.getStringAttribute ("fileBytes").getLargeIntValue(), e.getDoubleAttribute ("durationSeconds", 0.0) };
     };
 
-    visitElements (*document, collectMissingFile);
+    kovra::visitElements (*document, collectMissingFile);
 
     std::vector<FileMetadata> list;
     list.reserve (missing.size());
@@ -164,10 +140,11 @@ juce::Result KovraAudioProcessor::relinkFiles (const std::map<juce::String, juce
 
             // Aliases are keyed without regard to case, so any spelling of the old file moves.
             if (kovra::hasTagIgnoringCase (e, "Alias") && e.hasAttribute ("path")
-                && fullPathOf (e.getStringAttribute ("path")).equalsIgnoreCase (fullPathOf (oldPath)))
+                && kovra::documentFile (e.getStringAttribute ("path")).getFullPathName()
+                       .equalsIgnoreCase (kovra::documentFile (oldPath).getFullPathName()))
                 e.setAttribute ("path", newPath);
 
-            if (describesFile (e) && e.getStringAttribute ("path") == oldPath)
+            if (kovra::describesFile (e) && e.getStringAttribute ("path") == oldPath)
             {
                 e.setAttribute ("path", newPath);
                 e.removeAttribute ("fileBytes");
@@ -180,7 +157,7 @@ juce::Result KovraAudioProcessor::relinkFiles (const std::map<juce::String, juce
         }
     };
 
-    visitElements (*document, replaceFilePaths);
+    kovra::visitElements (*document, replaceFilePaths);
 
     const bool wasRunning = playing.load();
     clearEditHistory();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/CaptureWords.h"
 #include "engine/CaseInsensitive.h"
 #include "engine/Lanes.h"
 #include "engine/PortionCode.h"
@@ -23,6 +24,16 @@
 /** The instrument: owns every piece of session state, renders on the audio thread and
     offers the operations the windows call on the message thread.
 
+    One class, one source file per concern; each section below names its file:
+    - KovraAudioProcessor.cpp: construction, framework overrides, plain settings
+    - Sequencer.cpp: processBlock, the transport, host sync and block splitting
+    - PlayingRuns.cpp: the playing renderer's views, runs, steps, captures and voice
+    - OutputStage.cpp: kick, click, master gain, meter and scope
+    - Lanes.cpp, Trajectory.cpp: the pattern lanes and the file-sequence trajectory
+    - Bank.cpp, SampleLoader.cpp: the sample bank, the kick and WAV decoding
+    - SessionXml.cpp, History.cpp, LocalPresets.cpp: the session document, undo, local presets
+    - FileReferences.cpp, Demo.cpp: file aliases and relinking, the demo session
+
     Locks, outermost first: stateLock, bankLock, engineLock, localPresetsLock; aliasesLock
     is innermost. processBlock only try-locks the first three and renders silence when one
     is busy, so every operation that holds one of them runs strictly between blocks. */
@@ -33,7 +44,7 @@ public:
     ~KovraAudioProcessor() override;
 
     //==============================================================================
-    // Framework overrides
+    // KovraAudioProcessor.cpp: framework overrides (processBlock in Sequencer.cpp)
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
@@ -53,7 +64,7 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     //==============================================================================
-    // Plain settings
+    // KovraAudioProcessor.cpp: plain settings
     void setMasterVolume (float gain);
     void setMetronomeVolume (float gain);
 
@@ -91,7 +102,8 @@ public:
     std::atomic<int> editLoopBar { -1 };
 
     //==============================================================================
-    // The windows' way in: what they show and every edit they make, on the message thread
+    // WindowOperations.cpp: the windows' way in, what they show and every edit they make, on
+    // the message thread
     /** The lock-guarded state as the windows show it. It is assembled again, holding the locks
         only for a plain copy, when a counter of locked-state changes moved since the last one;
         otherwise the same object comes back and no lock is taken. */
@@ -150,9 +162,7 @@ public:
     /** Hides the recording cursor of the circle. */
     void hideRingtracerCursor() noexcept;
 
-    //==============================================================================
-    // Lanes and pattern
-    /** Cell word of the default pattern's slice 0 with repeat 3. */
+    //=======================================================================    /** Cell word of the default pattern's slice 0 with repeat 3. */
     static constexpr int defaultCellWord = 48;
 
     /** Writes the default matrix over the active workspace. */
@@ -226,7 +236,7 @@ public:
     std::atomic<juce::uint32> laneGeneration { 0 };
 
     //==============================================================================
-    // File-sequence trajectory
+    // Trajectory.cpp: file-sequence trajectory
     /** Highest bank index in use by the bank or the file lane, 1..15. */
     int getHighestFileIndex() const noexcept;
     /** Sets one file step and, when it changes, the step's trajectory points; safe on the audio thread. */
@@ -248,7 +258,7 @@ public:
     void setRingtracerCursor (float x, float y, int file) noexcept;
 
     //==============================================================================
-    // Output stage and scope
+    // OutputStage.cpp: output stage and scope
     /** Where a kick plays in its file and how fast it advances per output sample. */
     struct KickSpan
     {
@@ -266,7 +276,7 @@ public:
 
     //==============================================================================
     // Capture words, written by the windows and consumed by the renderer
-    std::atomic<int> captureCommand { -1 };
+    std::atomic<int> captureCommand { kovra::capture::idle };
     std::atomic<int> fileCaptureIndex { -1 };
     std::atomic<float> decayCaptureValue { -1.0f };
     std::atomic<bool> captureActive { false };
@@ -297,7 +307,7 @@ public:
     std::atomic<juce::uint32> lockSilencedBlocks { 0 };
 
     //==============================================================================
-    // Sample bank and kick
+    // Bank.cpp: sample bank and kick (decoding in SampleLoader.cpp)
     /** Decodes a WAV file; null when it is missing, unreadable, implausible or longer than 120 s. */
     static SamplePtr loadSampleFile (const juce::File& file);
     /** What loadSampleFile would make of a file, from its header and chunk table alone, without
@@ -387,7 +397,7 @@ public:
     double outputSampleRate = 44100.0;
 
     //==============================================================================
-    // Local presets
+    // LocalPresets.cpp: local presets
     static constexpr int numLocalPresets = 128;
     static constexpr int localPresetBanks = 8;
     static constexpr int localPresetsPerBank = 16;
@@ -431,7 +441,7 @@ public:
     std::atomic<juce::uint64> presetSwitchCounter { 0 };
 
     //==============================================================================
-    // Session document
+    // SessionXml.cpp: session document
     /** The session as a Kovra document; full adds aliases, metronome, global name and local presets. */
     std::unique_ptr<juce::XmlElement> createStateXml (bool full);
     /** Copies what a document holds out of the session; the caller holds bankLock and engineLock. */
@@ -470,7 +480,7 @@ private:
 public:
 
     //==============================================================================
-    // Edit history
+    // History.cpp: edit history
     /** Opens an edit transaction; transactions nest and only the outermost end records a step. */
     void beginEditTransaction();
     /** Closes an edit transaction opened by beginEditTransaction. */
@@ -522,7 +532,7 @@ public:
     friend struct LockProbe;
 
     //==============================================================================
-    // File references
+    // FileReferences.cpp: file references
     /** Sets the display name of a file; an empty alias removes it. */
     void setFileAlias (const juce::String& path, const juce::String& alias);
     /** The alias of a file, or empty; a relative path is taken from the working directory. */
@@ -546,7 +556,7 @@ private:
 public:
 
     //==============================================================================
-    // Demo session
+    // Demo.cpp: demo session
     /** Where the demo start-up looks: the home folder that holds the preference file, and the
         folder of the running module (the standalone executable or the plug-in's .so). */
     struct DemoEnvironment
@@ -578,7 +588,7 @@ public:
     std::unique_ptr<ScopeBuffer> scope;
 
     //==============================================================================
-    // Sessions from outside
+    // KovraAudioProcessor.cpp: sessions from outside
     /** Reads a whole session document from outside, as a host restore does: text that is not a
         readable session (too deep, a DTD, not a Kovra root, an incompatible version) sets
         stateLoadRefused and changes nothing; the refusal says what the text is. */
@@ -648,7 +658,7 @@ private:
     bool sampleMemoryStale = false;
 
     //==============================================================================
-    // Sequencer
+    // Sequencer.cpp: sequencer
     /** The sliced window of the active slot in file samples and the read rate per output sample. */
     struct SliceRates
     {
@@ -745,7 +755,7 @@ private:
     juce::int64 skippedSamples = 0;
 
     //==============================================================================
-    // Output stage and scope: the renderer's side
+    // OutputStage.cpp: output stage and scope, the renderer's side
     /** Adds kick and click to a rendered view, applies the master gain and feeds peak, scope and phases. */
     void renderOutputStage (juce::AudioBuffer<float>& view, double startBeats, double bps) noexcept;
     /** Feeds one output sample to the scope ring. */
@@ -762,8 +772,9 @@ private:
     void resetClickState() noexcept;
 
     //==============================================================================
-    // Sample bank: the renderer's voice source, under engineLock; the windows read it
-    // through getActiveSample and getActiveSampleInfo
+    // The renderer: transport in Sequencer.cpp, playing runs in PlayingRuns.cpp, output runs in
+    // OutputStage.cpp. Its voice source, under engineLock; the windows read it through
+    // getActiveSample and getActiveSampleInfo
     SamplePtr activeSample;
 
     /** The windows only poll the play outputs, each on its own: a release store is all they

@@ -90,7 +90,7 @@ void KovraAudioProcessor::setMatrixSlices (int count)
         return;
 
     requantizePortions (getSlicesPerBar());
-    captureCommand.store (-1);
+    captureCommand.store (kovra::capture::idle);
     captureActive.store (false);
     resetVoice();
     currentSlice.store (-1);
@@ -216,7 +216,7 @@ void KovraAudioProcessor::setTriplet (bool on)
     triplet.store (on);
 
     const bool halfGrid = stored.reference == kovra::grid::slicesPerBar (on, true);
-    portionCode.store (halfGrid ? (oldCode | 128) : (oldCode & ~128));
+    portionCode.store (kovra::withPortionCodeHalfGrid (oldCode, halfGrid));
     stored.reference = oldTriplet ? (kovra::portionCodeHalfGrid (oldCode) ? 12 : 24)
                                   : (kovra::portionCodeHalfGrid (oldCode) ? 8 : 16);
 

@@ -1,4 +1,5 @@
 #include "engine/KovraAudioProcessor.h"
+#include "engine/DocumentFile.h"
 #include "engine/MoveIndex.h"
 #include "engine/PortionCode.h"
 
@@ -354,7 +355,7 @@ void KovraAudioProcessor::buildLocalPresetInstance (int n)
         kickPathOfPreset = kickElement->getStringAttribute ("path");
 
     // A decoded kick's path is stored in full, however the preset's document spells it.
-    const auto kickFileOfPreset = juce::File::getCurrentWorkingDirectory().getChildFile (kickPathOfPreset).getFullPathName();
+    const auto kickFileOfPreset = kovra::documentFile (kickPathOfPreset).getFullPathName();
 
     for (const auto& instance : localPresetInstances)
     {

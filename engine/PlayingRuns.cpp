@@ -1,4 +1,5 @@
 #include "engine/KovraAudioProcessor.h"
+#include "engine/CaptureWords.h"
 #include "engine/StepCell.h"
 
 #include <array>
@@ -291,7 +292,7 @@ void KovraAudioProcessor::stepCaptures (PlayView& v) noexcept
     const int command = captureCommand.load();
     const bool onQuantum = v.step % v.quantum == 0;
 
-    if (command >= 0 && onQuantum)
+    if (kovra::capture::isActive (command) && onQuantum)
     {
         for (int k = 0; k < v.quantum; ++k)
         {
@@ -302,9 +303,7 @@ void KovraAudioProcessor::stepCaptures (PlayView& v) noexcept
             // A cell the window writes meanwhile keeps the field this command leaves alone.
             do
             {
-                const int slicePart = (command & 1024) ? (old & kovra::cellSliceMask) : (command & kovra::cellSliceMask);
-                const int repeatPart = (command & 512) ? (old & kovra::cellRepeatMask) : (command & kovra::cellRepeatMask);
-                replacement = slicePart | repeatPart;
+                replacement = kovra::capture::capturedCell (command, old);
             }
             while (! cell.compare_exchange_weak (old, replacement));
         }
@@ -313,7 +312,7 @@ void KovraAudioProcessor::stepCaptures (PlayView& v) noexcept
     if (onQuantum)
         currentCell.store (cells[(size_t) v.step].load());
 
-    captureActive.store (command >= 0);
+    captureActive.store (kovra::capture::isActive (command));
 }
 
 void KovraAudioProcessor::triggerStep (PlayView& v, double pos) noexcept
@@ -327,7 +326,7 @@ void KovraAudioProcessor::triggerStep (PlayView& v, double pos) noexcept
     const bool reversed = v.reverseLane && reverseSteps[(size_t) v.step].load();
     v.slice = slice;
     v.repeat = v.repeats ? kovra::cellRepeat (cell) : 2;
-    const int code = v.repeat * 16 + (slice >> 4) * 128 + (reversed ? 512 : 0) + (slice & 15);
+    const int code = kovra::stepVoiceCode (slice, v.repeat, reversed);
 
     if (activeSample == nullptr)
     {

@@ -11,7 +11,7 @@ int encodePortionCode (int loopBars, double portion, bool halfGrid, int matrixSl
     const double windowBars = matrixSlices / ((triplet ? 1.5 : 1.0) * (halfGrid ? 8.0 : 16.0));
     const double q = windowBars > 0.0 ? std::floor (p / windowBars) * windowBars : p;
     const int halfBars = (int) std::lround (2.0 * q);
-    return loopBars | (halfBars << 3) | ((halfGrid ? 1 : 0) << 7);
+    return withPortionCodeHalfGrid (loopBars | (halfBars << 3), halfGrid);
 }
 
 int detectLoopBars (double seconds, double bpm) noexcept

@@ -1,4 +1,5 @@
 #include "engine/KovraAudioProcessor.h"
+#include "engine/DocumentFile.h"
 #include "engine/PortionCode.h"
 #include "engine/StepCell.h"
 
@@ -10,8 +11,6 @@ namespace
 {
 constexpr int documentVersion = 28;
 constexpr int oldestReadableVersion = 27;
-const char* const pluginVersionText = "1.0.01";
-constexpr int pluginVersionCode = 65537;
 constexpr int decayResolution = 64;
 using kovra::grid::sliceCounts;
 
@@ -49,7 +48,7 @@ float clampedReal (const juce::XmlElement& element, const juce::Identifier& name
 /** A cell word from the document with its repeat field limited to 5. */
 int limitCellRepeat (int value) noexcept
 {
-    return (juce::jmin ((value >> 4) & 7, 5) << 4) | (value & kovra::cellSliceMask);
+    return kovra::withRepeat (value, kovra::cellRepeat (value));
 }
 
 /** Calls visit for the first limit children of element whose tag is name in any case, with their index. */
@@ -87,8 +86,8 @@ void writeRootAttributes (const SessionState& s, juce::XmlElement& root, const j
 
     root.setAttribute ("version", documentVersion);
     setBool (root, "triplet", s.triplet);
-    root.setAttribute ("pluginVersion", pluginVersionText);
-    root.setAttribute ("pluginVersionCode", pluginVersionCode);
+    root.setAttribute ("pluginVersion", JucePlugin_VersionString);
+    root.setAttribute ("pluginVersionCode", JucePlugin_VersionCode);
     if (full)
         root.setAttribute ("globalPresetName", *globalPresetName);
     root.setAttribute ("launchMode", s.launchMode);
@@ -786,7 +785,7 @@ void KovraAudioProcessor::readStateXml (const juce::XmlElement& xml, bool full, 
             kickPath = k->getStringAttribute ("path");
             if (kickPath.isNotEmpty())
             {
-                const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (kickPath);
+                const auto file = kovra::documentFile (kickPath);
                 const bool reusable = candidate != nullptr
                                       && (candidatePath == kickPath || candidate->path == kickPath || candidate->path == file.getFullPathName());
                 kick = sampleForRead (file, reusable ? candidate : nullptr);
@@ -819,7 +818,7 @@ void KovraAudioProcessor::readStateXml (const juce::XmlElement& xml, bool full, 
     setWorkspaceBars (xml.getIntAttribute ("workspaceBars", 2));
     startOffset.store (kovra::wrapIndex (xml.getIntAttribute ("startOffset", 0), workspaceBars.load() * stepsPerBar (isTriplet)));
 
-    captureCommand.store (-1);
+    captureCommand.store (kovra::capture::idle);
     captureActive.store (false);
     decayCaptureValue.store (-1.0f);
     fileCaptureIndex.store (-1);
@@ -884,7 +883,7 @@ void KovraAudioProcessor::readStateXml (const juce::XmlElement& xml, bool full, 
         const auto bit = 1u << (juce::uint32) i;
         usedSlotsMask.fetch_or (bit);
 
-        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+        const auto file = kovra::documentFile (path);
         int match = findSamplePath (candidatePaths, path);
         if (match < 0)
             match = findSamplePath (candidatePaths, file.getFullPathName());

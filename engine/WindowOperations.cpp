@@ -1,5 +1,6 @@
 #include "engine/KovraAudioProcessor.h"
 
+#include "engine/CaptureWords.h"
 #include "engine/Grid.h"
 #include "engine/StepCell.h"
 
@@ -178,17 +179,17 @@ bool KovraAudioProcessor::takeStateLoadRefused() noexcept
 //==============================================================================
 void KovraAudioProcessor::captureCell (int slice, int repeat) noexcept
 {
-    captureCommand.store (kovra::encodeCell (slice, repeat));
+    captureCommand.store (kovra::capture::cell (slice, repeat));
 }
 
 void KovraAudioProcessor::captureSlice (int slice) noexcept
 {
-    captureCommand.store (0x200 | kovra::encodeCell (slice, 0));
+    captureCommand.store (kovra::capture::sliceOnly (slice));
 }
 
 void KovraAudioProcessor::captureRepeat (int repeat) noexcept
 {
-    captureCommand.store (0x400 | (juce::jlimit (0, 5, repeat) << 4));
+    captureCommand.store (kovra::capture::repeatOnly (repeat));
 }
 
 void KovraAudioProcessor::captureFile (int file) noexcept
@@ -204,7 +205,7 @@ void KovraAudioProcessor::captureDecay (float level) noexcept
 
 void KovraAudioProcessor::releaseCellCapture() noexcept
 {
-    captureCommand.store (-1);
+    captureCommand.store (kovra::capture::idle);
     captureActive.store (false);
 }
 

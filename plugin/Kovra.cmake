@@ -5,7 +5,7 @@
 juce_add_plugin(Kovra
     PRODUCT_NAME "Kovra"
     COMPANY_NAME "Velq"
-    VERSION "1.0.01"
+    VERSION "${KOVRA_VERSION}"
     BUNDLE_ID "com.velq.kovra"
     PLUGIN_MANUFACTURER_CODE Velq
     PLUGIN_CODE Kvra

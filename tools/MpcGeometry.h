@@ -2,14 +2,12 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-/** Geometry, hit tests, command words and texts of the pad recorder; no component needed. */
+/** Geometry, hit tests, and texts of the pad recorder; no component needed. */
 namespace kovra::mpc
 {
 constexpr int padRows = 4;
 constexpr int stripRows = 6;
 constexpr int maxRepeatLevel = 5;
-/** Lowest published capture command; below it the word is idle or a whole-cell capture. */
-constexpr int firstCaptureCommand = 0x200;
 
 /** Pads shown: one per slice of a bar, 24 in triplet time, else 16. */
 constexpr int padCount (bool triplet) noexcept { return triplet ? 24 : 16; }
@@ -17,13 +15,6 @@ constexpr int padColumns (bool triplet) noexcept { return triplet ? 6 : 4; }
 
 /** The pads work only while the matrix is cut into one slice per pad. */
 constexpr bool isAvailable (bool triplet, int matrixSlices) noexcept { return matrixSlices == padCount (triplet); }
-
-/** Publishes a slice 0..63 into the slice field of the captured cells. */
-constexpr int sliceCommand (int slice) noexcept { return 0x200 | ((slice & 0x30) << 3) | (slice & 0x0f); }
-/** Publishes a repeat level 0..5 into the repeat field of the captured cells. */
-constexpr int repeatCommand (int level) noexcept { return 0x400 | (level << 4); }
-/** A cell with its repeat field replaced by level; the slice bits stay. */
-constexpr int withRepeat (int cell, int level) noexcept { return (cell & 0x18f) | (level << 4); }
 
 struct Layout
 {

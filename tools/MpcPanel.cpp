@@ -1,7 +1,9 @@
 #include "tools/MpcPanel.h"
 #include "editor/Theme.h"
 
+#include "engine/CaptureWords.h"
 #include "engine/KovraAudioProcessor.h"
+#include "engine/StepCell.h"
 #include "tools/MpcGeometry.h"
 
 #include <cmath>
@@ -129,7 +131,7 @@ void MpcPanel::setRepeatForAllSteps (int level)
     for (auto& cell : processor.cells)
     {
         int old = cell.load();
-        while (! cell.compare_exchange_weak (old, kovra::mpc::withRepeat (old, level)))
+        while (! cell.compare_exchange_weak (old, kovra::withRepeat (old, level)))
         {
         }
     }
@@ -178,7 +180,7 @@ void MpcPanel::mouseDrag (const juce::MouseEvent& e)
     if (captureMode == 0)
         return;
 
-    if (outsideTarget || processor.captureCommand.load() >= kovra::mpc::firstCaptureCommand)
+    if (outsideTarget || kovra::capture::isFieldCapture (processor.captureCommand.load()))
         recordAt (e.getPosition());
     else
         stopCapture(); // someone else cleared the command
@@ -215,7 +217,7 @@ bool MpcPanel::keyPressed (const juce::KeyPress& key)
 bool MpcPanel::shouldStopCapture() const
 {
     return ! isAvailable()
-        || (! outsideTarget && processor.captureCommand.load() < kovra::mpc::firstCaptureCommand)
+        || (! outsideTarget && ! kovra::capture::isFieldCapture (processor.captureCommand.load()))
         || ! processor.playing.load()
         || (isShowing() && ! isMouseButtonDown());
 }

@@ -49,34 +49,34 @@ TEST (GestureGeometry, PressesStartTheGestureOfTheirAreaButtonAndModifiers)
         juce::Point<int> at;
         Button button;
         bool shift, alt;
-        int code;
+        Code code;
         bool toggleLoopBar, popup;
     };
 
     const Case cases[] = {
-        { "left in the slice capture strip", { 900, 480 }, Button::left, false, false, sliceCapture, false, false },
-        { "left in the repeat capture strip", { 900, 510 }, Button::left, false, false, repeatCapture, false, false },
-        { "left in the file capture strip", { 900, 100 }, Button::left, false, false, fileCapture, false, false },
-        { "middle in a capture strip starts nothing", { 900, 480 }, Button::middle, false, false, none, false, false },
-        { "left on the transport bar away from the handle", { 600, 700 }, Button::left, false, false, none, true, false },
-        { "left on the start handle", { 24, 695 }, Button::left, false, false, startOffsetDrag, false, false },
-        { "shift anywhere on the transport bar", { 600, 700 }, Button::left, true, false, startOffsetDrag, false, false },
-        { "right on the transport bar starts nothing", { 600, 700 }, Button::right, false, false, none, false, false },
-        { "right in the FILE SEQ lane", { 400, 100 }, Button::right, false, false, fileSequenceFill, false, false },
-        { "right in the decay lane", { 400, 640 }, Button::right, false, false, decayFill, false, false },
-        { "right in the slice-order lane", { 400, 450 }, Button::right, false, false, sliceOrderFill, false, false },
-        { "right in the repeat lane", { 400, 520 }, Button::right, false, false, repeatFill, false, false },
-        { "right in the decay value strip opens the popup", { 900, 640 }, Button::right, false, false, none, false, true },
-        { "left in the decay value strip", { 900, 640 }, Button::left, false, false, decayValueCapture, false, false },
-        { "right in the reverse lane", { 400, 580 }, Button::right, false, false, reversePaint, false, false },
-        { "middle in the reverse lane", { 400, 580 }, Button::middle, false, false, reversePaint, false, false },
-        { "left in the decay lane", { 400, 640 }, Button::left, false, false, decayDraw, false, false },
-        { "left in the FILE SEQ lane", { 400, 100 }, Button::left, false, false, fileSequenceDraw, false, false },
-        { "right in the matrix", { 400, 250 }, Button::right, false, false, matrixCapture, false, false },
-        { "alt in the matrix", { 400, 250 }, Button::left, false, true, markerMove, false, false },
-        { "left in the slice-order lane", { 400, 450 }, Button::left, false, false, sliceOrderDraw, false, false },
-        { "left in the repeat lane", { 400, 520 }, Button::left, false, false, repeatDraw, false, false },
-        { "outside every area", { 5, 5 }, Button::left, false, false, none, false, false },
+        { "left in the slice capture strip", { 900, 480 }, Button::left, false, false, Code::sliceCapture, false, false },
+        { "left in the repeat capture strip", { 900, 510 }, Button::left, false, false, Code::repeatCapture, false, false },
+        { "left in the file capture strip", { 900, 100 }, Button::left, false, false, Code::fileCapture, false, false },
+        { "middle in a capture strip starts nothing", { 900, 480 }, Button::middle, false, false, Code::none, false, false },
+        { "left on the transport bar away from the handle", { 600, 700 }, Button::left, false, false, Code::none, true, false },
+        { "left on the start handle", { 24, 695 }, Button::left, false, false, Code::startOffsetDrag, false, false },
+        { "shift anywhere on the transport bar", { 600, 700 }, Button::left, true, false, Code::startOffsetDrag, false, false },
+        { "right on the transport bar starts nothing", { 600, 700 }, Button::right, false, false, Code::none, false, false },
+        { "right in the FILE SEQ lane", { 400, 100 }, Button::right, false, false, Code::fileSequenceFill, false, false },
+        { "right in the decay lane", { 400, 640 }, Button::right, false, false, Code::decayFill, false, false },
+        { "right in the slice-order lane", { 400, 450 }, Button::right, false, false, Code::sliceOrderFill, false, false },
+        { "right in the repeat lane", { 400, 520 }, Button::right, false, false, Code::repeatFill, false, false },
+        { "right in the decay value strip opens the popup", { 900, 640 }, Button::right, false, false, Code::none, false, true },
+        { "left in the decay value strip", { 900, 640 }, Button::left, false, false, Code::decayValueCapture, false, false },
+        { "right in the reverse lane", { 400, 580 }, Button::right, false, false, Code::reversePaint, false, false },
+        { "middle in the reverse lane", { 400, 580 }, Button::middle, false, false, Code::reversePaint, false, false },
+        { "left in the decay lane", { 400, 640 }, Button::left, false, false, Code::decayDraw, false, false },
+        { "left in the FILE SEQ lane", { 400, 100 }, Button::left, false, false, Code::fileSequenceDraw, false, false },
+        { "right in the matrix", { 400, 250 }, Button::right, false, false, Code::matrixCapture, false, false },
+        { "alt in the matrix", { 400, 250 }, Button::left, false, true, Code::markerMove, false, false },
+        { "left in the slice-order lane", { 400, 450 }, Button::left, false, false, Code::sliceOrderDraw, false, false },
+        { "left in the repeat lane", { 400, 520 }, Button::left, false, false, Code::repeatDraw, false, false },
+        { "outside every area", { 5, 5 }, Button::left, false, false, Code::none, false, false },
     };
 
     for (const auto& c : cases)
@@ -210,9 +210,9 @@ TEST (GestureGeometry, TransportBarHandleLoopBarAndStartOffset)
 TEST (GestureGeometry, StatusTextsOfTheGestures)
 {
     EXPECT_EQ (matrixStatus (5, "16", 16), "Slice 5 / repeat 16 / capture 1/16 during PLAY");
-    EXPECT_EQ (captureStatus (sliceCapture, "0", 16), "SLICE ORDER capture: 0 / quantize 1/16 during PLAY");
-    EXPECT_EQ (captureStatus (repeatCapture, "1/64", 8), "REPEAT capture: 1/64 / quantize 1/8 during PLAY");
-    EXPECT_EQ (captureStatus (fileCapture, "3", 8), "FILE SEQ capture: 3 / quantize 1/8 during PLAY");
+    EXPECT_EQ (captureStatus (Code::sliceCapture, "0", 16), "SLICE ORDER capture: 0 / quantize 1/16 during PLAY");
+    EXPECT_EQ (captureStatus (Code::repeatCapture, "1/64", 8), "REPEAT capture: 1/64 / quantize 1/8 during PLAY");
+    EXPECT_EQ (captureStatus (Code::fileCapture, "3", 8), "FILE SEQ capture: 3 / quantize 1/8 during PLAY");
     EXPECT_EQ (markerStatus (3), "Marker 3 / Alt + drag to adjust slice markers.");
     EXPECT_EQ (fileStatus (0, false, 0), "File 0 / paint 1/8 (empty / missing: silence)");
     EXPECT_EQ (fileStatus (3, true, 0x8), "File 3 / move packet");

@@ -22,7 +22,7 @@ void expectIdleAfterRelease (EditorRig& r)
     EXPECT_EQ (r.processor().decayCaptureValue.load(), -1.0f);
     EXPECT_EQ (r.processor().fileCaptureIndex.load(), -1);
     EXPECT_EQ (ProcessorProbe::transactionDepth (r.processor()), 0);
-    EXPECT_EQ (Access::gestureCode (r.editor()), 0);
+    EXPECT_EQ (Access::gestureCode (r.editor()), kovra::gesture::Code::none);
 }
 } // namespace
 
@@ -375,7 +375,7 @@ TEST (Gestures, AHandlerThatEndsTheGestureCodeDoesNotLeakItsTransaction)
     // A workspace change while the gesture runs resets gestureCode.
     auto* workspace = r.rig.findAs<juce::ComboBox> ("workspace_bars");
     workspace->setSelectedId (4, juce::sendNotificationSync);
-    EXPECT_EQ (Access::gestureCode (r.editor()), 0);
+    EXPECT_EQ (Access::gestureCode (r.editor()), kovra::gesture::Code::none);
 
     r.rig.mouseUp ({ 302, so.getBottom() - 1 });
     EXPECT_EQ (ProcessorProbe::transactionDepth (p), 0);
@@ -401,7 +401,7 @@ TEST (Gestures, PressesOutsideTheLanesOpenNoTransaction)
     const auto v = r.areas().decayValueStrip;
     r.rig.mouseDown (v.getCentre(), right);
     EXPECT_EQ (ProcessorProbe::transactionDepth (p), 0);
-    EXPECT_EQ (Access::gestureCode (r.editor()), 0);
+    EXPECT_EQ (Access::gestureCode (r.editor()), kovra::gesture::Code::none);
     r.rig.mouseUp (v.getCentre());
     EXPECT_FALSE (p.hasUndoStep());
 }

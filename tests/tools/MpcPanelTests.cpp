@@ -1,3 +1,4 @@
+#include "engine/CaptureWords.h"
 #include "engine/StepCell.h"
 #include "tests/support/PlayRig.h"
 #include "tests/support/WindowRig.h"
@@ -40,16 +41,16 @@ TEST (MpcGeometry, MapsPointsToTheCommandsTheRendererReads)
         return mpc::padBounds (layout.pads, i, columns).getCentre();
     };
 
-    EXPECT_EQ (mpc::sliceCommand (mpc::padAt (layout.pads, padCentre (5, 4), 4)), 0x205);
-    EXPECT_EQ (mpc::sliceCommand (mpc::padAt (layout.pads, padCentre (19, 6), 6)), 0x283);
-    EXPECT_EQ (mpc::repeatCommand (mpc::repeatLevelAt (layout.strip, layout.strip.getTopLeft())), 0x450);
-    EXPECT_EQ (mpc::repeatCommand (mpc::repeatLevelAt (layout.strip, layout.strip.getBottomLeft() - juce::Point<int> (0, 1))), 0x400);
+    EXPECT_EQ (kovra::capture::sliceOnly (mpc::padAt (layout.pads, padCentre (5, 4), 4)), 0x205);
+    EXPECT_EQ (kovra::capture::sliceOnly (mpc::padAt (layout.pads, padCentre (19, 6), 6)), 0x283);
+    EXPECT_EQ (kovra::capture::repeatOnly (mpc::repeatLevelAt (layout.strip, layout.strip.getTopLeft())), 0x450);
+    EXPECT_EQ (kovra::capture::repeatOnly (mpc::repeatLevelAt (layout.strip, layout.strip.getBottomLeft() - juce::Point<int> (0, 1))), 0x400);
 
     // The command's slice field is the cell's: the renderer merges it bit for bit.
     for (int s : { 0, 15, 16, 47, 63 })
-        EXPECT_EQ (mpc::sliceCommand (s) & 0x1ff, kovra::encodeCell (s, 0)) << s;
+        EXPECT_EQ (kovra::capture::sliceOnly (s) & 0x1ff, kovra::encodeCell (s, 0)) << s;
 
-    EXPECT_EQ (mpc::withRepeat (kovra::encodeCell (47, 1), 3), kovra::encodeCell (47, 3));
+    EXPECT_EQ (kovra::withRepeat (kovra::encodeCell (47, 1), 3), kovra::encodeCell (47, 3));
     EXPECT_EQ (mpc::repeatLabel (0, false), "64");
     EXPECT_EQ (mpc::repeatLabel (5, true), "2T");
 }

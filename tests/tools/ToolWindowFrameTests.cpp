@@ -1,3 +1,4 @@
+#include "engine/CaptureWords.h"
 #include "tests/support/PlayRig.h"
 #include "tests/support/WindowRig.h"
 #include "tests/tools/ToolTestSupport.h"
@@ -141,7 +142,7 @@ TEST (ToolWindowFrame, ClosingTheEditorMidGestureDeletesEveryWindowAndLeavesEver
     kovra::test::PeerMouse padMouse (mpc);
     const auto mpcLayout = kovra::mpc::layoutFor (mpc.getWidth(), mpc.getHeight());
     padMouse.down (kovra::mpc::padBounds (mpcLayout.pads, 2, 4).getCentre());
-    ASSERT_EQ (p.captureCommand.load(), kovra::mpc::sliceCommand (2));
+    ASSERT_EQ (p.captureCommand.load(), kovra::capture::sliceOnly (2));
 
     // One pointer holds the pads; the circle press is handed to the panel directly (no timer
     // tick runs before the editor closes, so nothing ends it early).
