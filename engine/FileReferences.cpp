@@ -99,7 +99,7 @@ std::vector<FileMetadata> KovraAudioProcessor::getMissingFiles()
 
         // Only a regular file can be decoded, so a folder, FIFO or device of that name is missing
         // too. A relative path is found where loading looks for it, nested presets' included.
-        if (kovra::isRegularFile (juce::File (fullPathOf (path))))
+        if (kovra::isRegularFile (kovra::documentFile (path)))
             return;
 
         missing[path] = { path, e.getStringAttribute ("fileBytes").getLargeIntValue(), e.getDoubleAttribute ("durationSeconds", 0.0) };

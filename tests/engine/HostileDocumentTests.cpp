@@ -280,13 +280,13 @@ TEST (HostileDocuments, ASessionWithTheEscapesOfAnotherXmlToolIsRead)
 
     KovraAudioProcessor fromFile (false);
     EXPECT_TRUE (fromFile.loadSessionFile (file).wasOk());
-    EXPECT_EQ (fromFile.globalPresetName, "it's \"A\" <&> B");
+    EXPECT_EQ (fromFile.getGlobalPresetName(), "it's \"A\" <&> B");
 
     KovraAudioProcessor fromHost (false);
     const auto block = blockOfRawText (text);
     fromHost.setStateInformation (block.getData(), (int) block.getSize());
     EXPECT_FALSE (fromHost.stateLoadRefused.load());
-    EXPECT_EQ (fromHost.globalPresetName, "it's \"A\" <&> B");
+    EXPECT_EQ (fromHost.getGlobalPresetName(), "it's \"A\" <&> B");
     EXPECT_EQ (fromHost.tempo.load(), 99.0);
 }
 

@@ -99,7 +99,7 @@ TEST (MissingFiles, ARelativePathInAPresetIsFoundWhereItLoadsFrom)
     const auto missing = pathsOf (p.getMissingFiles());
     before.setAsCurrentWorkingDirectory();
 
-    ASSERT_NE (p.samples[0], nullptr);
+    ASSERT_NE (ProcessorProbe::samples (p)[0], nullptr);
     EXPECT_EQ (missing, juce::StringArray { "gone.wav" });
 }
 

@@ -165,7 +165,7 @@ TEST (MpcPanel, DraggingOutOfThePadsPausesTheCaptureAndComingBackResumesIt)
     f.mouse.drag (outside);
     EXPECT_EQ (f.rig.processor.captureCommand.load(), -1);
     kovra::test::pumpMessages (120); // timer ticks while outside
-    EXPECT_EQ (f.rig.processor.transactionDepth, 1) << "the capture stays open";
+    EXPECT_EQ (ProcessorProbe::transactionDepth (f.rig.processor), 1) << "the capture stays open";
 
     f.mouse.drag (f.padCentre (9));
     EXPECT_EQ (f.rig.processor.captureCommand.load(), 0x209);

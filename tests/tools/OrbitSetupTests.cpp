@@ -1,3 +1,4 @@
+#include "tests/support/ProcessorProbe.h"
 #include "tests/support/WindowRig.h"
 #include "tests/tools/ToolTestSupport.h"
 #include "tools/OrbitPanel.h"
@@ -66,7 +67,7 @@ TEST (OrbitSetup, ThePopupFitsInsideTheWindowAndItsFirstClickCounts)
     kovra::test::pumpMessages (20);
 
     EXPECT_EQ (rig.processor.ringtracerCount.load(), 16);
-    EXPECT_EQ (rig.processor.transactionDepth, 0);
+    EXPECT_EQ (ProcessorProbe::transactionDepth (rig.processor), 0);
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
     kovra::test::pumpMessages (20);
 }
