@@ -147,34 +147,29 @@ void KovraAudioProcessor::applyLaneSnapshot (const LaneSnapshot& snapshot)
     const auto bars = snapshot.bars;
     const auto fileCount = snapshot.fileCount;
 
-    if (bars < 1 || bars > 4 || fileCount < 2 || fileCount > circle::maxFiles)
+    // The shape is checked before the lane is worked out from it; the lock checks it is still live.
+    if (bars < 1 || bars > 4 || fileCount < 2 || fileCount > circle::maxFiles
+        || (spb != kovra::grid::fileStepsPerBar (false) && spb != kovra::grid::fileStepsPerBar (true)))
         return;
 
-    // The lane is worked out before the lock; the lock only checks that it still fits and
-    // stores it. A radius changed meanwhile moves the edited points, so they are worked out again.
-    for (;;)
+    // The lane is worked out before the lock, which only checks that it still fits and stores
+    // it. Whatever replaces the radius also moves the generation, so a lane worked out with a
+    // radius since replaced never passes the check.
+    const auto lane = prepareLane (snapshot, ringtracerRadius.load());
+
+    const juce::ScopedLock sl (engineLock);
+
+    if (snapshot.generation != laneGeneration.load() || bars != workspaceBars.load()
+        || spb != kovra::grid::fileStepsPerBar (triplet.load()))
+        return;
+
+    for (int i = 0; i < lane.stepCount; ++i)
+        fileSteps[(size_t) i].exchange (lane.steps[(size_t) i]);
+
+    for (int k = 0; k < lane.pointCount; ++k)
     {
-        const auto radius = ringtracerRadius.load();
-        const auto lane = prepareLane (snapshot, radius);
-
-        const juce::ScopedLock sl (engineLock);
-
-        if (snapshot.generation != laneGeneration.load() || bars != workspaceBars.load()
-            || spb != kovra::grid::fileStepsPerBar (triplet.load()))
-            return;
-
-        if (radius != ringtracerRadius.load())
-            continue;
-
-        for (int i = 0; i < lane.stepCount; ++i)
-            fileSteps[(size_t) i].exchange (lane.steps[(size_t) i]);
-
-        for (int k = 0; k < lane.pointCount; ++k)
-        {
-            trailX[(size_t) k].exchange (lane.points[(size_t) k].x);
-            trailY[(size_t) k].exchange (lane.points[(size_t) k].y);
-        }
-        return;
+        trailX[(size_t) k].exchange (lane.points[(size_t) k].x);
+        trailY[(size_t) k].exchange (lane.points[(size_t) k].y);
     }
 }
 
