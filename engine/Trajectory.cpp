@@ -163,13 +163,14 @@ void KovraAudioProcessor::applyLaneSnapshot (const LaneSnapshot& snapshot)
         || spb != kovra::grid::fileStepsPerBar (triplet.load()))
         return;
 
+    // Plain stores: the lock's release publishes the lane to the audio thread.
     for (int i = 0; i < lane.stepCount; ++i)
-        fileSteps[(size_t) i].exchange (lane.steps[(size_t) i]);
+        fileSteps[(size_t) i].store (lane.steps[(size_t) i], std::memory_order_relaxed);
 
     for (int k = 0; k < lane.pointCount; ++k)
     {
-        trailX[(size_t) k].exchange (lane.points[(size_t) k].x);
-        trailY[(size_t) k].exchange (lane.points[(size_t) k].y);
+        trailX[(size_t) k].store (lane.points[(size_t) k].x, std::memory_order_relaxed);
+        trailY[(size_t) k].store (lane.points[(size_t) k].y, std::memory_order_relaxed);
     }
 }
 
