@@ -14,32 +14,40 @@
 #include <memory>
 #include <vector>
 
-/** The benchmark's way to the two locks the audio thread tries around every block. */
+/** The benchmark's way to the three locks the audio thread tries around every block. */
 struct LockProbe
 {
+    static juce::CriticalSection& stateLock (KovraAudioProcessor& p) noexcept { return p.stateLock; }
     static juce::CriticalSection& bankLock (KovraAudioProcessor& p) noexcept { return p.bankLock; }
     static juce::CriticalSection& engineLock (KovraAudioProcessor& p) noexcept { return p.engineLock; }
+    static juce::String firstSamplePath (KovraAudioProcessor& p)
+    {
+        const juce::ScopedLock bank (p.bankLock);
+        return p.samplePaths[0];
+    }
 };
 
 namespace
 {
 using Clock = std::chrono::steady_clock;
 
-/** Watches two locks from outside the product: every lock and unlock of the process passes
+/** Watches three locks from outside the product: every lock and unlock of the process passes
     through the interposed functions below, which time each outermost hold of a watched lock.
     A hold is measured on the holding thread, so a machine too busy to run a second, polling
     thread misses none; a holder that is preempted while holding counts, as it would silence
     the audio thread too. */
+constexpr int watchedLocks = 3;
+
 struct HoldWatch
 {
-    std::array<std::atomic<const void*>, 2> watched {};
-    std::array<int, 2> depth {};
-    std::array<Clock::time_point, 2> since {};
-    std::array<std::atomic<long long>, 2> longestNs {};
+    std::array<std::atomic<const void*>, watchedLocks> watched {};
+    std::array<int, watchedLocks> depth {};
+    std::array<Clock::time_point, watchedLocks> since {};
+    std::array<std::atomic<long long>, watchedLocks> longestNs {};
 
     int indexOf (const void* mutex) const noexcept
     {
-        for (int i = 0; i < 2; ++i)
+        for (int i = 0; i < watchedLocks; ++i)
             if (watched[(size_t) i].load (std::memory_order_relaxed) == mutex)
                 return i;
         return -1;
@@ -79,14 +87,15 @@ extern "C" int pthread_mutex_unlock (pthread_mutex_t* mutex)
 
 namespace
 {
-/** Watches the bank and the engine lock of one processor while it lives. */
+/** Watches the state, bank and engine locks of one processor while it lives. */
 class HoldWatcher
 {
 public:
     explicit HoldWatcher (KovraAudioProcessor& p)
     {
-        holdWatch.watched[0].store (&LockProbe::bankLock (p));
-        holdWatch.watched[1].store (&LockProbe::engineLock (p));
+        holdWatch.watched[0].store (&LockProbe::stateLock (p));
+        holdWatch.watched[1].store (&LockProbe::bankLock (p));
+        holdWatch.watched[2].store (&LockProbe::engineLock (p));
     }
 
     ~HoldWatcher()
@@ -101,10 +110,13 @@ public:
             l.store (0);
     }
 
-    /** The longest holds in microseconds since restart: bank, then engine. */
-    std::array<double, 2> longestMicroseconds() const noexcept
+    /** The longest holds in microseconds since restart: state, bank, then engine. */
+    std::array<double, watchedLocks> longestMicroseconds() const noexcept
     {
-        return { holdWatch.longestNs[0].load() / 1000.0, holdWatch.longestNs[1].load() / 1000.0 };
+        std::array<double, watchedLocks> us {};
+        for (size_t i = 0; i < us.size(); ++i)
+            us[i] = (double) holdWatch.longestNs[i].load() / 1000.0;
+        return us;
     }
 
     JUCE_DECLARE_NON_COPYABLE (HoldWatcher)
@@ -140,7 +152,7 @@ void reportHolds (benchmark::State& state, const char* lock, std::vector<double>
 using Step = std::function<void (KovraAudioProcessor&, int)>;
 
 /** Runs edit once per iteration on the demo session, after prepare (which is not watched),
-    and reports the longest bank and engine holds of each edit. */
+    and reports the longest state, bank and engine holds of each edit. */
 void measureHolds (benchmark::State& state, const Step& prepare, const Step& edit)
 {
     auto p = demoSession();
@@ -151,7 +163,7 @@ void measureHolds (benchmark::State& state, const Step& prepare, const Step& edi
     }
 
     HoldWatcher watcher (*p);
-    std::vector<double> bank, engine;
+    std::vector<double> stateHolds, bankHolds, engineHolds;
     int round = 0;
 
     for (auto _ : state)
@@ -161,13 +173,15 @@ void measureHolds (benchmark::State& state, const Step& prepare, const Step& edi
         watcher.restart();
         edit (*p, round);
         const auto longest = watcher.longestMicroseconds();
-        bank.push_back (longest[0]);
-        engine.push_back (longest[1]);
+        stateHolds.push_back (longest[0]);
+        bankHolds.push_back (longest[1]);
+        engineHolds.push_back (longest[2]);
         ++round;
     }
 
-    reportHolds (state, "bank", bank);
-    reportHolds (state, "engine", engine);
+    reportHolds (state, "state", stateHolds);
+    reportHolds (state, "bank", bankHolds);
+    reportHolds (state, "engine", engineHolds);
 }
 
 // Each round writes a cell word the step did not hold, so every release records a step.
@@ -259,6 +273,27 @@ void BM_PresetStore (benchmark::State& state)
     measureHolds (state, {}, [] (KovraAudioProcessor& p, int round) { p.storeLocalPreset (20 + round % 4); });
 }
 
+// Relinks the first slot's file to itself: the whole relink path, with a file that exists.
+void BM_Relink (benchmark::State& state)
+{
+    measureHolds (state, {}, [] (KovraAudioProcessor& p, int)
+    {
+        const auto path = LockProbe::firstSamplePath (p);
+        p.relinkFiles ({ { path, juce::File (path) } });
+    });
+}
+
+void BM_PresetMove (benchmark::State& state)
+{
+    measureHolds (state, [] (KovraAudioProcessor& p, int round)
+    {
+        if (round == 0)
+            for (int n = 20; n < 24; ++n)
+                p.storeLocalPreset (n);
+    },
+    [] (KovraAudioProcessor& p, int round) { p.moveLocalPreset (18 + round % 8, 25 - round % 8); });
+}
+
 constexpr int editsPerCase = 40;
 } // namespace
 
@@ -271,3 +306,5 @@ BENCHMARK (BM_Redo)->Iterations (editsPerCase)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_PresetSwitchImmediate)->Iterations (editsPerCase)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_PresetSwitchQuantised)->Iterations (editsPerCase)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_PresetStore)->Iterations (editsPerCase)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_PresetMove)->Iterations (editsPerCase)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_Relink)->Iterations (editsPerCase)->Unit (benchmark::kMillisecond);

@@ -65,15 +65,18 @@ void KovraAudioProcessor::retainSampleSet()
 {
     lockedStateEdits.fetch_add (1);
 
-    // Reserved room lets the audio thread copy one bank over another without allocating.
-    samplePaths.strings.ensureStorageAllocated (2 * maxSlots);
-    if (samples.capacity() < (size_t) maxSlots)
-        samples.reserve (maxSlots);
+    // Reserved room lets the audio thread copy one bank over another, and this copy run under
+    // the locks, without allocating; each set reserves once, and a reader's set comes reserved.
+    for (auto* paths : { &samplePaths, &liveRetainedSet.paths })
+        paths->strings.ensureStorageAllocated (2 * maxSlots);
+    for (auto* list : { &samples, &liveRetainedSet.samples })
+        if (list->capacity() < (size_t) maxSlots)
+            list->reserve (maxSlots);
     if (slotSettings.capacity() < (size_t) maxSlots)
         slotSettings.reserve (maxSlots);
 
-    liveRetainedSet.paths = samplePaths;
-    liveRetainedSet.samples = samples;
+    kovra::assignWithinCapacity (liveRetainedSet.paths, samplePaths);
+    kovra::assignWithinCapacity (liveRetainedSet.samples, samples);
     liveRetainedSet.activeSample = activeSample;
     liveRetainedSet.kick = kick;
     liveRetainedSet.kickPath = kickPath;

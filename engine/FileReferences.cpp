@@ -129,7 +129,8 @@ juce::Result KovraAudioProcessor::relinkFiles (const std::map<juce::String, juce
         decoded[oldPath] = sample;
     }
 
-    const juce::ScopedLock state (stateLock);
+    // Written, edited and read outside the locks the audio thread tries, as any session read:
+    // only the install at the end of the read holds them.
     const auto document = createStateXml (true);
 
     const std::function<void (juce::XmlElement&)> replaceFilePaths = [&] (juce::XmlElement& e)
@@ -163,7 +164,10 @@ juce::Result KovraAudioProcessor::relinkFiles (const std::map<juce::String, juce
     clearEditHistory();
 
     // The files decoded for the check are the ones the read takes.
-    decodedForRead = std::move (newFiles);
+    {
+        const juce::ScopedLock state (stateLock);
+        decodedForRead.swap (newFiles);
+    }
     applyStateXml (*document, true, nullptr);
 
     const int edited = editedSlot.load();

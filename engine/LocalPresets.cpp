@@ -45,18 +45,6 @@ std::unique_ptr<juce::XmlElement> KovraAudioProcessor::copyPresetDocument (const
     return std::make_unique<juce::XmlElement> (*entry->second.state);
 }
 
-namespace
-{
-// Copies element by element into storage that retainSampleSet reserved, so the audio thread
-// never allocates; whatever it drops is still held by the retained set.
-template <typename Vector>
-void assignWithinCapacity (Vector& mine, const Vector& theirs) noexcept
-{
-    mine.resize (theirs.size());
-    std::copy (theirs.begin(), theirs.end(), mine.begin());
-}
-} // namespace
-
 void KovraAudioProcessor::applyPendingSwitch() noexcept
 {
     const int preset = pendingLocalPreset.load();
@@ -131,11 +119,10 @@ void KovraAudioProcessor::copyPatternFrom (KovraAudioProcessor& other, bool swap
     }
     else
     {
-        samplePaths.strings.clearQuick();
-        for (const auto& path : other.samplePaths)
-            samplePaths.strings.add (path);
-        assignWithinCapacity (samples, other.samples);
-        assignWithinCapacity (slotSettings, other.slotSettings);
+        // Into room that retainSampleSet reserved; whatever is dropped is still held by the retained set.
+        kovra::assignWithinCapacity (samplePaths, other.samplePaths);
+        kovra::assignWithinCapacity (samples, other.samples);
+        kovra::assignWithinCapacity (slotSettings, other.slotSettings);
         activeSample = other.activeSample;
     }
 
@@ -187,10 +174,17 @@ void KovraAudioProcessor::storeLocalPreset (int n)
         captureSession (session);
     }
 
-    auto xml = writeStateXml (session, false);
+    // The entry is made before the lock and goes in as a node; a document it replaces leaves
+    // in that node, released after the lock.
+    std::map<int, LocalPreset> made;
+    made[n].state = writeStateXml (session, false);
+    auto entry = made.extract (n);
     {
         const juce::ScopedLock presets (localPresetsLock);
-        std::swap (localPresets[n].state, xml);
+        if (const auto found = localPresets.find (n); found != localPresets.end())
+            std::swap (found->second.state, entry.mapped().state);
+        else
+            localPresets.insert (std::move (entry));
         activeLocalPreset.store (n);
     }
 
@@ -397,48 +391,51 @@ void KovraAudioProcessor::moveLocalPreset (int a, int b)
     if (! isPresetIndex (a) || ! isPresetIndex (b) || a == b)
         return;
 
+    const int low = std::min (a, b);
+    const int high = std::max (a, b);
+    const auto remap = [a, b] (int v) { return kovra::remapMovedIndex (a, b, v); };
+
+    // Every preset in the range keeps the colour it showed at its old index. The entries move
+    // as map nodes under their new indices, so nothing is allocated or freed under the locks:
+    // the colours are made before and the emptied entries are released after.
+    std::vector<juce::String> defaultColours;
+    for (int i = low; i <= high; ++i)
+        defaultColours.push_back (juce::String::toHexString (kovra::defaultColourForIndex (i).getARGB()));
+
+    std::vector<decltype (localPresets)::node_type> moved;
+    moved.reserve ((size_t) (high - low + 1));
+
     const juce::ScopedLock state (stateLock);
     const juce::ScopedLock bank (bankLock);
     const juce::ScopedLock engine (engineLock);
     const juce::ScopedLock presets (localPresetsLock);
 
-    const int low = std::min (a, b);
-    const int high = std::max (a, b);
-
-    // Every preset in the range keeps the colour it showed at its old index.
-    std::vector<LocalPreset> range ((size_t) (high - low + 1));
     for (int i = low; i <= high; ++i)
     {
-        const auto entry = localPresets.find (i);
-        if (entry == localPresets.end())
+        auto node = localPresets.extract (i);
+        if (node.empty())
             continue;
 
-        auto& preset = range[(size_t) (i - low)];
-        preset = std::move (entry->second);
-        localPresets.erase (entry);
-
+        auto& preset = node.mapped();
         if (preset.state != nullptr && preset.colour.isEmpty())
-            preset.colour = juce::String::toHexString (kovra::defaultColourForIndex (i).getARGB());
+            preset.colour = defaultColours[(size_t) (i - low)];
+
+        node.key() = remap (i);
+        moved.push_back (std::move (node));
     }
 
-    const auto rotateRange = [&] (auto begin)
+    for (auto& node : moved)
     {
-        if (a < b)
-            std::rotate (begin + (a - low), begin + (a - low) + 1, begin + (b - low) + 1);
-        else
-            std::rotate (begin + (b - low), begin + (a - low), begin + (a - low) + 1);
-    };
-    rotateRange (range.begin());
-    rotateRange (localPresetInstances.begin() + low);
-
-    for (int i = low; i <= high; ++i)
-    {
-        auto& preset = range[(size_t) (i - low)];
+        const auto& preset = node.mapped();
         if (preset.state != nullptr || preset.name.isNotEmpty() || preset.colour.isNotEmpty())
-            localPresets[i] = std::move (preset);
+            localPresets.insert (std::move (node));
     }
 
-    const auto remap = [a, b] (int v) { return kovra::remapMovedIndex (a, b, v); };
+    if (a < b)
+        std::rotate (localPresetInstances.begin() + a, localPresetInstances.begin() + a + 1, localPresetInstances.begin() + b + 1);
+    else
+        std::rotate (localPresetInstances.begin() + b, localPresetInstances.begin() + a, localPresetInstances.begin() + a + 1);
+
     activeLocalPreset.store (remap (activeLocalPreset.load()));
     pendingLocalPreset.store (remap (pendingLocalPreset.load()));
 

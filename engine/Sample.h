@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -69,6 +70,25 @@ struct RetainedSampleSet
     SamplePtr kick;
     juce::String kickPath;
 };
+
+namespace kovra
+{
+// Copies element by element into room reserved beforehand, so that a copy made under a lock
+// the audio thread tries, or on the audio thread itself, never allocates.
+template <typename Vector>
+void assignWithinCapacity (Vector& mine, const Vector& theirs) noexcept
+{
+    mine.resize (theirs.size());
+    std::copy (theirs.begin(), theirs.end(), mine.begin());
+}
+
+inline void assignWithinCapacity (juce::StringArray& mine, const juce::StringArray& theirs) noexcept
+{
+    mine.strings.clearQuick();
+    for (const auto& s : theirs)
+        mine.strings.add (s);
+}
+} // namespace kovra
 
 namespace kovra
 {

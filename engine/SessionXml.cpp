@@ -240,8 +240,11 @@ void copyLane (std::array<T, n>& to, const std::array<std::atomic<T>, n>& from) 
 template <typename T, size_t n>
 void copyLane (std::array<std::atomic<T>, n>& to, const std::array<std::atomic<T>, n>& from) noexcept
 {
+    // Only ever under the engine lock, whose release publishes the whole lane to the audio
+    // thread; ordered stores would fence each of the session's thousand-odd elements and
+    // make this copy the longest part of an install.
     for (size_t i = 0; i < n; ++i)
-        to[i].store (from[i].load());
+        to[i].store (from[i].load (std::memory_order_relaxed), std::memory_order_relaxed);
 }
 
 template <typename Atomic>

@@ -72,25 +72,32 @@ LaneSnapshot KovraAudioProcessor::takeLaneSnapshot() const noexcept
     return s;
 }
 
-void KovraAudioProcessor::applyLaneSnapshot (const LaneSnapshot& snapshot)
+namespace
 {
-    const juce::ScopedLock sl (engineLock);
+/** The lane a snapshot's edits make, worked out from plain values so no lock is needed. */
+struct PreparedLane
+{
+    std::array<juce::int32, kovra::laneFileSteps> steps {};
+    std::array<juce::Point<float>, kovra::lanePoints> points {};
+    int stepCount = 0;
+    int pointCount = 0;
+};
 
+PreparedLane prepareLane (const LaneSnapshot& snapshot, float ringRadius) noexcept
+{
     const auto spb = snapshot.stepsPerBar;
     const auto bars = snapshot.bars;
     const auto fileCount = snapshot.fileCount;
 
-    if (snapshot.generation != laneGeneration.load()
-        || bars != workspaceBars.load() || bars < 1 || bars > 4
-        || spb != kovra::grid::fileStepsPerBar (triplet.load())
-        || fileCount < 2 || fileCount > circle::maxFiles)
-        return;
+    PreparedLane lane;
+    lane.stepCount = spb * bars;
+    lane.pointCount = bars * kovra::grid::pointsPerBar;
 
-    const int steps = spb * bars;
-    const int count = bars * kovra::grid::pointsPerBar;
-    const auto radius = circle::stepRadius (fileCount, ringtracerRadius.load());
+    const int steps = lane.stepCount;
+    const int count = lane.pointCount;
+    const auto radius = circle::stepRadius (fileCount, ringRadius);
+    auto& p = lane.points;
 
-    std::array<juce::Point<float>, kovra::lanePoints> p;
     for (int k = 0; k < count; ++k)
         p[(size_t) k] = snapshot.getPoint (k);
 
@@ -98,6 +105,7 @@ void KovraAudioProcessor::applyLaneSnapshot (const LaneSnapshot& snapshot)
     for (int i = 0; i < steps; ++i)
     {
         changed[(size_t) i] = snapshot.editedSteps[(size_t) i] != snapshot.takenSteps[(size_t) i];
+        lane.steps[(size_t) i] = juce::jlimit (0, circle::maxFiles - 1, (int) snapshot.editedSteps[(size_t) i]);
 
         if (changed[(size_t) i])
         {
@@ -129,13 +137,40 @@ void KovraAudioProcessor::applyLaneSnapshot (const LaneSnapshot& snapshot)
         }
     }
 
-    for (int i = 0; i < steps; ++i)
-        fileSteps[(size_t) i].exchange (juce::jlimit (0, circle::maxFiles - 1, (int) snapshot.editedSteps[(size_t) i]));
+    return lane;
+}
+} // namespace
 
-    for (int k = 0; k < count; ++k)
+void KovraAudioProcessor::applyLaneSnapshot (const LaneSnapshot& snapshot)
+{
+    const auto spb = snapshot.stepsPerBar;
+    const auto bars = snapshot.bars;
+    const auto fileCount = snapshot.fileCount;
+
+    // The shape is checked before the lane is worked out from it; the lock checks it is still live.
+    if (bars < 1 || bars > 4 || fileCount < 2 || fileCount > circle::maxFiles
+        || (spb != kovra::grid::fileStepsPerBar (false) && spb != kovra::grid::fileStepsPerBar (true)))
+        return;
+
+    // The lane is worked out before the lock, which only checks that it still fits and stores
+    // it. Whatever replaces the radius also moves the generation, so a lane worked out with a
+    // radius since replaced never passes the check.
+    const auto lane = prepareLane (snapshot, ringtracerRadius.load());
+
+    const juce::ScopedLock sl (engineLock);
+
+    if (snapshot.generation != laneGeneration.load() || bars != workspaceBars.load()
+        || spb != kovra::grid::fileStepsPerBar (triplet.load()))
+        return;
+
+    // Plain stores: the lock's release publishes the lane to the audio thread.
+    for (int i = 0; i < lane.stepCount; ++i)
+        fileSteps[(size_t) i].store (lane.steps[(size_t) i], std::memory_order_relaxed);
+
+    for (int k = 0; k < lane.pointCount; ++k)
     {
-        trailX[(size_t) k].exchange (p[(size_t) k].x);
-        trailY[(size_t) k].exchange (p[(size_t) k].y);
+        trailX[(size_t) k].store (lane.points[(size_t) k].x, std::memory_order_relaxed);
+        trailY[(size_t) k].store (lane.points[(size_t) k].y, std::memory_order_relaxed);
     }
 }
 

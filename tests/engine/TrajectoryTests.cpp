@@ -272,6 +272,13 @@ TEST (Trajectory, SnapshotOfAnotherShapeOrGenerationChangesNothing)
     s.editedSteps[2] = 4;
     p.applyLaneSnapshot (s);
     EXPECT_EQ (p.fileSteps[2].load(), 0) << "a snapshot with fewer than two files is refused";
+
+    // A lane has 8 or 12 steps a bar; any other count would reach past the snapshot's arrays.
+    s = p.takeLaneSnapshot();
+    s.stepsPerBar = 1000;
+    s.editedSteps[2] = 4;
+    p.applyLaneSnapshot (s);
+    EXPECT_EQ (p.fileSteps[2].load(), 0) << "a snapshot with a steps-per-bar no rhythm has is refused";
 }
 
 TEST (Trajectory, PointAtPhaseInterpolatesAndWraps)
