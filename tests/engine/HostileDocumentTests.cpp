@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <memory>
@@ -306,8 +307,12 @@ TEST (HostileDocuments, ASessionFileOverTheCapIsRefusedUnread)
     EXPECT_EQ (p.stateLoadCounter.load(), 0);
     EXPECT_EQ (sessionText (p), before);
 
-    // At the cap it is read: the padding ends the text where the session ends.
-    ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), 64 * 1024 * 1024), 0);
+    // At the cap it is read: white space after the root element is still a session document.
+    juce::MemoryBlock atCap;
+    atCap.append (before.toRawUTF8(), before.getNumBytesAsUTF8());
+    atCap.setSize (64 * 1024 * 1024, false);
+    std::memset (static_cast<char*> (atCap.getData()) + before.getNumBytesAsUTF8(), ' ', atCap.getSize() - before.getNumBytesAsUTF8());
+    ASSERT_TRUE (file.replaceWithData (atCap.getData(), atCap.getSize()));
     EXPECT_TRUE (p.loadSessionFile (file).wasOk());
 }
 
