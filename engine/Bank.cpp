@@ -497,8 +497,9 @@ juce::int64 KovraAudioProcessor::getSampleMemoryBytes() const
                                                  * (juce::int64) sizeof (float));
     };
 
-    // Preset instances are only ever touched from the message thread, so their locks are not taken.
-    std::function<void (const KovraAudioProcessor&)> visit = [&] (const KovraAudioProcessor& p)
+    // What this instance plays and keeps for its history, and its partner's, which the audio
+    // thread swaps during a quantised launch.
+    std::function<void (const KovraAudioProcessor&)> visitOwn = [&] (const KovraAudioProcessor& p)
     {
         for (const auto& s : p.samples)
             count (s);
@@ -524,19 +525,30 @@ juce::int64 KovraAudioProcessor::getSampleMemoryBytes() const
         }
 
         if (p.partnerInstance != nullptr)
-            visit (*p.partnerInstance);
+            visitOwn (*p.partnerInstance);
+    };
 
+    // Preset instances change only on the message thread, and the audio thread only reads them,
+    // so they are walked after the locks: with many presets the walk is the longest part.
+    std::function<void (const KovraAudioProcessor&)> visitPresets = [&] (const KovraAudioProcessor& p)
+    {
         for (const auto& instance : p.localPresetInstances)
-            if (instance != nullptr)
-                visit (*instance);
+        {
+            if (instance == nullptr)
+                continue;
+            visitOwn (*instance);
+            visitPresets (*instance);
+        }
     };
 
     {
         const juce::ScopedLock state (stateLock);
         const juce::ScopedLock bank (bankLock);
         const juce::ScopedLock engine (engineLock);
-        visit (*this);
+        visitOwn (*this);
     }
+
+    visitPresets (*this);
 
     std::unordered_set<const Sample*> seen;
     juce::int64 bytes = 0;

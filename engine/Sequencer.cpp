@@ -6,7 +6,51 @@
 
 namespace
 {
-using TryLock = juce::GenericScopedTryLock<juce::CriticalSection>;
+// The message thread holds these locks only to copy or swap plain data, a few microseconds;
+// a block that met such a copy would be silenced for nothing. So a busy lock is tried again
+// for a bounded moment, never sleeping or blocking, and a lock still held after it (a
+// decode, a write of a whole document) silences the block as before.
+class BriefTryLock
+{
+public:
+    BriefTryLock (juce::CriticalSection& l, juce::int64& deadline) noexcept : lock (l)
+    {
+        locked = lock.tryEnter();
+
+        if (locked || deadline < 0)
+            return;
+
+        if (deadline == 0)
+            deadline = juce::Time::getHighResolutionTicks() + juce::Time::secondsToHighResolutionTicks (retrySeconds);
+
+        while (! (locked = lock.tryEnter()))
+        {
+            if (juce::Time::getHighResolutionTicks() >= deadline)
+            {
+                // The moment is shared by the block's locks and is spent once.
+                deadline = -1;
+                return;
+            }
+        }
+    }
+
+    ~BriefTryLock()
+    {
+        if (locked)
+            lock.exit();
+    }
+
+    bool isLocked() const noexcept { return locked; }
+
+    /** Longer than any copy under these locks, and a small part of the shortest block. */
+    static constexpr double retrySeconds = 50.0e-6;
+
+private:
+    juce::CriticalSection& lock;
+    bool locked = false;
+
+    JUCE_DECLARE_NON_COPYABLE (BriefTryLock)
+};
 
 // Positions land a hair below a boundary through rounding; the epsilon keeps them on it.
 constexpr double tickEpsilon = 0.00000001;
@@ -32,9 +76,10 @@ inline bool isUsableHostTempo (double bpm) noexcept
 void KovraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
-    const TryLock state (stateLock);
-    const TryLock bank (bankLock);
-    const TryLock engine (engineLock);
+    juce::int64 deadline = 0;
+    const BriefTryLock state (stateLock, deadline);
+    const BriefTryLock bank (bankLock, deadline);
+    const BriefTryLock engine (engineLock, deadline);
     const int numSamples = buffer.getNumSamples();
 
     if (! (state.isLocked() && bank.isLocked() && engine.isLocked()))
