@@ -31,12 +31,16 @@
     - OutputStage.cpp: kick, click, master gain, meter and scope
     - Lanes.cpp, Trajectory.cpp: the pattern lanes and the file-sequence trajectory
     - Bank.cpp, SampleLoader.cpp: the sample bank, the kick and WAV decoding
-    - SessionXml.cpp, History.cpp, LocalPresets.cpp: the session document, undo, local presets
+    - SessionXml.cpp, SessionInstall.cpp: the session document written from a captured copy,
+      read into a private instance and swapped into the live engine
+    - History.cpp, LocalPresets.cpp: undo and redo, local presets
+    - SessionForms.cpp: what a file or host block from outside holds, and why it is refused
+    - WindowOperations.cpp: the windows' way in, their state and every edit they make
     - FileReferences.cpp, Demo.cpp: file aliases and relinking, the demo session
 
     Locks, outermost first: stateLock, bankLock, engineLock, localPresetsLock; aliasesLock
-    is innermost. processBlock only try-locks the first three and renders silence when one
-    is busy, so every operation that holds one of them runs strictly between blocks. */
+    is innermost. processBlock try-locks the first three and renders silence when one stays
+    busy past a copy's moment; everyone else holds them only to copy or swap plain data. */
 class KovraAudioProcessor : public juce::AudioProcessor
 {
 public:
@@ -441,7 +445,7 @@ public:
     std::atomic<juce::uint64> presetSwitchCounter { 0 };
 
     //==============================================================================
-    // SessionXml.cpp: session document
+    // SessionXml.cpp, SessionInstall.cpp: session document
     /** The session as a Kovra document; full adds aliases, metronome, global name and local presets. */
     std::unique_ptr<juce::XmlElement> createStateXml (bool full);
     /** Copies what a document holds out of the session; the caller holds bankLock and engineLock. */
