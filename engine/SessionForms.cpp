@@ -27,6 +27,12 @@ std::optional<juce::String> sessionTextOf (const void* data, size_t sizeInBytes)
 
 juce::String notASessionMessage (const juce::String& text)
 {
+    // The framework's string functions step over a UTF-8 lead byte and the bytes it announces
+    // without looking, so text that is not valid UTF-8 is not touched by any of them.
+    const auto* bytes = text.toRawUTF8();
+    if (! juce::CharPointer_UTF8::isValidString (bytes, (int) std::strlen (bytes)))
+        return binaryDataMessage;
+
     const auto trimmed = text.trim();
 
     if (trimmed.isEmpty())

@@ -189,6 +189,9 @@ std::vector<HostileCase> hostileCases()
         document ("processing instruction after a comment", stallingDocuments[3], stalls),
         // A lead byte announcing three more bytes, where the text ends after one.
         document ("malformed UTF-8 at the end", juce::String::fromUTF8 ("<Kovra version=\"28\"><a></\xff>", 27), "Not loaded: the file holds binary data, not a Kovra session."),
+        // The same in a document refused for what it is, whose reason is then worked out.
+        document ("malformed UTF-8 in a refused document", juce::String::fromUTF8 ("<Kovra version=\"29\" tempo=\"99.0\xf8\xa2y", 34),
+                  "Not loaded: the file holds binary data, not a Kovra session."),
         { "garbage bytes", garbage, garbage, "Not loaded: the file holds binary data, not a Kovra session." },
         // A block cut off mid-document, its declared length still the whole one.
         { "truncated", juce::MemoryBlock (wholeBlock.getData(), wholeBlock.getSize() / 2),
