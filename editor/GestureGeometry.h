@@ -62,13 +62,6 @@ struct PressPlan
 PressPlan planPress (const Areas& areas, juce::Point<int> position, juce::Point<float> exact, Button button,
                      bool shift, bool alt, juce::Rectangle<float> startHandle) noexcept;
 
-/** True for the gestures that write capture words rather than lanes. */
-constexpr bool isLiveCapture (Code code) noexcept
-{
-    return code == Code::matrixCapture || code == Code::decayValueCapture || code == Code::sliceCapture
-        || code == Code::repeatCapture || code == Code::fileCapture;
-}
-
 //==============================================================================
 /** Matrix steps in the workspace: sixteenths or sixteenth triplets over every bar. */
 int workspaceSteps (int bars, bool triplet) noexcept;
