@@ -9,6 +9,9 @@
 namespace kovra::grid
 {
 constexpr int beatsPerBar = 4;
+
+/** Slots of the bank: the files a session holds, which the file sequence steps through. */
+constexpr int bankSlots = 16;
 constexpr int pointsPerBar = 64;
 
 /** Matrix steps in one bar: sixteenths, or sixteenth triplets. */

@@ -40,7 +40,8 @@
 
     Locks, outermost first: stateLock, bankLock, engineLock, localPresetsLock; aliasesLock
     is innermost. processBlock try-locks the first three and renders silence when one stays
-    busy past a copy's moment; everyone else holds them only to copy or swap plain data. */
+    busy past a copy's moment; everyone else holds them only to copy or swap plain data, into
+    room made before the lock (engine/RoomyCopy.h), so no heap call happens under them. */
 class KovraAudioProcessor : public juce::AudioProcessor
 {
 public:
@@ -320,7 +321,7 @@ public:
     /** Index of the first path exactly equal to path, or -1. */
     static int findSamplePath (const juce::StringArray& paths, const juce::String& path);
 
-    static constexpr int maxSlots = 16;
+    static constexpr int maxSlots = kovra::grid::bankSlots;
     static constexpr double maxSampleSeconds = 120.0;
 
     /** Puts a file into slot 0..15, growing the bank; a file that does not decode changes nothing. */

@@ -55,10 +55,12 @@ std::unique_ptr<KovraAudioProcessor> KovraAudioProcessor::prepareSessionRead (co
 
     if (restoreFrom == nullptr)
     {
+        kovra::reserveRoom (reader->samplePaths, maxSlots);
+        kovra::reserveRoom (reader->samples, maxSlots);
         const juce::ScopedLock bank (bankLock);
         const juce::ScopedLock engine (engineLock);
-        reader->samplePaths = samplePaths;
-        reader->samples = samples;
+        kovra::copyIntoRoom (reader->samplePaths, samplePaths);
+        kovra::copyIntoRoom (reader->samples, samples);
         reader->kick = kick;
         reader->kickPath = kickPath;
     }

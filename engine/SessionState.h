@@ -2,6 +2,7 @@
 
 #include "engine/Grid.h"
 #include "engine/Lanes.h"
+#include "engine/RoomyCopy.h"
 #include "engine/Sample.h"
 
 #include <array>
@@ -12,6 +13,14 @@
     writing, comparing or storing the document never holds a lock the audio thread tries. */
 struct SessionState
 {
+    /** With room for a full bank, so the copy under the locks never allocates. */
+    SessionState()
+    {
+        kovra::reserveRoom (samplePaths, kovra::grid::bankSlots);
+        kovra::reserveRoom (samples, kovra::grid::bankSlots);
+        kovra::reserveRoom (slotSettings, kovra::grid::bankSlots);
+    }
+
     double tempo = 120.0;
     bool triplet = false;
     int launchMode = 1;

@@ -523,9 +523,9 @@ void KovraAudioProcessor::captureSession (SessionState& s) const
     s.decaySettings = decaySettings;
     s.inactiveRhythm = inactiveRhythm;
 
-    s.samplePaths = samplePaths;
-    s.samples = samples;
-    s.slotSettings = slotSettings;
+    kovra::copyIntoRoom (s.samplePaths, samplePaths);
+    kovra::copyIntoRoom (s.samples, samples);
+    kovra::copyIntoRoom (s.slotSettings, slotSettings);
     s.activeSample = activeSample;
     s.kick = kick;
     s.kickPath = kickPath;

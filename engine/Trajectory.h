@@ -17,7 +17,7 @@ namespace kovra::circle
 constexpr float pi = 3.1415927f;
 constexpr float twoPi = 6.2831855f;
 constexpr float markerRadius = 0.77f;
-constexpr int maxFiles = 16;
+constexpr int maxFiles = kovra::grid::bankSlots;
 
 /** Files laid out on the circle: at least the configured count, and every file in use. */
 inline int displayedFileCount (int ringtracerCount, int highestFileIndex) noexcept

@@ -67,10 +67,11 @@ std::shared_ptr<WindowState> KovraAudioProcessor::assembleWindowState()
 {
     auto s = std::make_shared<WindowState>();
     int bankSize = 0;
+    kovra::reserveRoom (s->bankPaths, WindowState::slotCount);
 
     {
         const juce::ScopedLock bank (bankLock);
-        s->bankPaths = samplePaths;
+        kovra::copyIntoRoom (s->bankPaths, samplePaths);
     }
 
     {

@@ -11,7 +11,7 @@
     the engine side. The windows never take a lock the audio thread tries: they read this. */
 struct WindowState
 {
-    static constexpr int slotCount = 16;
+    static constexpr int slotCount = kovra::grid::bankSlots;
 
     /** The bank's paths; its size is the bank's size. */
     juce::StringArray bankPaths;

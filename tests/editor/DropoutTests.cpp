@@ -1,4 +1,5 @@
 #include "tests/support/AllocationGuard.h"
+#include "tests/support/ProcessorProbe.h"
 #include "tests/support/WindowRig.h"
 #include "tests/tools/ToolTestSupport.h"
 #include "tools/MpcGeometry.h"
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 
 namespace kovra::test
@@ -39,6 +41,8 @@ public:
 
     void start()
     {
+        heapWatch.emplace (std::initializer_list<const juce::CriticalSection*> {
+            &ProcessorProbe::stateLock (p), &ProcessorProbe::bankLock (p), &ProcessorProbe::engineLock (p) });
         audio = std::thread ([this]
         {
             juce::AudioBuffer<float> buffer (2, blockSize);
@@ -75,6 +79,13 @@ public:
         EXPECT_GT (blocks.load(), minimumBlocks);
         EXPECT_EQ (heapCalls.load(), 0u);
         EXPECT_GT (loudest.load(), 0.01f);
+
+        // What silences a block on a slower machine: a heap call made under the audio
+        // thread's locks, whose time no one bounds.
+        if (LockedHeapWatch::isAvailable())
+        {
+            EXPECT_EQ (heapWatch->heapCalls(), 0u) << heapWatch->stacks();
+        }
     }
 
     KovraAudioProcessorEditor& editor() { return *rig.editor; }
@@ -110,6 +121,7 @@ private:
     std::atomic<bool> stopping { false };
     std::atomic<std::size_t> heapCalls { 0 };
     std::atomic<float> loudest { 0.0f };
+    std::optional<LockedHeapWatch> heapWatch;
 };
 
 /** The count of blocks in milliseconds of real time, less a margin for a loaded machine. */

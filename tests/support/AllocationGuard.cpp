@@ -1,9 +1,16 @@
 #include "tests/support/AllocationGuard.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdint>
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <execinfo.h>
 #include <new>
+#include <pthread.h>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
  #define KOVRA_COUNT_THROUGH_SANITIZER_HOOKS 1
@@ -30,16 +37,60 @@ struct ThreadState
 // initial-exec keeps that true even if this file ends up in a shared library.
 thread_local ThreadState threadState __attribute__ ((tls_model ("initial-exec"))) {};
 
+// The locked-heap watch: which mutexes it watches, how many of them this thread holds, and
+// the heap calls seen under them.
+constexpr int maxWatchedLocks = 4;
+constexpr int keptStacks = 4;
+constexpr int stackDepth = 28;
+
+struct LockWatchState
+{
+    std::array<std::atomic<const void*>, maxWatchedLocks> watched {};
+    std::atomic<std::size_t> heapCalls { 0 };
+    std::array<std::array<void*, stackDepth>, keptStacks> stacks {};
+    std::array<int, keptStacks> depths {};
+};
+
+LockWatchState lockWatch;
+
+struct ThreadLockState
+{
+    int held;
+    bool capturing;
+};
+
+thread_local ThreadLockState threadLocks __attribute__ ((tls_model ("initial-exec"))) {};
+
+void noteHeapCallUnderLock() noexcept
+{
+    if (threadLocks.held <= 0 || threadLocks.capturing)
+        return;
+
+    const auto n = lockWatch.heapCalls.fetch_add (1);
+
+    if (n < (std::size_t) keptStacks)
+    {
+        // backtrace allocates the first time a thread calls it; the flag keeps that out.
+        threadLocks.capturing = true;
+        lockWatch.depths[n] = backtrace (lockWatch.stacks[n].data(), stackDepth);
+        threadLocks.capturing = false;
+    }
+}
+
 inline void noteAllocation() noexcept
 {
     if (threadState.depth > 0)
         ++threadState.allocations;
+
+    noteHeapCallUnderLock();
 }
 
 inline void noteFree() noexcept
 {
     if (threadState.depth > 0)
         ++threadState.frees;
+
+    noteHeapCallUnderLock();
 }
 } // namespace
 
@@ -207,6 +258,55 @@ void operator delete[] (void* block, std::align_val_t, const std::nothrow_t&) no
 void operator delete (void* block, std::size_t, std::align_val_t) noexcept { std::free (block); }
 void operator delete[] (void* block, std::size_t, std::align_val_t) noexcept { std::free (block); }
 
+// juce::CriticalSection holds its pthread mutex as its only member, so a watched lock's
+// address is its mutex's. Every lock and unlock of the process passes through here.
+namespace
+{
+bool isWatched (const void* mutex) noexcept
+{
+    for (auto& w : lockWatch.watched)
+        if (w.load (std::memory_order_relaxed) == mutex)
+            return true;
+
+    return false;
+}
+
+template <typename Function>
+Function realFunction (const char* name) noexcept
+{
+    return reinterpret_cast<Function> (dlsym (RTLD_NEXT, name));
+}
+} // namespace
+
+extern "C"
+{
+int pthread_mutex_lock (pthread_mutex_t* mutex)
+{
+    static const auto real = realFunction<int (*) (pthread_mutex_t*)> ("pthread_mutex_lock");
+    const int result = real (mutex);
+    if (result == 0 && isWatched (mutex))
+        ++threadLocks.held;
+    return result;
+}
+
+int pthread_mutex_trylock (pthread_mutex_t* mutex)
+{
+    static const auto real = realFunction<int (*) (pthread_mutex_t*)> ("pthread_mutex_trylock");
+    const int result = real (mutex);
+    if (result == 0 && isWatched (mutex))
+        ++threadLocks.held;
+    return result;
+}
+
+int pthread_mutex_unlock (pthread_mutex_t* mutex)
+{
+    static const auto real = realFunction<int (*) (pthread_mutex_t*)> ("pthread_mutex_unlock");
+    if (isWatched (mutex))
+        --threadLocks.held;
+    return real (mutex);
+}
+} // extern "C"
+
 #endif
 
 namespace kovra::test
@@ -239,6 +339,73 @@ AllocationCounts AllocationGuard::counts() const noexcept
 AllocationCounts AllocationGuard::threadTotals() noexcept
 {
     return { threadState.allocations, threadState.frees };
+}
+
+LockedHeapWatch::LockedHeapWatch (std::initializer_list<const juce::CriticalSection*> locks)
+{
+    void* warm[2];
+    backtrace (warm, 2);
+    lockWatch.heapCalls = 0;
+    lockWatch.depths = {};
+    size_t i = 0;
+
+    for (const auto* lock : locks)
+        if (i < lockWatch.watched.size())
+            lockWatch.watched[i++].store (lock);
+}
+
+LockedHeapWatch::~LockedHeapWatch()
+{
+    for (auto& w : lockWatch.watched)
+        w.store (nullptr);
+}
+
+bool LockedHeapWatch::isAvailable() noexcept
+{
+    return ! KOVRA_COUNT_THROUGH_SANITIZER_HOOKS;
+}
+
+std::size_t LockedHeapWatch::heapCalls() const noexcept
+{
+    return lockWatch.heapCalls.load();
+}
+
+std::string LockedHeapWatch::stacks() const
+{
+    std::string text;
+    const auto kept = std::min (heapCalls(), (std::size_t) keptStacks);
+
+    for (size_t n = 0; n < kept; ++n)
+    {
+        text += "heap call under a watched lock:\n";
+
+        for (int f = 0; f < lockWatch.depths[n]; ++f)
+        {
+            // Hidden symbols have no name here: their module offset goes to addr2line.
+            const auto* address = lockWatch.stacks[n][(size_t) f];
+            Dl_info info {};
+
+            if (dladdr (address, &info) == 0)
+            {
+                text += "    ?\n";
+                continue;
+            }
+
+            if (info.dli_sname == nullptr)
+            {
+                const auto offset = (std::uintptr_t) address - (std::uintptr_t) info.dli_fbase;
+                text += "    " + std::string (info.dli_fname) + " +0x" + juce::String::toHexString ((juce::int64) offset).toStdString() + "\n";
+                continue;
+            }
+
+            int status = 0;
+            char* demangled = abi::__cxa_demangle (info.dli_sname, nullptr, nullptr, &status);
+            text += "    " + std::string (demangled != nullptr ? demangled : info.dli_sname) + "\n";
+            std::free (demangled);
+        }
+    }
+
+    return text;
 }
 
 AllocationCounts processUnderGuard (juce::AudioProcessor& processor, juce::AudioBuffer<float>& buffer,

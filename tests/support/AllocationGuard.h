@@ -3,7 +3,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstddef>
+#include <initializer_list>
 #include <ostream>
+#include <string>
 
 namespace kovra::test
 {
@@ -53,6 +55,28 @@ AllocationCounts countAllocations (Fn&& fn)
     fn();
     return guard.counts();
 }
+
+/** Counts heap calls made on any thread while it holds one of the watched locks, for as long
+    as the watch lives. Those are the locks the audio thread tries before each block: an
+    allocation or free made under them can take the allocator's own lock, map or unmap
+    memory, or fault pages in, and the block that meets it is silenced. The first few such
+    calls keep their stack for the failure message. Only one watch lives at a time. */
+class LockedHeapWatch
+{
+public:
+    explicit LockedHeapWatch (std::initializer_list<const juce::CriticalSection*> locks);
+    ~LockedHeapWatch();
+
+    LockedHeapWatch (const LockedHeapWatch&) = delete;
+    LockedHeapWatch& operator= (const LockedHeapWatch&) = delete;
+
+    /** False under the sanitizers, which own the lock functions this watch needs. */
+    static bool isAvailable() noexcept;
+
+    std::size_t heapCalls() const noexcept;
+    /** Where the first heap calls under a watched lock came from, one demangled stack each. */
+    std::string stacks() const;
+};
 
 /** One processBlock call under a guard, as the audio thread makes it. */
 AllocationCounts processUnderGuard (juce::AudioProcessor& processor, juce::AudioBuffer<float>& buffer,
