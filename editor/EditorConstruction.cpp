@@ -1,7 +1,7 @@
 #include "editor/KovraAudioProcessorEditor.h"
 
-#include "editor/Layout.h"
-#include "editor/RefreshText.h"
+#include "editor/logic/Layout.h"
+#include "editor/logic/RefreshText.h"
 #include "engine/CaptureWords.h"
 #include "engine/Grid.h"
 #include "engine/KovraAudioProcessor.h"

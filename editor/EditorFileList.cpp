@@ -1,7 +1,7 @@
 #include "editor/KovraAudioProcessorEditor.h"
 
-#include "editor/Popups.h"
-#include "editor/RefreshText.h"
+#include "editor/parts/Popups.h"
+#include "editor/logic/RefreshText.h"
 #include "engine/KovraAudioProcessor.h"
 
 namespace

@@ -1,7 +1,7 @@
 #include "editor/KovraAudioProcessorEditor.h"
 
-#include "editor/GestureGeometry.h"
-#include "editor/SessionFiles.h"
+#include "editor/logic/GestureGeometry.h"
+#include "editor/logic/SessionFiles.h"
 #include "engine/Grid.h"
 #include "engine/KovraAudioProcessor.h"
 #include "engine/PortionCode.h"

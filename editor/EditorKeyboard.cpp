@@ -1,6 +1,6 @@
 #include "editor/KovraAudioProcessorEditor.h"
 
-#include "editor/GestureGeometry.h"
+#include "editor/logic/GestureGeometry.h"
 #include "engine/KovraAudioProcessor.h"
 
 bool KovraAudioProcessorEditor::keyPressed (const juce::KeyPress& key)

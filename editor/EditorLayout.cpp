@@ -1,6 +1,6 @@
 #include "editor/KovraAudioProcessorEditor.h"
 
-#include "editor/Layout.h"
+#include "editor/logic/Layout.h"
 #include "engine/KovraAudioProcessor.h"
 
 namespace

@@ -1,6 +1,6 @@
 #include "editor/KovraAudioProcessorEditor.h"
 
-#include "editor/Popups.h"
+#include "editor/parts/Popups.h"
 #include "engine/KovraAudioProcessor.h"
 
 void KovraAudioProcessorEditor::launchPopup (std::unique_ptr<juce::Component> popup, juce::Rectangle<int> area)

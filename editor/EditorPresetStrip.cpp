@@ -1,6 +1,6 @@
 #include "editor/KovraAudioProcessorEditor.h"
 
-#include "editor/Popups.h"
+#include "editor/parts/Popups.h"
 #include "engine/KovraAudioProcessor.h"
 
 namespace

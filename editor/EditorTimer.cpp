@@ -1,7 +1,7 @@
 #include "editor/KovraAudioProcessorEditor.h"
 
-#include "editor/PaintGeometry.h"
-#include "editor/RefreshText.h"
+#include "editor/logic/PaintGeometry.h"
+#include "editor/logic/RefreshText.h"
 #include "engine/Grid.h"
 #include "engine/KovraAudioProcessor.h"
 #include "engine/PortionCode.h"

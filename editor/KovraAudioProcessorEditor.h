@@ -1,12 +1,14 @@
 #pragma once
 
-#include "editor/Controls.h"
-#include "editor/DisplayCaches.h"
-#include "editor/GestureGeometry.h"
-#include "editor/LayerCache.h"
-#include "editor/LocalPresetButton.h"
-#include "editor/SessionFiles.h"
-#include "editor/Theme.h"
+#include "editor/logic/GestureGeometry.h"
+#include "editor/logic/SessionFiles.h"
+#include "editor/parts/CaptureProgress.h"
+#include "editor/parts/Controls.h"
+#include "editor/parts/DisplayCaches.h"
+#include "editor/parts/LayerCache.h"
+#include "editor/parts/LocalPresetButton.h"
+#include "editor/parts/Theme.h"
+#include "editor/parts/ViewSnapshot.h"
 #include "engine/Sample.h"
 #include "engine/Trajectory.h"
 #include "tools/AboutWindow.h"
@@ -26,7 +28,12 @@ class KovraAudioProcessor;
 
 /** The main window: matrix, lanes, waveform, file list, transport, kick and preset strip.
     It polls its processor (a 50 ms timer and every vertical blank) and changes it only through
-    the processor's operations and capture words. One class, one source file per concern. */
+    the processor's operations and capture words.
+
+    Where things live: editor/ holds this class alone, one Editor<Concern>.cpp per concern,
+    each named by a banner below; editor/parts/ the components, caches and look it is built
+    from; editor/logic/ free functions with no component (layout, geometry and hit tests,
+    status texts, session-file rules), tested without a window. */
 class KovraAudioProcessorEditor : public juce::AudioProcessorEditor,
                                   public juce::Timer,
                                   public juce::ListBoxModel,
@@ -188,7 +195,7 @@ private:
     juce::uint32 fullRepaintCount = 0;
 
     //==============================================================================
-    // EditorCaches.cpp: capture progress of the lanes
+    // EditorCaptureProgress.cpp: capture progress of the lanes
     void updateCaptureProgress();
 
     //==============================================================================
@@ -227,7 +234,7 @@ private:
     juce::uint32 displayedSampleView = 0xffffffffu;
 
     //==============================================================================
-    // LanePainting.cpp: the lanes, capture strips and transport bar
+    // EditorLanePainting.cpp: the lanes, capture strips and transport bar
     void drawStepLane (juce::Graphics&, juce::Rectangle<int> area, bool repeat);
     /** A step lane under its off shade and grids: the steps, `current` lit (−1: none). */
     void drawStepLaneSteps (juce::Graphics&, juce::Rectangle<int> area, bool repeat, int steps, int slices, int current);
@@ -309,7 +316,7 @@ private:
     kovra::session::Dialogs sessionDialogs;
 
     //==============================================================================
-    // UndoableEdits.cpp: one edit transaction per handler call or slider drag
+    // EditorUndoableEdits.cpp: one edit transaction per handler call or slider drag
     void wrapUndoable (std::function<void()>& callback);
     void makeSliderUndoable (juce::Slider& slider);
     /** Enables "undo" and "redo" as the history allows now. */
@@ -449,7 +456,7 @@ private:
     void refreshAfterRelink();
 
     //==============================================================================
-    // DemoChooser.cpp: pointing the demo session at its samples folder
+    // EditorDemoChooser.cpp: pointing the demo session at its samples folder
     void chooseDemoSamplesFolder();
     std::unique_ptr<juce::FileChooser> makeDemoFolderChooser (const juce::File& initialFolder, juce::Component* parent);
     void loadDemoSamplesFolder (const juce::FileChooser& chooser);

@@ -1,6 +1,6 @@
 #include "tools/AboutPanel.h"
 
-#include "editor/Popups.h"
+#include "editor/parts/Popups.h"
 #include "tools/BuildInfo.h"
 
 namespace

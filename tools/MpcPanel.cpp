@@ -1,5 +1,5 @@
 #include "tools/MpcPanel.h"
-#include "editor/Theme.h"
+#include "editor/parts/Theme.h"
 
 #include "engine/CaptureWords.h"
 #include "engine/KovraAudioProcessor.h"

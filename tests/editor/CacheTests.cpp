@@ -1,4 +1,6 @@
-#include "editor/DisplayCaches.h"
+#include "editor/parts/CaptureProgress.h"
+#include "editor/parts/DisplayCaches.h"
+#include "editor/parts/ViewSnapshot.h"
 #include "engine/KovraAudioProcessor.h"
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/Fixtures.h"

@@ -1,5 +1,5 @@
-#include "editor/ChooserFolders.h"
-#include "editor/Popups.h"
+#include "editor/logic/ChooserFolders.h"
+#include "editor/parts/Popups.h"
 #include "tests/editor/PopupRig.h"
 
 #include <gtest/gtest.h>

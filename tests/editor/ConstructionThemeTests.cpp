@@ -1,5 +1,5 @@
-#include "editor/Controls.h"
-#include "editor/Theme.h"
+#include "editor/parts/Controls.h"
+#include "editor/parts/Theme.h"
 
 #include "tests/support/WindowRig.h"
 

@@ -1,4 +1,4 @@
-#include "editor/GestureGeometry.h"
+#include "editor/logic/GestureGeometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "tests/editor/GestureRig.h"
 
-#include "editor/PaintGeometry.h"
+#include "editor/logic/PaintGeometry.h"
 
 using namespace kovra;
 using namespace kovra::test;

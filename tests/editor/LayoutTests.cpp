@@ -1,4 +1,4 @@
-#include "editor/Layout.h"
+#include "editor/logic/Layout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "editor/Popups.h"
+#include "editor/parts/Popups.h"
 #include "tests/editor/PopupRig.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "editor/PaintGeometry.h"
+#include "editor/logic/PaintGeometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "editor/SessionFiles.h"
+#include "editor/logic/SessionFiles.h"
 #include "tests/editor/PopupRig.h"
 
 using namespace kovra::test;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/Popups.h"
+#include "editor/parts/Popups.h"
 #include "tests/editor/GestureRig.h"
 
 #include <sys/stat.h>

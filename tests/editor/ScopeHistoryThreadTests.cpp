@@ -1,4 +1,4 @@
-#include "editor/DisplayCaches.h"
+#include "editor/parts/DisplayCaches.h"
 #include "engine/KovraAudioProcessor.h"
 #include "tests/support/RendererProbe.h"
 #include "tests/support/ProcessorProbe.h"

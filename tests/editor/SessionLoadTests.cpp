@@ -1,6 +1,6 @@
-#include "editor/Layout.h"
-#include "editor/SessionFiles.h"
-#include "editor/Theme.h"
+#include "editor/logic/Layout.h"
+#include "editor/logic/SessionFiles.h"
+#include "editor/parts/Theme.h"
 #include "engine/KovraAudioProcessor.h"
 #include "tests/support/WindowRig.h"
 

@@ -1,5 +1,5 @@
-#include "editor/PaintGeometry.h"
-#include "editor/SessionFiles.h"
+#include "editor/logic/PaintGeometry.h"
+#include "editor/logic/SessionFiles.h"
 #include "tests/editor/PopupRig.h"
 
 using namespace kovra;

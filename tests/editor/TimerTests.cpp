@@ -1,5 +1,5 @@
-#include "editor/Layout.h"
-#include "editor/RefreshText.h"
+#include "editor/logic/Layout.h"
+#include "editor/logic/RefreshText.h"
 
 #include "tests/support/WindowRig.h"
 #include "tests/support/ProcessorProbe.h"

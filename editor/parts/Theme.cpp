@@ -1,4 +1,4 @@
-#include "editor/Theme.h"
+#include "editor/parts/Theme.h"
 
 namespace kovra
 {

@@ -1,7 +1,7 @@
-#include "editor/Popups.h"
+#include "editor/parts/Popups.h"
 
 #include "editor/KovraAudioProcessorEditor.h"
-#include "editor/RefreshText.h"
+#include "editor/logic/RefreshText.h"
 #include "engine/Grid.h"
 #include "engine/KovraAudioProcessor.h"
 #include "engine/PortionCode.h"

@@ -1,4 +1,4 @@
-#include "editor/RefreshText.h"
+#include "editor/logic/RefreshText.h"
 
 #include "engine/DocumentFile.h"
 

@@ -1,6 +1,6 @@
-#include "editor/LayerCache.h"
+#include "editor/parts/LayerCache.h"
 
-#include "editor/Theme.h"
+#include "editor/parts/Theme.h"
 
 #include <cstring>
 

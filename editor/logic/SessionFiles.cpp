@@ -1,4 +1,4 @@
-#include "editor/SessionFiles.h"
+#include "editor/logic/SessionFiles.h"
 
 #include "engine/CaseInsensitive.h"
 #include "engine/DocumentFile.h"

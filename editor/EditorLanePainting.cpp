@@ -1,6 +1,6 @@
 #include "editor/KovraAudioProcessorEditor.h"
 
-#include "editor/PaintGeometry.h"
+#include "editor/logic/PaintGeometry.h"
 #include "engine/Grid.h"
 #include "engine/KovraAudioProcessor.h"
 #include "engine/StepCell.h"

@@ -1,4 +1,4 @@
-#include "editor/LocalPresetButton.h"
+#include "editor/parts/LocalPresetButton.h"
 
 namespace kovra
 {

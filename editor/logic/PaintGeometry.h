@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/Theme.h"
+#include "editor/parts/Theme.h"
 
 #include <juce_graphics/juce_graphics.h>
 

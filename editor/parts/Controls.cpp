@@ -1,4 +1,4 @@
-#include "editor/Controls.h"
+#include "editor/parts/Controls.h"
 
 namespace kovra
 {

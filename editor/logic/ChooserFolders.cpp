@@ -1,4 +1,4 @@
-#include "editor/ChooserFolders.h"
+#include "editor/logic/ChooserFolders.h"
 
 namespace kovra
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/Controls.h"
+#include "editor/parts/Controls.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
