@@ -457,6 +457,7 @@ double ScopeHistory::advance (const KovraAudioProcessor& processor, juce::Rectan
     if (image.isNull() || image.getHeight() != rows || bounds.getWidth() != imageWidth || colour != imageColour)
     {
         image = juce::Image (juce::Image::ARGB, 2 * ringEntries, rows, true, juce::NativeImageType());
+        marks.fill ({});
         drawnUpTo = 0;
         imageWidth = bounds.getWidth();
         imageColour = colour;
@@ -481,6 +482,7 @@ void ScopeHistory::drawNewEntries (const ScopeBlockInfo& read)
     if (read.generation != drawnGeneration || read.firstEntry != drawnUpTo)
     {
         image.clear (image.getBounds());
+        marks.fill ({});
         positionValid = false;
         ++restarts;
     }
@@ -492,12 +494,14 @@ void ScopeHistory::drawNewEntries (const ScopeBlockInfo& read)
         for (auto n = read.firstEntry; n < read.blockEntries; ++n)
         {
             const auto& e = staging[(size_t) (n - read.firstEntry)];
-            const int x = (int) (n % (juce::uint64) ringEntries) * 2;
+            const int ring = (int) (n % (juce::uint64) ringEntries);
             const float top = (0.5f - juce::jlimit (-1.0f, 1.0f, e.max) * 0.46f) * (float) rows;
             const float bottom = (0.5f - juce::jlimit (-1.0f, 1.0f, e.min) * 0.46f) * (float) rows;
+            const auto mark = juce::Rectangle<float> ((float) ring * 2.0f, top - 1.0f, 2.0f, std::max (2.0f, bottom - top + 2.0f));
 
-            image.clear ({ x, 0, 2, rows });
-            ig.fillRect ((float) x, top - 1.0f, 2.0f, std::max (2.0f, bottom - top + 2.0f));
+            image.clear ({ ring * 2, 0, 2, rows });
+            ig.fillRect (mark);
+            marks[(size_t) ring] = { juce::jmax (0, (int) std::floor (mark.getY())), juce::jmin (rows, (int) std::ceil (mark.getBottom())) };
         }
     }
 
@@ -539,7 +543,8 @@ double ScopeHistory::updatePosition (double now)
 void ScopeHistory::blit (juce::Graphics& g, juce::Rectangle<float> bounds, double p) const
 {
     const juce::Graphics::ScopedSaveState state (g);
-    g.reduceClipRegion (bounds.toNearestInt());
+    const auto area = bounds.toNearestInt();
+    g.reduceClipRegion (area);
     g.setOpacity (1.0f);
     g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
 
@@ -548,8 +553,35 @@ void ScopeHistory::blit (juce::Graphics& g, juce::Rectangle<float> bounds, doubl
     const double column = p - visibleEntries;
     const double wrapped = column - std::floor (column / ringEntries) * ringEntries;
     const double x0 = bounds.getX() - wrapped * 2.0 * sx;
+    const std::array<juce::AffineTransform, 2> placements {
+        juce::AffineTransform ((float) sx, 0.0f, (float) x0, 0.0f, (float) sy, bounds.getY()),
+        juce::AffineTransform ((float) sx, 0.0f, (float) (x0 + 2.0 * ringEntries * sx), 0.0f, (float) sy, bounds.getY())
+    };
 
-    for (const double shift : { 0.0, 2.0 * ringEntries * sx })
-        g.drawImageTransformed (image, juce::AffineTransform ((float) sx, 0.0f, (float) (x0 + shift), 0.0f, (float) sy,
-                                                              bounds.getY()));
+    // Resampling the transparent rows above and below the marks costs much of a playing frame,
+    // and there every sample the resampler blends is transparent. Only whole rows can be left
+    // out: the resampler steps along each span from where the span starts, so a span cut short
+    // on the left would sample the image a shade differently. A sample reaches one image row
+    // past a mark, a window pixel one more.
+    int top = image.getHeight(), bottom = 0;
+
+    for (int ring = 0; ring < ringEntries; ++ring)
+        if (const auto& m = marks[(size_t) ring]; m.bottom > m.top)
+            for (const auto& placement : placements)
+                if (const auto x = (float) (2 * ring) * placement.mat00 + placement.mat02;
+                    x < (float) area.getRight() + 2.0f && x + 2.0f * placement.mat00 > (float) area.getX() - 2.0f)
+                {
+                    top = std::min (top, m.top);
+                    bottom = std::max (bottom, m.bottom);
+                }
+
+    if (bottom <= top)
+        return;
+
+    const auto rows = juce::Rectangle<float> (0.0f, (float) (top - 1), 1.0f, (float) (bottom - top + 2))
+                          .transformedBy (placements[0]).getSmallestIntegerContainer().expanded (0, 2);
+    g.reduceClipRegion (juce::Rectangle<int>::leftTopRightBottom (area.getX(), rows.getY(), area.getRight(), rows.getBottom()));
+
+    for (const auto& placement : placements)
+        g.drawImageTransformed (image, placement);
 }

@@ -208,6 +208,9 @@ public:
         clock; returns the display position in entries. */
     double advance (const KovraAudioProcessor&, juce::Rectangle<float> bounds, juce::Colour colour, double nowSeconds);
 
+    /** Draws the image scrolled to display position p (in entries) into bounds. */
+    void blit (juce::Graphics&, juce::Rectangle<float> bounds, double p) const;
+
     const juce::Image& getImage() const noexcept { return image; }
     /** Entries below this count are in the image. */
     juce::uint64 getDrawnUpTo() const noexcept { return drawnUpTo; }
@@ -220,9 +223,15 @@ private:
     void restartImage (juce::Rectangle<float> bounds, juce::Colour colour);
     void drawNewEntries (const ScopeBlockInfo& read);
     double updatePosition (double now);
-    void blit (juce::Graphics&, juce::Rectangle<float> bounds, double p) const;
+
+    /** The image rows an entry's mark covers, bottom exclusive; empty where nothing is drawn. */
+    struct MarkRows
+    {
+        int top = 0, bottom = 0;
+    };
 
     juce::Image image;
+    std::array<MarkRows, ScopeBuffer::capacity> marks {};
     std::array<ScopeEntry, ScopeBuffer::capacity> staging {};
     ScopeBlockInfo info;
     bool positionValid = false;

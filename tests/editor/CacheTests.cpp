@@ -466,6 +466,61 @@ TEST (ScopeHistory, DrawsNewEntriesAndRestartsOnANewGenerationOrAGap)
     EXPECT_EQ (rig.history.getDrawnUpTo(), rig.published());
 }
 
+TEST (ScopeHistory, DrawsTheSamePixelsAsTheWholeImageResampled)
+{
+    // Marks of every height, then a quiet second that shows only thin marks about the middle,
+    // in a ring that is not yet full, so part of the second pass over it shows nothing.
+    ScopeRig rig;
+    for (const float value : { 0.9f, -0.3f, 0.5f, -1.0f, 1.0f, -0.7f })
+        rig.writeEntries (90, value);
+    rig.writeEntries (300, 0.05f);
+    rig.writeEntries (300, 0.0f);
+    const double now = rig.processor.scope->blockTime.load();
+    rig.history.advance (rig.processor, rig.bounds, rig.colour, now);
+    const double newest = (double) rig.history.getDrawnUpTo();
+    const juce::Colour panel (0xff1a2636);
+
+    // The reference draws the whole image: entry n's pair of columns starts 2 (n - (p - 512))
+    // image columns right of the left edge, 1024 columns span the width, and the ring of 2048
+    // entries repeats one image width further on.
+    const auto reference = [&] (juce::Graphics& g, double p)
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+        const auto b = rig.bounds;
+        const double sx = b.getWidth() / 1024.0;
+        const double sy = b.getHeight() / (double) rig.history.getImage().getHeight();
+        const double oldest = std::fmod (std::fmod (p - 512.0, 2048.0) + 2048.0, 2048.0);
+        g.reduceClipRegion (b.toNearestInt());
+        g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
+        const double left = b.getX() - 2.0 * oldest * sx;
+        for (const double repeat : { 0.0, 4096.0 * sx })
+            g.drawImageTransformed (rig.history.getImage(),
+                                    juce::AffineTransform ((float) sx, 0.0f, (float) (left + repeat), 0.0f, (float) sy, b.getY()));
+    };
+
+    for (const float scale : { 1.0f, 1.25f, 2.0f })
+        for (const double p : { newest, newest - 100.37, newest - 400.5, 300.25 })
+        {
+            Canvas drawn (scale), expected (scale);
+            drawn.g.fillAll (panel);
+            expected.g.fillAll (panel);
+            rig.history.blit (drawn.g, rig.bounds, p);
+            reference (expected.g, p);
+
+            int differing = 0, marked = 0;
+            for (int y = 0; y < drawn.image.getHeight(); ++y)
+                for (int x = 0; x < drawn.image.getWidth(); ++x)
+                {
+                    const auto pixel = expected.image.getPixelAt (x, y);
+                    differing += drawn.image.getPixelAt (x, y) != pixel ? 1 : 0;
+                    marked += pixel != panel ? 1 : 0;
+                }
+
+            EXPECT_EQ (differing, 0) << "scale " << scale << ", position " << p;
+            EXPECT_GT (marked, 0) << "scale " << scale << ", position " << p;
+        }
+}
+
 TEST (ScopeHistory, ARefusedReadKeepsTheImageAndPosition)
 {
     ScopeRig rig;
