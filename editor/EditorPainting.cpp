@@ -5,6 +5,7 @@
 #include "engine/Grid.h"
 #include "engine/KovraAudioProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace kovra::paint;
@@ -56,11 +57,15 @@ void KovraAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
     const juce::Colour outlineColour = colour (colours::outline).withAlpha ((juce::uint8) 0x73);
     g.setColour (outlineColour);
 
-    if (g.clipRegionIntersects (v.expanded (1)))
+    // The scope repaints inside the box on every frame; stroking the whole outline for it would
+    // cost as much as the scope.
+    constexpr int outlineRadius = 6;
+    const auto bands = outlineBands (v, outlineRadius);
+    if (std::any_of (bands.begin(), bands.end(), [&g] (juce::Rectangle<int> band) { return g.clipRegionIntersects (band); }))
     {
         const RegionClip clip (g, v.expanded (1));
         g.drawRoundedRectangle ((float) v.getX() + 0.5f, (float) v.getY() + 0.5f, (float) std::max (0, v.getWidth() - 1),
-                                (float) std::max (0, v.getHeight() - 1), 6.0f, 1.0f);
+                                (float) std::max (0, v.getHeight() - 1), (float) outlineRadius, 1.0f);
     }
 
     // Stroking a connector costs as much as a lane: only where this paint reaches it.

@@ -428,6 +428,13 @@ juce::Rectangle<int> grownArea (juce::Rectangle<int> area) noexcept
     return area.isEmpty() ? juce::Rectangle<int>() : area.expanded (1);
 }
 
+std::array<juce::Rectangle<int>, 4> outlineBands (juce::Rectangle<int> box, int radius) noexcept
+{
+    const auto o = box.expanded (1);
+    const int depth = radius + 3;
+    return { o.withHeight (depth), o.withTop (o.getBottom() - depth), o.withWidth (depth), o.withLeft (o.getRight() - depth) };
+}
+
 juce::Rectangle<int> scopeArea (juce::Rectangle<int> v) noexcept
 {
     const auto box = scopeBox (v);

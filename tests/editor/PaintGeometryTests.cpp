@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -377,6 +378,42 @@ TEST (PaintGeometry, ConnectorsRunFromTheirControlBoxesIntoTheMatrixAndTheSelect
 
 // Each moving element's repaint area covers its line or box and one pixel either side for the
 // anti-aliasing of a fractional position; nothing is repainted where nothing is drawn.
+// Every pixel a one-pixel rounded outline touches, stroked as the window strokes it through the
+// middle of its edge pixels, lies in one of its bands; the box's middle lies in none.
+TEST (PaintGeometry, OutlineBandsHoldEveryPixelTheOutlineTouches)
+{
+    for (const auto& [box, radius] : { std::pair { juce::Rectangle<int> { 20, 78, 344, 113 }, 6 },
+                                       std::pair { juce::Rectangle<int> { 5, 7, 40, 30 }, 6 },
+                                       std::pair { juce::Rectangle<int> { 10, 10, 80, 45 }, 12 } })
+        for (const float scale : { 1.0f, 1.5f, 2.0f })
+        {
+            juce::Image image (juce::Image::RGB, (int) (400 * scale), (int) (200 * scale), true);
+            {
+                juce::Graphics g (image);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                g.setColour (juce::Colours::white);
+                g.drawRoundedRectangle ((float) box.getX() + 0.5f, (float) box.getY() + 0.5f, (float) box.getWidth() - 1.0f,
+                                        (float) box.getHeight() - 1.0f, (float) radius, 1.0f);
+            }
+
+            const auto bands = outlineBands (box, radius);
+            int touched = 0, outside = 0;
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                    if (image.getPixelAt (x, y).getBrightness() > 0.0f)
+                    {
+                        ++touched;
+                        const juce::Point<float> centre (((float) x + 0.5f) / scale, ((float) y + 0.5f) / scale);
+                        outside += std::none_of (bands.begin(), bands.end(),
+                                                 [&] (juce::Rectangle<int> b) { return b.toFloat().contains (centre); }) ? 1 : 0;
+                    }
+
+            EXPECT_GT (touched, 0);
+            EXPECT_EQ (outside, 0) << box.toString() << " radius " << radius << " at scale " << scale;
+            EXPECT_FALSE (std::any_of (bands.begin(), bands.end(), [&] (juce::Rectangle<int> b) { return b.contains (box.getCentre()); }));
+        }
+}
+
 TEST (PaintGeometry, RepaintAreasCoverWhatMovesWithAPixelToSpare)
 {
     const juce::Rectangle<int> matrix { 20, 195, 862, 172 }, lane { 20, 410, 862, 75 }, reverse { 20, 574, 862, 14 },
