@@ -10,6 +10,11 @@
 
 using namespace kovra::paint;
 
+namespace
+{
+constexpr float connectorThickness = 1.0f;
+}
+
 // Every region below draws only where the clip region reaches it: the per-frame repaints
 // cover a few small rectangles, and a region outside them must cost nothing.
 
@@ -68,11 +73,12 @@ void KovraAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
                                 (float) std::max (0, v.getHeight() - 1), (float) outlineRadius, 1.0f);
     }
 
-    // Stroking a connector costs as much as a lane: only where this paint reaches it.
-    const juce::PathStrokeType connectorStroke (1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-    for (const auto& [connector, bounds] : { std::pair { &fileConnectorPath, fileConnectorBounds },
-                                             std::pair { &matrixConnectorPath, matrixConnectorBounds } })
-        if (! connector->isEmpty() && g.clipRegionIntersects (bounds))
+    // Stroking a connector costs as much as a lane: only where this paint reaches one of its
+    // pieces, not everywhere inside the bounds it bends round.
+    const juce::PathStrokeType connectorStroke (connectorThickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    for (const auto& [connector, reach] : { std::pair { &fileConnectorPath, &fileConnectorReach },
+                                            std::pair { &matrixConnectorPath, &matrixConnectorReach } })
+        if (std::any_of (reach->begin(), reach->end(), [&g] (juce::Rectangle<int> piece) { return g.clipRegionIntersects (piece); }))
             g.strokePath (*connector, connectorStroke);
 
     if (borderFlashAlpha > 0.0f)
@@ -474,10 +480,12 @@ void KovraAudioProcessorEditor::updateBorderFlash (double nowMs)
     repaint (w - 4, 0, 4, h);
 }
 
-void KovraAudioProcessorEditor::replaceConnector (juce::Path& path, juce::Rectangle<int>& bounds, juce::Path replacement)
+void KovraAudioProcessorEditor::replaceConnector (juce::Path& path, juce::Rectangle<int>& bounds, juce::RectangleList<int>& reach,
+                                                  juce::Path replacement)
 {
     const auto newBounds = connectorRepaintBounds (replacement);
     repaint (newBounds.isEmpty() ? bounds : bounds.getUnion (newBounds));
+    reach = strokeReach (replacement, connectorThickness);
     path.swapWithPath (replacement);
     bounds = newBounds;
 }
@@ -490,7 +498,7 @@ void KovraAudioProcessorEditor::buildMatrixConnectorPath()
         if (! c->getBounds().isEmpty())
             controls = controls.isEmpty() ? c->getBounds() : controls.getUnion (c->getBounds());
 
-    replaceConnector (matrixConnectorPath, matrixConnectorBounds, matrixConnector (controls, matrixArea));
+    replaceConnector (matrixConnectorPath, matrixConnectorBounds, matrixConnectorReach, matrixConnector (controls, matrixArea));
 }
 
 void KovraAudioProcessorEditor::buildFileConnectorPath()
@@ -504,7 +512,7 @@ void KovraAudioProcessorEditor::buildFileConnectorPath()
     if (row.isEmpty() || portionBox.getWidth() <= 0 || portionBox.getHeight() <= 0)
     {
         if (! fileConnectorBounds.isEmpty())
-            replaceConnector (fileConnectorPath, fileConnectorBounds, {});
+            replaceConnector (fileConnectorPath, fileConnectorBounds, fileConnectorReach, {});
         return;
     }
 
@@ -519,5 +527,5 @@ void KovraAudioProcessorEditor::buildFileConnectorPath()
         return;
 
     fileConnectorKey = key;
-    replaceConnector (fileConnectorPath, fileConnectorBounds, fileConnector (key, fileList.getBounds()));
+    replaceConnector (fileConnectorPath, fileConnectorBounds, fileConnectorReach, fileConnector (key, fileList.getBounds()));
 }

@@ -226,7 +226,7 @@ private:
     void drawStepPlayhead (juce::Graphics&);
     void drawStatusLine (juce::Graphics&);
     /** Installs a rebuilt connector and repaints where the old and the new one lie. */
-    void replaceConnector (juce::Path& path, juce::Rectangle<int>& bounds, juce::Path replacement);
+    void replaceConnector (juce::Path& path, juce::Rectangle<int>& bounds, juce::RectangleList<int>& reach, juce::Path replacement);
 
     /** The view snapshot (counted by its replacements) the displayed sample was last refreshed
         for. Refreshing takes the engine lock, so painting does it once per changed view rather
@@ -509,9 +509,11 @@ private:
     bool reversePaintValue = false;
     juce::Path fileConnectorPath;
     juce::Rectangle<int> fileConnectorBounds;
+    juce::RectangleList<int> fileConnectorReach;
     std::array<float, 8> fileConnectorKey {};
     juce::Path matrixConnectorPath;
     juce::Rectangle<int> matrixConnectorBounds;
+    juce::RectangleList<int> matrixConnectorReach;
     bool updatingFileList = false;
     int lastSyncedSlot = -2;
     FileSettings displayedSlotSettings;

@@ -185,6 +185,19 @@ juce::Rectangle<int> connectorRepaintBounds (const juce::Path& connector) noexce
     return connector.getBounds().getSmallestIntegerContainer().expanded (2);
 }
 
+juce::RectangleList<int> strokeReach (const juce::Path& path, float thickness)
+{
+    // Each flattened piece, widened by half the stroke and its round caps, the distance a
+    // stroker's own flattening may stray from this one, and a pixel of anti-aliasing.
+    const float margin = thickness * 0.5f + juce::Path::defaultToleranceForMeasurement + 1.0f;
+    juce::RectangleList<int> reach;
+
+    for (juce::PathFlatteningIterator piece (path); piece.next();)
+        reach.add (juce::Rectangle<float> ({ piece.x1, piece.y1 }, { piece.x2, piece.y2 }).expanded (margin).getSmallestIntegerContainer());
+
+    return reach;
+}
+
 float borderFlashAlpha (double nowMs, double startMs) noexcept
 {
     const double t = startMs > 0.0 ? juce::jlimit (0.0, 1.0, 1.0 - (nowMs - startMs) / 400.0) : 0.0;

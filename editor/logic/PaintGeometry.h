@@ -113,6 +113,10 @@ juce::Path fileConnector (const std::array<float, 8>& key, juce::Rectangle<int> 
 /** The area to repaint for a connector: its bounds in whole pixels, 2 px wider on every side. */
 juce::Rectangle<int> connectorRepaintBounds (const juce::Path& connector) noexcept;
 
+/** Where a stroke of this thickness along path can paint, piece by piece: far less than its
+    bounds where the path bends round an empty middle. */
+juce::RectangleList<int> strokeReach (const juce::Path& path, float thickness);
+
 /** The alpha (0..1) of the border flash at nowMs after a switch seen at startMs (0: none). */
 float borderFlashAlpha (double nowMs, double startMs) noexcept;
 

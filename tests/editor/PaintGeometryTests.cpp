@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -378,6 +379,39 @@ TEST (PaintGeometry, ConnectorsRunFromTheirControlBoxesIntoTheMatrixAndTheSelect
 
 // Each moving element's repaint area covers its line or box and one pixel either side for the
 // anti-aliasing of a fractional position; nothing is repainted where nothing is drawn.
+namespace
+{
+struct Touched
+{
+    int pixels = 0;
+    /** Touched pixels whose centre lies in no area of the reach. */
+    int outside = 0;
+};
+
+/** Strokes in white on black at a display scale and sorts the touched pixels by the reach. */
+Touched strokeTouches (float scale, const std::function<void (juce::Graphics&)>& stroke, const juce::RectangleList<int>& reach)
+{
+    juce::Image image (juce::Image::RGB, (int) (1200 * scale), (int) (830 * scale), true);
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        g.setColour (juce::Colours::white);
+        stroke (g);
+    }
+
+    Touched t;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getBrightness() > 0.0f)
+            {
+                ++t.pixels;
+                const juce::Point<float> centre (((float) x + 0.5f) / scale, ((float) y + 0.5f) / scale);
+                t.outside += std::any_of (reach.begin(), reach.end(), [&] (juce::Rectangle<int> r) { return r.toFloat().contains (centre); }) ? 0 : 1;
+            }
+    return t;
+}
+} // namespace
+
 // Every pixel a one-pixel rounded outline touches, stroked as the window strokes it through the
 // middle of its edge pixels, lies in one of its bands; the box's middle lies in none.
 TEST (PaintGeometry, OutlineBandsHoldEveryPixelTheOutlineTouches)
@@ -385,33 +419,50 @@ TEST (PaintGeometry, OutlineBandsHoldEveryPixelTheOutlineTouches)
     for (const auto& [box, radius] : { std::pair { juce::Rectangle<int> { 20, 78, 344, 113 }, 6 },
                                        std::pair { juce::Rectangle<int> { 5, 7, 40, 30 }, 6 },
                                        std::pair { juce::Rectangle<int> { 10, 10, 80, 45 }, 12 } })
+    {
+        const auto bands = outlineBands (box, radius);
+        juce::RectangleList<int> reach;
+        for (const auto& band : bands)
+            reach.add (band);
+        EXPECT_FALSE (reach.containsPoint (box.getCentre()));
+
         for (const float scale : { 1.0f, 1.5f, 2.0f })
         {
-            juce::Image image (juce::Image::RGB, (int) (400 * scale), (int) (200 * scale), true);
+            const auto t = strokeTouches (scale, [&, r = radius, b = box] (juce::Graphics& g)
             {
-                juce::Graphics g (image);
-                g.addTransform (juce::AffineTransform::scale (scale));
-                g.setColour (juce::Colours::white);
-                g.drawRoundedRectangle ((float) box.getX() + 0.5f, (float) box.getY() + 0.5f, (float) box.getWidth() - 1.0f,
-                                        (float) box.getHeight() - 1.0f, (float) radius, 1.0f);
-            }
-
-            const auto bands = outlineBands (box, radius);
-            int touched = 0, outside = 0;
-            for (int y = 0; y < image.getHeight(); ++y)
-                for (int x = 0; x < image.getWidth(); ++x)
-                    if (image.getPixelAt (x, y).getBrightness() > 0.0f)
-                    {
-                        ++touched;
-                        const juce::Point<float> centre (((float) x + 0.5f) / scale, ((float) y + 0.5f) / scale);
-                        outside += std::none_of (bands.begin(), bands.end(),
-                                                 [&] (juce::Rectangle<int> b) { return b.toFloat().contains (centre); }) ? 1 : 0;
-                    }
-
-            EXPECT_GT (touched, 0);
-            EXPECT_EQ (outside, 0) << box.toString() << " radius " << radius << " at scale " << scale;
-            EXPECT_FALSE (std::any_of (bands.begin(), bands.end(), [&] (juce::Rectangle<int> b) { return b.contains (box.getCentre()); }));
+                g.drawRoundedRectangle ((float) b.getX() + 0.5f, (float) b.getY() + 0.5f, (float) b.getWidth() - 1.0f,
+                                        (float) b.getHeight() - 1.0f, (float) r, 1.0f);
+            }, reach);
+            EXPECT_GT (t.pixels, 0);
+            EXPECT_EQ (t.outside, 0) << box.toString() << " radius " << radius << " at scale " << scale;
         }
+    }
+}
+
+// The connectors of a 1200 x 830 window stroked as the window strokes them: every touched pixel
+// lies in the reach, and the middle of the boxes they bend round does not.
+TEST (PaintGeometry, StrokeReachHoldsEveryPixelAConnectorTouches)
+{
+    const juce::Rectangle<int> list { 930, 126, 250, 594 };
+    const auto toRow = fileConnector (fileConnectorKey ({ 125, 369, 757, 17 }, list, { 930, 126, 250, 37 }), list);
+    const auto toMatrix = matrixConnector ({ 20, 369, 313, 17 }, matrix);
+
+    for (const auto& [path, middle] : { std::pair { &toRow, juce::Point<int> (500, 250) }, std::pair { &toMatrix, juce::Point<int> (150, 300) } })
+    {
+        const auto reach = strokeReach (*path, 1.0f);
+        EXPECT_TRUE (path->getBounds().contains (middle.toFloat()));
+        EXPECT_FALSE (reach.containsPoint (middle));
+
+        for (const float scale : { 1.0f, 1.5f, 2.0f })
+        {
+            const auto t = strokeTouches (scale, [p = path] (juce::Graphics& g)
+            {
+                g.strokePath (*p, juce::PathStrokeType (1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+            }, reach);
+            EXPECT_GT (t.pixels, 0);
+            EXPECT_EQ (t.outside, 0) << "at scale " << scale;
+        }
+    }
 }
 
 TEST (PaintGeometry, RepaintAreasCoverWhatMovesWithAPixelToSpare)
