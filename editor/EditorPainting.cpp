@@ -62,8 +62,8 @@ void KovraAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
     const juce::Colour outlineColour = colour (colours::outline).withAlpha ((juce::uint8) 0x73);
     g.setColour (outlineColour);
 
-    // The scope repaints inside the box on every frame; stroking the whole outline for it would
-    // cost as much as the scope.
+    // The scope repaints inside the box on every frame, far from its outline: stroking the whole
+    // outline for each of those paints draws nothing.
     constexpr int outlineRadius = 6;
     const auto bands = outlineBands (v, outlineRadius);
     if (std::any_of (bands.begin(), bands.end(), [&g] (juce::Rectangle<int> band) { return g.clipRegionIntersects (band); }))

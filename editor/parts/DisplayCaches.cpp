@@ -558,8 +558,9 @@ void ScopeHistory::blit (juce::Graphics& g, juce::Rectangle<float> bounds, doubl
         juce::AffineTransform ((float) sx, 0.0f, (float) (x0 + 2.0 * ringEntries * sx), 0.0f, (float) sy, bounds.getY())
     };
 
-    // Resampling the transparent rows above and below the marks costs much of a playing frame,
-    // and there every sample the resampler blends is transparent. Only whole rows can be left
+    // The resampler costs the same for transparent pixels as for marked ones, and while the audio
+    // is quiet most rows are transparent: every sample blended there leaves the window as it is.
+    // Only whole rows can be left
     // out: the resampler steps along each span from where the span starts, so a span cut short
     // on the left would sample the image a shade differently. A sample reaches one image row
     // past a mark, a window pixel one more.
