@@ -560,10 +560,9 @@ void ScopeHistory::blit (juce::Graphics& g, juce::Rectangle<float> bounds, doubl
 
     // The resampler costs the same for transparent pixels as for marked ones, and while the audio
     // is quiet most rows are transparent: every sample blended there leaves the window as it is.
-    // Only whole rows can be left
-    // out: the resampler steps along each span from where the span starts, so a span cut short
-    // on the left would sample the image a shade differently. A sample reaches one image row
-    // past a mark, a window pixel one more.
+    // Only whole rows can be left out: the resampler steps along each span from where the span
+    // starts, so a span cut short on the left would sample the image a shade differently. A
+    // sample reaches one image row past a mark, a window pixel one more.
     int top = image.getHeight(), bottom = 0;
 
     for (int ring = 0; ring < ringEntries; ++ring)
