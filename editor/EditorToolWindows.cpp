@@ -40,7 +40,7 @@ void KovraAudioProcessorEditor::showMpcWindow()
     const bool created = mpcWindow == nullptr;
     if (created)
     {
-        mpcWindow = createMpcWindow (processor);
+        mpcWindow = std::make_unique<MpcWindow> (processor);
         mpcWindow->getPanel().onKeyPress = forwardKeyToEditor (this);
     }
     presentToolWindow (*mpcWindow, created);
