@@ -1,6 +1,6 @@
 #include "editor/KovraAudioProcessorEditor.h"
 
-#include "editor/parts/Popups.h"
+#include "editor/parts/FilePopup.h"
 #include "editor/logic/RefreshText.h"
 #include "engine/KovraAudioProcessor.h"
 

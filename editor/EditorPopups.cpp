@@ -1,6 +1,8 @@
 #include "editor/KovraAudioProcessorEditor.h"
 
-#include "editor/parts/Popups.h"
+#include "editor/parts/EnvelopePopup.h"
+#include "editor/parts/KickPopup.h"
+#include "editor/parts/VolumePopup.h"
 #include "engine/KovraAudioProcessor.h"
 
 void KovraAudioProcessorEditor::launchPopup (std::unique_ptr<juce::Component> popup, juce::Rectangle<int> area)

@@ -1,6 +1,7 @@
 #include "editor/KovraAudioProcessorEditor.h"
 
-#include "editor/parts/Popups.h"
+#include "editor/logic/PopupValues.h"
+#include "editor/parts/LocalPresetSettings.h"
 #include "engine/KovraAudioProcessor.h"
 
 namespace

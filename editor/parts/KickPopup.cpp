@@ -1,0 +1,148 @@
+#include "editor/parts/KickPopup.h"
+
+#include "editor/KovraAudioProcessorEditor.h"
+#include "editor/logic/PopupValues.h"
+#include "engine/KovraAudioProcessor.h"
+
+namespace
+{
+using namespace kovra::popups;
+
+const SliderRow kickRows[] = {
+    { "Volume", "kick_volume", -60.0, 12.0, 0.1, " dB", 0.0, "Kick volume in dB." },
+    { "In", "kick_in", 0.0, 100.0, 0.1, " %", 0.0, "Kick sample start position in percent." },
+    { "Out", "kick_out", 0.0, 100.0, 0.1, " %", 100.0, "Kick sample end position in percent." },
+    { "Pitch", "kick_pitch", -24.0, 24.0, 0.1, " st", 0.0, "Kick pitch in semitones." },
+};
+} // namespace
+
+KickPopup::KickPopup (KovraAudioProcessorEditor& e) : editor (&e), seenRestores (e.restoreCount)
+{
+    setComponentID ("kick_popup");
+    setSize (340, 266);
+
+    setLabel (titleLabel, "KICK / trigger speed");
+    place (*this, titleLabel, { 8, 4, 324, 24 });
+
+    chooseButton.setComponentID ("kick_load");
+    chooseButton.setTooltip ("Choose a WAV for the kick.");
+    chooseButton.onClick = [this] { chooseFile(); };
+    place (*this, chooseButton, { 8, 32, 124, 24 });
+    place (*this, fileLabel, { 138, 32, 194, 24 });
+
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto& row = kickRows[i];
+        auto& label = rowLabels[(size_t) i];
+        auto& slider = sliders[(size_t) i];
+        setLabel (label, row.label);
+        label.setTooltip (row.tooltip);
+        place (*this, label, { 8, 68 + 38 * i, 62, 30 });
+
+        slider.setComponentID (row.id);
+        slider.setTooltip (row.tooltip);
+        slider.setSliderStyle (juce::Slider::LinearHorizontal);
+        slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 82, 24);
+        slider.setRange (row.min, row.max, row.step);
+        slider.setTextValueSuffix (row.suffix);
+        slider.setDoubleClickReturnValue (true, row.resetValue);
+        slider.onValueChange = [this, i] { sliderChanged (i); };
+        e.makeSliderUndoable (slider);
+        place (*this, slider, { 70, 68 + 38 * i, 262, 30 });
+    }
+    sliders[3].getProperties().set ("bipolarPitch", true);
+
+    speedBox.setComponentID ("kick_speed");
+    speedBox.setTooltip ("Kick trigger interval, synchronized to transport.");
+    speedBox.addItem ("1/4", 1);
+    speedBox.addItem ("1/2", 2);
+    speedBox.addItem ("1 bar", 4);
+    speedBox.onChange = [this]
+    {
+        if (auto* ed = editor.getComponent())
+        {
+            auto settings = ed->processor.getWindowState()->kick.settings;
+            settings.triggerBeats = speedBox.getSelectedId();
+            ed->processor.setKickSettings (settings);
+        }
+    };
+    e.wrapUndoable (speedBox.onChange);
+    place (*this, speedBox, { 70, 228, 262, 28 });
+
+    timerCallback();
+    startTimer (50);
+}
+
+KickPopup::~KickPopup() = default;
+
+void KickPopup::timerCallback()
+{
+    auto* ed = editor.getComponent();
+
+    if (ed == nullptr)
+        return;
+
+    const auto state = ed->processor.getWindowState();
+    const auto& info = state->kick;
+    speedBox.setSelectedId (info.settings.triggerBeats, juce::dontSendNotification);
+
+    if (info.kick != nullptr)
+        setLabel (fileLabel, state->kickName);
+    else
+        setLabel (fileLabel, info.path.isNotEmpty() ? "Missing WAV" : "No WAV");
+
+    fileLabel.setTooltip (info.path);
+
+    const auto& k = info.settings;
+    const std::array<double, 4> values { gainToDecibels (k.volume), k.in, k.out, k.pitch };
+    const bool restored = takeRestore (seenRestores, ed->restoreCount);
+
+    for (size_t i = 0; i < sliders.size(); ++i)
+        if (! isBusy (sliders[i], restored))
+            sliders[i].setValue (values[i], juce::dontSendNotification);
+}
+
+void KickPopup::sliderChanged (int row)
+{
+    auto* ed = editor.getComponent();
+
+    if (ed == nullptr)
+        return;
+
+    auto settings = ed->processor.getWindowState()->kick.settings;
+    const auto v = (float) sliders[(size_t) row].getValue();
+    KickSpan span { settings.in, settings.out };
+
+    if (row == 0)
+        settings.volume = decibelsToGain (v);
+    else if (row == 1)
+        span = moveKickIn (span, v);
+    else if (row == 2)
+        span = moveKickOut (span, v);
+    else
+        settings.pitch = v;
+
+    settings.in = span.in;
+    settings.out = span.out;
+    ed->processor.setKickSettings (settings);
+
+    sliders[1].setValue (span.in, juce::dontSendNotification);
+    sliders[2].setValue (span.out, juce::dontSendNotification);
+    ed->repaint();
+}
+
+void KickPopup::chooseFile()
+{
+    auto* ed = editor.getComponent();
+
+    if (ed == nullptr)
+        return;
+
+    ed->launchFileChooser (kovra::FileKind::kick, "Load kick WAV", "*.wav",
+                           juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                           [target = EditorPointer (ed)] (const juce::Array<juce::File>& files)
+                           {
+                               if (target != nullptr && ! files.isEmpty() && files.getReference (0) != juce::File())
+                                   target->loadChosenKick (files.getReference (0));
+                           });
+}

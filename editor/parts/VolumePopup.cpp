@@ -1,0 +1,34 @@
+#include "editor/parts/VolumePopup.h"
+
+#include "editor/KovraAudioProcessorEditor.h"
+#include "editor/logic/PopupValues.h"
+#include "engine/KovraAudioProcessor.h"
+
+using namespace kovra::popups;
+
+VolumePopup::VolumePopup (KovraAudioProcessorEditor& e) : editor (&e)
+{
+    setComponentID ("metronome_popup");
+    setSize (290, 78);
+
+    setLabel (label, "Metronome volume");
+    place (*this, label, { 10, 6, 270, 22 });
+
+    slider.setComponentID ("metronome_volume");
+    slider.setSliderStyle (juce::Slider::LinearHorizontal);
+    slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 82, 24);
+    slider.setRange (-60.0, 12.0, 0.1);
+    slider.setDoubleClickReturnValue (true, 0.0);
+    slider.textFromValueFunction = [] (double v) { return metronomeText (v); };
+    slider.valueFromTextFunction = [] (const juce::String& text) { return metronomeValueFromText (text); };
+    slider.setValue (gainToDecibels (e.processor.metronomeVolume.load()), juce::dontSendNotification);
+    slider.updateText();
+    slider.onValueChange = [this]
+    {
+        if (auto* ed = editor.getComponent())
+            ed->processor.setMetronomeVolume (decibelsToGain (slider.getValue()));
+    };
+    place (*this, slider, { 10, 34, 270, 32 });
+}
+
+VolumePopup::~VolumePopup() = default;
