@@ -150,7 +150,8 @@ void KovraAudioProcessorEditor::openFilePopup (int row)
     if (! juce::isPositiveAndBelow (row, cachedBankPaths.size()))
         return;
 
-    launchPopup (std::make_unique<FilePopup> (*this, row), getLocalArea (&fileList, fileList.getRowPosition (row, true)));
+    launchPopup (std::make_unique<FilePopup> (popupContext(), row, cachedBankPaths[row], processLauncher),
+                 getLocalArea (&fileList, fileList.getRowPosition (row, true)));
 }
 
 void KovraAudioProcessorEditor::selectedRowsChanged (int row)

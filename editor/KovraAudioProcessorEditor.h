@@ -25,6 +25,7 @@
 #include <vector>
 
 class KovraAudioProcessor;
+struct PopupContext;
 
 /** The main window: matrix, lanes, waveform, file list, transport, kick and preset strip.
     It polls its processor (a 50 ms timer and every vertical blank) and changes it only through
@@ -73,6 +74,11 @@ public:
     juce::String getTooltipForRow (int row) override;
 
     bool keyPressed (const juce::KeyPress&, juce::Component* origin) override;
+
+    /** Text of a volume slider value in percent of unit gain. */
+    static juce::String percentToDecibelText (double percent);
+    /** Value of a volume slider from its text. */
+    static double decibelTextToPercent (const juce::String& text);
 
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void fileDragEnter (const juce::StringArray& files, int x, int y) override;
@@ -263,10 +269,6 @@ private:
     // EditorHandlers.cpp: what the controls do
     void setFileMode (int mode);
     void updateFileModeButtons();
-    /** Text of a volume slider value in percent of unit gain. */
-    static juce::String percentToDecibelText (double percent);
-    /** Value of a volume slider from its text. */
-    static double decibelTextToPercent (const juce::String& text);
     void togglePlayback();
     void switchRhythm();
     void resetStartOffset();
@@ -431,14 +433,12 @@ private:
     void showKickPopup();
     void showEnvelopePopup();
     void showMetronomePopup();
+    /** What the popups edit through. */
+    PopupContext popupContext();
+    /** Asks for a kick WAV and loads it. */
+    void chooseKickFile();
     /** Loads a chosen kick WAV as one edit transaction and reports it. */
     void loadChosenKick (const juce::File& file);
-
-    friend class KickPopup;
-    friend class EnvelopePopup;
-    friend class VolumePopup;
-    friend class FilePopup;
-    friend class LocalPresetSettings;
 
     /** Starts a program from an argument list (never a shell); false when it did not start.
         Empty: a child process. Tests put a recorder here. */

@@ -1,7 +1,9 @@
 #include "editor/parts/EnvelopePopup.h"
 
-#include "editor/KovraAudioProcessorEditor.h"
+#include "editor/parts/PopupControls.h"
 #include "engine/KovraAudioProcessor.h"
+
+#include <utility>
 
 namespace
 {
@@ -21,12 +23,12 @@ std::array<float, 5> envelopeValues (const DecaySettings& d)
 }
 } // namespace
 
-EnvelopePopup::EnvelopePopup (KovraAudioProcessorEditor& e) : editor (&e), seenRestores (e.restoreCount)
+EnvelopePopup::EnvelopePopup (PopupContext c) : context (std::move (c)), seenRestores (context.restoreCount())
 {
     startTimer (50);
     setSize (300, 194);
 
-    const auto values = envelopeValues (e.processor.getWindowState()->decay);
+    const auto values = envelopeValues (context.processor()->getWindowState()->decay);
 
     for (int i = 0; i < 5; ++i)
     {
@@ -53,7 +55,7 @@ EnvelopePopup::EnvelopePopup (KovraAudioProcessorEditor& e) : editor (&e), seenR
     for (int i = 0; i < 5; ++i)
     {
         sliders[(size_t) i].onValueChange = [this, i] { sliderChanged (i); };
-        e.makeSliderUndoable (sliders[(size_t) i]);
+        context.makeSliderUndoable (sliders[(size_t) i]);
     }
 }
 
@@ -61,13 +63,13 @@ EnvelopePopup::~EnvelopePopup() = default;
 
 void EnvelopePopup::timerCallback()
 {
-    auto* ed = editor.getComponent();
+    auto* p = context.processor();
 
-    if (ed == nullptr)
+    if (p == nullptr)
         return;
 
-    const auto values = envelopeValues (ed->processor.getWindowState()->decay);
-    const bool restored = takeRestore (seenRestores, ed->restoreCount);
+    const auto values = envelopeValues (p->getWindowState()->decay);
+    const bool restored = takeRestore (seenRestores, context.restoreCount());
 
     for (size_t i = 0; i < sliders.size(); ++i)
         if (! isBusy (sliders[i], restored))
@@ -76,12 +78,12 @@ void EnvelopePopup::timerCallback()
 
 void EnvelopePopup::sliderChanged (int row)
 {
-    auto* ed = editor.getComponent();
+    auto* p = context.processor();
 
-    if (ed == nullptr)
+    if (p == nullptr)
         return;
 
-    auto d = ed->processor.getWindowState()->decay;
+    auto d = p->getWindowState()->decay;
     const auto v = (float) sliders[(size_t) row].getValue();
 
     switch (row)
@@ -93,7 +95,7 @@ void EnvelopePopup::sliderChanged (int row)
         default: d.maxMs = v; d.minMs = juce::jmin (d.minMs, v); break;
     }
 
-    ed->processor.setDecaySettings (d);
+    p->setDecaySettings (d);
     sliders[3].setValue (d.minMs, juce::dontSendNotification);
     sliders[4].setValue (d.maxMs, juce::dontSendNotification);
 }

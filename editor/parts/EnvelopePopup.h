@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/parts/PopupControls.h"
+#include "editor/parts/PopupContext.h"
 
 #include <array>
 
@@ -8,7 +8,7 @@
 class EnvelopePopup : public juce::Component, private juce::Timer
 {
 public:
-    explicit EnvelopePopup (KovraAudioProcessorEditor&);
+    explicit EnvelopePopup (PopupContext);
     ~EnvelopePopup() override;
 
     void timerCallback() override;
@@ -16,7 +16,7 @@ public:
 private:
     void sliderChanged (int row);
 
-    EditorPointer editor;
+    PopupContext context;
     juce::uint32 seenRestores;
     std::array<juce::Label, 5> rowLabels;
     std::array<juce::Slider, 5> sliders;

@@ -2,23 +2,27 @@
 
 #include "editor/KovraAudioProcessorEditor.h"
 #include "editor/logic/RefreshText.h"
+#include "editor/parts/PopupControls.h"
 #include "engine/KovraAudioProcessor.h"
+
+#include <utility>
 
 using namespace kovra::popups;
 
-FilePopup::FilePopup (KovraAudioProcessorEditor& e, int slot)
-    : editor (&e),
-      seenRestores (e.restoreCount),
+FilePopup::FilePopup (PopupContext c, int slot, const juce::String& filePath, ProcessLauncher processLauncher)
+    : context (std::move (c)),
+      seenRestores (context.restoreCount()),
       slotIndex (slot),
-      path (e.cachedBankPaths[slot]),
-      launcher (e.processLauncher != nullptr ? e.processLauncher : ProcessLauncher (launchProcess))
+      path (filePath),
+      launcher (processLauncher != nullptr ? std::move (processLauncher) : ProcessLauncher (launchProcess))
 {
     setSize (400, 432);
     buildControls();
-    aliasEditor.setText (e.processor.getDisplayName (path), false);
-    colourSelector.setCurrentColour (e.processor.getWindowState()->colourOf (slotIndex).withAlpha ((juce::uint8) 0xff),
+    auto& p = *context.processor();
+    aliasEditor.setText (p.getDisplayName (path), false);
+    colourSelector.setCurrentColour (p.getWindowState()->colourOf (slotIndex).withAlpha ((juce::uint8) 0xff),
                                      juce::dontSendNotification);
-    installHandlers (e);
+    installHandlers();
     timerCallback();
     startTimer (50);
 }
@@ -99,82 +103,73 @@ void FilePopup::buildControls()
     place (*this, revealButton, { 8, 398, 384, 26 });
 }
 
-void FilePopup::installHandlers (KovraAudioProcessorEditor& e)
+void FilePopup::installHandlers()
 {
-    // Each handler resolves the editor first: the popup can outlive the window.
-    const auto withEditor = [this] (std::function<void (KovraAudioProcessorEditor&, KovraAudioProcessor&)> action)
+    // Each handler resolves the processor first: the popup can outlive the window.
+    const auto withProcessor = [this] (std::function<void (KovraAudioProcessor&)> action)
     {
         return [this, action = std::move (action)]
         {
-            if (auto* ed = editor.getComponent())
-                action (*ed, ed->processor);
+            if (auto* p = context.processor())
+                action (*p);
         };
     };
 
-    volumeSlider.onValueChange = withEditor ([this] (auto&, auto& p)
-                                             { p.setSlotVolume (slotIndex, (float) volumeSlider.getValue() / 100.0f); });
-    pitchSlider.onValueChange = withEditor ([this] (auto&, auto& p)
-                                            { p.setSlotPitch (slotIndex, (float) pitchSlider.getValue()); });
-    loopBarsBox.onUserChange = withEditor ([this] (auto& ed, auto& p)
+    volumeSlider.onValueChange = withProcessor ([this] (auto& p)
+                                                { p.setSlotVolume (slotIndex, (float) volumeSlider.getValue() / 100.0f); });
+    pitchSlider.onValueChange = withProcessor ([this] (auto& p)
+                                               { p.setSlotPitch (slotIndex, (float) pitchSlider.getValue()); });
+    loopBarsBox.onUserChange = withProcessor ([this] (auto& p)
     {
         p.setSlotLoopBars (slotIndex, loopBarsBox.getSelectedId());
-        refresh (ed);
-        ed.syncSelectedFileControls();
+        refresh (p);
+        context.syncSelectedFile();
     });
-    portionBox.onUserChange = withEditor ([this] (auto& ed, auto& p)
+    portionBox.onUserChange = withProcessor ([this] (auto& p)
     {
         const double bars = windowBars (p.matrixSlices.load(), p.triplet.load(), p.portionCode.load());
         p.setSlotPortion (slotIndex, (portionBox.getSelectedId() - 1) * juce::jmin (bars, 1.0));
-        ed.syncSelectedFileControls();
+        context.syncSelectedFile();
     });
-    applyColourButton.onClick = withEditor ([this] (auto&, auto& p)
+    applyColourButton.onClick = withProcessor ([this] (auto& p)
     {
         p.setSlotColour (slotIndex, colourSelector.getCurrentColour().withAlpha ((juce::uint8) 0xff).getARGB());
-        repaintEditor();
+        context.repaint();
     });
-    defaultColourButton.onClick = withEditor ([this] (auto&, auto& p)
+    defaultColourButton.onClick = withProcessor ([this] (auto& p)
     {
         p.setSlotColour (slotIndex, 0);
         colourSelector.setCurrentColour (p.getWindowState()->colourOf (slotIndex).withAlpha ((juce::uint8) 0xff), juce::dontSendNotification);
-        repaintEditor();
+        context.repaint();
     });
-    applyAliasButton.onClick = withEditor ([this] (auto& ed, auto& p)
+    applyAliasButton.onClick = withProcessor ([this] (auto& p)
     {
         p.setFileAlias (path, aliasEditor.getText());
-        repaintEditor();
-        refresh (ed);
+        context.repaint();
+        refresh (p);
     });
-    resetAliasButton.onClick = withEditor ([this] (auto& ed, auto& p)
+    resetAliasButton.onClick = withProcessor ([this] (auto& p)
     {
         p.setFileAlias (path, {});
         aliasEditor.setText (p.getDisplayName (path), false);
-        repaintEditor();
-        refresh (ed);
+        context.repaint();
+        refresh (p);
     });
 
     for (auto* callback : { &applyColourButton.onClick, &defaultColourButton.onClick, &applyAliasButton.onClick,
                             &resetAliasButton.onClick, &loopBarsBox.onUserChange, &portionBox.onUserChange })
-        e.wrapUndoable (*callback);
+        context.makeUndoable (*callback);
 
-    e.makeSliderUndoable (volumeSlider);
-    e.makeSliderUndoable (pitchSlider);
+    context.makeSliderUndoable (volumeSlider);
+    context.makeSliderUndoable (pitchSlider);
 
     aliasEditor.onReturnKey = [this]
     {
         if (applyAliasButton.onClick != nullptr)
             applyAliasButton.onClick();
     };
-    aliasEditor.onEscapeKey = withEditor ([this] (auto&, auto& p) { aliasEditor.setText (p.getDisplayName (path), false); });
+    aliasEditor.onEscapeKey = withProcessor ([this] (auto& p) { aliasEditor.setText (p.getDisplayName (path), false); });
     revealButton.onClick = [this] { revealInFileManager (path, launcher); };
-}
-
-void FilePopup::repaintEditor()
-{
-    if (auto* ed = editor.getComponent())
-    {
-        ed->fileList.repaint();
-        ed->repaint();
-    }
 }
 
 void FilePopup::dismiss()
@@ -186,20 +181,19 @@ void FilePopup::dismiss()
 
 void FilePopup::timerCallback()
 {
-    auto* ed = editor.getComponent();
+    auto* p = context.processor();
 
-    if (ed == nullptr)
+    if (p == nullptr)
         return;
 
-    if (kovra::refresh::fullPathName (ed->processor.getWindowState()->bankPaths[slotIndex]) != path)
+    if (kovra::refresh::fullPathName (p->getWindowState()->bankPaths[slotIndex]) != path)
         return dismiss();
 
-    refresh (*ed);
+    refresh (*p);
 }
 
-void FilePopup::refresh (KovraAudioProcessorEditor& ed)
+void FilePopup::refresh (KovraAudioProcessor& p)
 {
-    auto& p = ed.processor;
     const auto state = p.getWindowState();
     const auto settings = state->settingsOf (slotIndex, p.portionCode.load());
     const int loopBars = settings.loopBars;
@@ -228,7 +222,7 @@ void FilePopup::refresh (KovraAudioProcessorEditor& ed)
     }
 
     portionBox.setEnabled (bars < loopBars);
-    const bool restored = takeRestore (seenRestores, ed.restoreCount);
+    const bool restored = takeRestore (seenRestores, context.restoreCount());
 
     if (! isBusy (volumeSlider, restored))
         volumeSlider.setValue (settings.volume * 100.0, juce::dontSendNotification);

@@ -2,7 +2,7 @@
 
 #include "editor/logic/PopupValues.h"
 #include "editor/parts/Controls.h"
-#include "editor/parts/PopupControls.h"
+#include "editor/parts/PopupContext.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -10,20 +10,20 @@
 class FilePopup : public juce::Component, private juce::Timer
 {
 public:
-    FilePopup (KovraAudioProcessorEditor&, int slotIndex);
+    /** Edits the slot that holds the file at path; launcher shows a folder (empty: the file manager). */
+    FilePopup (PopupContext, int slotIndex, const juce::String& path, kovra::popups::ProcessLauncher launcher);
     ~FilePopup() override;
 
     void timerCallback() override;
 
 private:
-    void refresh (KovraAudioProcessorEditor&);
+    void refresh (KovraAudioProcessor&);
     void buildControls();
-    void installHandlers (KovraAudioProcessorEditor&);
-    void repaintEditor();
+    void installHandlers();
     /** Closes the popup: its header and alias name one file, so it must not edit another. */
     void dismiss();
 
-    EditorPointer editor;
+    PopupContext context;
     juce::uint32 seenRestores;
     const int slotIndex;
     const juce::String path;

@@ -1,8 +1,10 @@
 #include "editor/parts/KickPopup.h"
 
-#include "editor/KovraAudioProcessorEditor.h"
 #include "editor/logic/PopupValues.h"
+#include "editor/parts/PopupControls.h"
 #include "engine/KovraAudioProcessor.h"
+
+#include <utility>
 
 namespace
 {
@@ -16,7 +18,8 @@ const SliderRow kickRows[] = {
 };
 } // namespace
 
-KickPopup::KickPopup (KovraAudioProcessorEditor& e) : editor (&e), seenRestores (e.restoreCount)
+KickPopup::KickPopup (PopupContext c, std::function<void()> chooseFile)
+    : context (std::move (c)), seenRestores (context.restoreCount())
 {
     setComponentID ("kick_popup");
     setSize (340, 266);
@@ -26,7 +29,7 @@ KickPopup::KickPopup (KovraAudioProcessorEditor& e) : editor (&e), seenRestores 
 
     chooseButton.setComponentID ("kick_load");
     chooseButton.setTooltip ("Choose a WAV for the kick.");
-    chooseButton.onClick = [this] { chooseFile(); };
+    chooseButton.onClick = std::move (chooseFile);
     place (*this, chooseButton, { 8, 32, 124, 24 });
     place (*this, fileLabel, { 138, 32, 194, 24 });
 
@@ -47,7 +50,7 @@ KickPopup::KickPopup (KovraAudioProcessorEditor& e) : editor (&e), seenRestores 
         slider.setTextValueSuffix (row.suffix);
         slider.setDoubleClickReturnValue (true, row.resetValue);
         slider.onValueChange = [this, i] { sliderChanged (i); };
-        e.makeSliderUndoable (slider);
+        context.makeSliderUndoable (slider);
         place (*this, slider, { 70, 68 + 38 * i, 262, 30 });
     }
     sliders[3].getProperties().set ("bipolarPitch", true);
@@ -59,14 +62,14 @@ KickPopup::KickPopup (KovraAudioProcessorEditor& e) : editor (&e), seenRestores 
     speedBox.addItem ("1 bar", 4);
     speedBox.onChange = [this]
     {
-        if (auto* ed = editor.getComponent())
+        if (auto* p = context.processor())
         {
-            auto settings = ed->processor.getWindowState()->kick.settings;
+            auto settings = p->getWindowState()->kick.settings;
             settings.triggerBeats = speedBox.getSelectedId();
-            ed->processor.setKickSettings (settings);
+            p->setKickSettings (settings);
         }
     };
-    e.wrapUndoable (speedBox.onChange);
+    context.makeUndoable (speedBox.onChange);
     place (*this, speedBox, { 70, 228, 262, 28 });
 
     timerCallback();
@@ -77,12 +80,12 @@ KickPopup::~KickPopup() = default;
 
 void KickPopup::timerCallback()
 {
-    auto* ed = editor.getComponent();
+    auto* p = context.processor();
 
-    if (ed == nullptr)
+    if (p == nullptr)
         return;
 
-    const auto state = ed->processor.getWindowState();
+    const auto state = p->getWindowState();
     const auto& info = state->kick;
     speedBox.setSelectedId (info.settings.triggerBeats, juce::dontSendNotification);
 
@@ -95,7 +98,7 @@ void KickPopup::timerCallback()
 
     const auto& k = info.settings;
     const std::array<double, 4> values { gainToDecibels (k.volume), k.in, k.out, k.pitch };
-    const bool restored = takeRestore (seenRestores, ed->restoreCount);
+    const bool restored = takeRestore (seenRestores, context.restoreCount());
 
     for (size_t i = 0; i < sliders.size(); ++i)
         if (! isBusy (sliders[i], restored))
@@ -104,12 +107,12 @@ void KickPopup::timerCallback()
 
 void KickPopup::sliderChanged (int row)
 {
-    auto* ed = editor.getComponent();
+    auto* p = context.processor();
 
-    if (ed == nullptr)
+    if (p == nullptr)
         return;
 
-    auto settings = ed->processor.getWindowState()->kick.settings;
+    auto settings = p->getWindowState()->kick.settings;
     const auto v = (float) sliders[(size_t) row].getValue();
     KickSpan span { settings.in, settings.out };
 
@@ -124,25 +127,9 @@ void KickPopup::sliderChanged (int row)
 
     settings.in = span.in;
     settings.out = span.out;
-    ed->processor.setKickSettings (settings);
+    p->setKickSettings (settings);
 
     sliders[1].setValue (span.in, juce::dontSendNotification);
     sliders[2].setValue (span.out, juce::dontSendNotification);
-    ed->repaint();
-}
-
-void KickPopup::chooseFile()
-{
-    auto* ed = editor.getComponent();
-
-    if (ed == nullptr)
-        return;
-
-    ed->launchFileChooser (kovra::FileKind::kick, "Load kick WAV", "*.wav",
-                           juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                           [target = EditorPointer (ed)] (const juce::Array<juce::File>& files)
-                           {
-                               if (target != nullptr && ! files.isEmpty() && files.getReference (0) != juce::File())
-                                   target->loadChosenKick (files.getReference (0));
-                           });
+    context.repaint();
 }

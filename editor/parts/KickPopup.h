@@ -1,23 +1,24 @@
 #pragma once
 
-#include "editor/parts/PopupControls.h"
+#include "editor/parts/PopupContext.h"
 
 #include <array>
+#include <functional>
 
 /** Kick WAV, trigger interval and the four kick sliders. */
 class KickPopup : public juce::Component, private juce::Timer
 {
 public:
-    explicit KickPopup (KovraAudioProcessorEditor&);
+    /** chooseFile asks for a kick WAV and loads it. */
+    KickPopup (PopupContext, std::function<void()> chooseFile);
     ~KickPopup() override;
 
     void timerCallback() override;
 
 private:
     void sliderChanged (int row);
-    void chooseFile();
 
-    EditorPointer editor;
+    PopupContext context;
     juce::uint32 seenRestores;
     juce::TextButton chooseButton { "Choose WAV..." };
     juce::Label titleLabel;

@@ -1,12 +1,13 @@
 #include "editor/parts/LocalPresetSettings.h"
 
-#include "editor/KovraAudioProcessorEditor.h"
+#include "editor/parts/PopupControls.h"
+
+#include <utility>
 
 using namespace kovra::popups;
 
-LocalPresetSettings::LocalPresetSettings (KovraAudioProcessorEditor& e, int presetIndex, const juce::String& name,
-                                          juce::Colour colour)
-    : editor (&e), preset (presetIndex)
+LocalPresetSettings::LocalPresetSettings (int presetIndex, const juce::String& name, juce::Colour colour, Apply whenApplied)
+    : onApply (std::move (whenApplied)), preset (presetIndex)
 {
     setSize (290, 300);
 
@@ -33,11 +34,6 @@ LocalPresetSettings::~LocalPresetSettings() = default;
 
 void LocalPresetSettings::apply()
 {
-    auto* ed = editor.getComponent();
-
-    if (ed == nullptr)
-        return;
-
-    ed->applyLocalPresetSettings (preset, nameEditor.getText().trim(), colourSelector.getCurrentColour());
+    onApply (nameEditor.getText().trim(), colourSelector.getCurrentColour());
     dismissCallOut (*this);
 }

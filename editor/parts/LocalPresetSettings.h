@@ -1,20 +1,23 @@
 #pragma once
 
-#include "editor/parts/PopupControls.h"
-
 #include <juce_gui_extra/juce_gui_extra.h>
+
+#include <functional>
 
 /** Name and colour of one local preset. */
 class LocalPresetSettings : public juce::Component
 {
 public:
-    LocalPresetSettings (KovraAudioProcessorEditor&, int preset, const juce::String& name, juce::Colour colour);
+    /** What Apply hands on: the name, trimmed, and the colour. */
+    using Apply = std::function<void (const juce::String& name, juce::Colour colour)>;
+
+    LocalPresetSettings (int preset, const juce::String& name, juce::Colour colour, Apply whenApplied);
     ~LocalPresetSettings() override;
 
 private:
     void apply();
 
-    EditorPointer editor;
+    const Apply onApply;
     const int preset;
     juce::Label headingLabel;
     juce::TextEditor nameEditor;

@@ -2,11 +2,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class KovraAudioProcessorEditor;
-
-/** Shared by the popups: the editor they edit through, gone when the window closed. */
-using EditorPointer = juce::Component::SafePointer<KovraAudioProcessorEditor>;
-
 /** Small steps every popup takes in building and refreshing its controls. */
 namespace kovra::popups
 {

@@ -1,12 +1,14 @@
 #include "editor/parts/VolumePopup.h"
 
-#include "editor/KovraAudioProcessorEditor.h"
 #include "editor/logic/PopupValues.h"
+#include "editor/parts/PopupControls.h"
 #include "engine/KovraAudioProcessor.h"
+
+#include <utility>
 
 using namespace kovra::popups;
 
-VolumePopup::VolumePopup (KovraAudioProcessorEditor& e) : editor (&e)
+VolumePopup::VolumePopup (PopupContext c) : context (std::move (c))
 {
     setComponentID ("metronome_popup");
     setSize (290, 78);
@@ -21,12 +23,12 @@ VolumePopup::VolumePopup (KovraAudioProcessorEditor& e) : editor (&e)
     slider.setDoubleClickReturnValue (true, 0.0);
     slider.textFromValueFunction = [] (double v) { return metronomeText (v); };
     slider.valueFromTextFunction = [] (const juce::String& text) { return metronomeValueFromText (text); };
-    slider.setValue (gainToDecibels (e.processor.metronomeVolume.load()), juce::dontSendNotification);
+    slider.setValue (gainToDecibels (context.processor()->metronomeVolume.load()), juce::dontSendNotification);
     slider.updateText();
     slider.onValueChange = [this]
     {
-        if (auto* ed = editor.getComponent())
-            ed->processor.setMetronomeVolume (decibelsToGain (slider.getValue()));
+        if (auto* p = context.processor())
+            p->setMetronomeVolume (decibelsToGain (slider.getValue()));
     };
     place (*this, slider, { 10, 34, 270, 32 });
 }
