@@ -32,24 +32,14 @@ EnvelopePopup::EnvelopePopup (PopupContext c) : context (std::move (c)), seenRes
 
     for (int i = 0; i < 5; ++i)
     {
-        const auto& row = envelopeRows[i];
-        auto& label = rowLabels[(size_t) i];
         auto& slider = sliders[(size_t) i];
-        setLabel (label, row.label);
-        label.setTooltip (row.tooltip);
-        place (*this, label, { 8, 8 + 36 * i, 80, 30 });
-
-        slider.setTooltip (row.tooltip);
-        slider.setSliderStyle (juce::Slider::LinearHorizontal);
-        slider.setTextBoxStyle (juce::Slider::TextBoxLeft, false, 72, 24);
-        slider.setRange (row.min, row.max, row.step);
-        slider.setTextValueSuffix (row.suffix);
+        placeSliderRow (*this, envelopeRows[i], rowLabels[(size_t) i], slider, { 8, 8 + 36 * i, 284, 30 }, 80,
+                        juce::Slider::TextBoxLeft, 72);
 
         if (i != 2)
             slider.setSkewFactor (0.4);
 
         slider.setValue (values[(size_t) i], juce::dontSendNotification);
-        place (*this, slider, { 88, 8 + 36 * i, 204, 30 });
     }
 
     for (int i = 0; i < 5; ++i)
@@ -69,11 +59,7 @@ void EnvelopePopup::timerCallback()
         return;
 
     const auto values = envelopeValues (p->getWindowState()->decay);
-    const bool restored = takeRestore (seenRestores, context.restoreCount());
-
-    for (size_t i = 0; i < sliders.size(); ++i)
-        if (! isBusy (sliders[i], restored))
-            sliders[i].setValue (values[i], juce::dontSendNotification);
+    showValues (sliders, values, takeRestore (seenRestores, context.restoreCount()));
 }
 
 void EnvelopePopup::sliderChanged (int row)

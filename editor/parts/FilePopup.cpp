@@ -224,9 +224,6 @@ void FilePopup::refresh (KovraAudioProcessor& p)
     portionBox.setEnabled (bars < loopBars);
     const bool restored = takeRestore (seenRestores, context.restoreCount());
 
-    if (! isBusy (volumeSlider, restored))
-        volumeSlider.setValue (settings.volume * 100.0, juce::dontSendNotification);
-
-    if (! isBusy (pitchSlider, restored))
-        pitchSlider.setValue (settings.pitch, juce::dontSendNotification);
+    showValue (volumeSlider, settings.volume * 100.0, restored);
+    showValue (pitchSlider, settings.pitch, restored);
 }

@@ -35,23 +35,12 @@ KickPopup::KickPopup (PopupContext c, std::function<void()> chooseFile)
 
     for (int i = 0; i < 4; ++i)
     {
-        const auto& row = kickRows[i];
-        auto& label = rowLabels[(size_t) i];
         auto& slider = sliders[(size_t) i];
-        setLabel (label, row.label);
-        label.setTooltip (row.tooltip);
-        place (*this, label, { 8, 68 + 38 * i, 62, 30 });
-
-        slider.setComponentID (row.id);
-        slider.setTooltip (row.tooltip);
-        slider.setSliderStyle (juce::Slider::LinearHorizontal);
-        slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 82, 24);
-        slider.setRange (row.min, row.max, row.step);
-        slider.setTextValueSuffix (row.suffix);
-        slider.setDoubleClickReturnValue (true, row.resetValue);
+        placeSliderRow (*this, kickRows[i], rowLabels[(size_t) i], slider, { 8, 68 + 38 * i, 324, 30 }, 62,
+                        juce::Slider::TextBoxRight, 82);
+        slider.setDoubleClickReturnValue (true, kickRows[i].resetValue);
         slider.onValueChange = [this, i] { sliderChanged (i); };
         context.makeSliderUndoable (slider);
-        place (*this, slider, { 70, 68 + 38 * i, 262, 30 });
     }
     sliders[3].getProperties().set ("bipolarPitch", true);
 
@@ -98,11 +87,7 @@ void KickPopup::timerCallback()
 
     const auto& k = info.settings;
     const std::array<double, 4> values { gainToDecibels (k.volume), k.in, k.out, k.pitch };
-    const bool restored = takeRestore (seenRestores, context.restoreCount());
-
-    for (size_t i = 0; i < sliders.size(); ++i)
-        if (! isBusy (sliders[i], restored))
-            sliders[i].setValue (values[i], juce::dontSendNotification);
+    showValues (sliders, values, takeRestore (seenRestores, context.restoreCount()));
 }
 
 void KickPopup::sliderChanged (int row)

@@ -4,9 +4,10 @@
 
 namespace kovra::popups
 {
-bool isBusy (const juce::Component& c, bool restored)
+void showValue (juce::Slider& slider, double value, bool restored)
 {
-    return ! restored && (c.isMouseButtonDown (true) || c.hasKeyboardFocus (true));
+    if (restored || ! (slider.isMouseButtonDown (true) || slider.hasKeyboardFocus (true)))
+        slider.setValue (value, juce::dontSendNotification);
 }
 
 bool takeRestore (juce::uint32& seen, juce::uint32 count)
@@ -29,5 +30,23 @@ void dismissCallOut (juce::Component& popup)
 {
     if (auto* box = popup.findParentComponentOfClass<juce::CallOutBox>())
         box->dismiss();
+}
+
+void placeSliderRow (juce::Component& popup, const SliderRow& row, juce::Label& label, juce::Slider& slider,
+                     juce::Rectangle<int> area, int labelWidth, juce::Slider::TextEntryBoxPosition textBox, int textBoxWidth)
+{
+    setLabel (label, row.label);
+    label.setTooltip (row.tooltip);
+    place (popup, label, area.removeFromLeft (labelWidth));
+
+    if (row.id != nullptr)
+        slider.setComponentID (row.id);
+
+    slider.setTooltip (row.tooltip);
+    slider.setSliderStyle (juce::Slider::LinearHorizontal);
+    slider.setTextBoxStyle (textBox, false, textBoxWidth, 24);
+    slider.setRange (row.min, row.max, row.step);
+    slider.setTextValueSuffix (row.suffix);
+    place (popup, slider, area);
 }
 } // namespace kovra::popups
