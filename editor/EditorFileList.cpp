@@ -142,9 +142,6 @@ juce::Component* KovraAudioProcessorEditor::refreshComponentForRow (int row, boo
     return fileRow;
 }
 
-// Left clicks act through the selection; the rows take the right button before the list sees it.
-void KovraAudioProcessorEditor::listBoxItemClicked (int, const juce::MouseEvent&) {}
-
 void KovraAudioProcessorEditor::openFilePopup (int row)
 {
     if (! juce::isPositiveAndBelow (row, cachedBankPaths.size()))
