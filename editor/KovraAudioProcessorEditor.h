@@ -74,11 +74,6 @@ public:
 
     bool keyPressed (const juce::KeyPress&, juce::Component* origin) override;
 
-    /** Text of a volume slider value in percent of unit gain. */
-    static juce::String percentToDecibelText (double percent);
-    /** Value of a volume slider from its text. */
-    static double decibelTextToPercent (const juce::String& text);
-
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void fileDragEnter (const juce::StringArray& files, int x, int y) override;
     void fileDragMove (const juce::StringArray& files, int x, int y) override;
@@ -89,6 +84,12 @@ public:
     void itemDragMove (const SourceDetails&) override;
     void itemDragExit (const SourceDetails&) override;
     void itemDropped (const SourceDetails&) override;
+
+    // EditorHandlers.cpp: the volume sliders' texts, which the file popup's slider shares
+    /** Text of a volume slider value in percent of unit gain. */
+    static juce::String percentToDecibelText (double percent);
+    /** Value of a volume slider from its text. */
+    static double decibelTextToPercent (const juce::String& text);
 
 private:
     friend struct EditorTestAccess;
