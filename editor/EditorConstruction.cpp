@@ -216,7 +216,7 @@ void KovraAudioProcessorEditor::configureHeaderControls()
     addAndMakeVisible (fileClearButton);
 
     fileList.setComponentID ("file_library");
-    fileList.setModel (this);
+    fileList.setModel (&fileListModel);
     fileList.setRowHeight (32);
     fileList.setRowSelectedOnMouseDown (false);
     addAndMakeVisible (fileList);

@@ -1,6 +1,6 @@
 #include "editor/KovraAudioProcessorEditor.h"
 
-#include "editor/parts/Popups.h"
+#include "editor/parts/FilePopup.h"
 #include "editor/logic/RefreshText.h"
 #include "engine/KovraAudioProcessor.h"
 
@@ -142,15 +142,13 @@ juce::Component* KovraAudioProcessorEditor::refreshComponentForRow (int row, boo
     return fileRow;
 }
 
-// Left clicks act through the selection; the rows take the right button before the list sees it.
-void KovraAudioProcessorEditor::listBoxItemClicked (int, const juce::MouseEvent&) {}
-
 void KovraAudioProcessorEditor::openFilePopup (int row)
 {
     if (! juce::isPositiveAndBelow (row, cachedBankPaths.size()))
         return;
 
-    launchPopup (std::make_unique<FilePopup> (*this, row), getLocalArea (&fileList, fileList.getRowPosition (row, true)));
+    launchPopup (std::make_unique<FilePopup> (popupContext(), row, cachedBankPaths[row], processLauncher),
+                 getLocalArea (&fileList, fileList.getRowPosition (row, true)));
 }
 
 void KovraAudioProcessorEditor::selectedRowsChanged (int row)

@@ -1,6 +1,7 @@
 #include "editor/KovraAudioProcessorEditor.h"
 
-#include "editor/parts/Popups.h"
+#include "editor/logic/PopupValues.h"
+#include "editor/parts/LocalPresetSettings.h"
 #include "engine/KovraAudioProcessor.h"
 
 namespace
@@ -170,7 +171,13 @@ void KovraAudioProcessorEditor::moveLocalPresetByDrag (int preset, const juce::M
 void KovraAudioProcessorEditor::showLocalPresetSettings (int preset)
 {
     const auto [name, colourText] = processor.getLocalPresetInfo (preset);
-    launchPopup (std::make_unique<LocalPresetSettings> (*this, preset, name, presetColour (colourText, preset)),
+    const auto apply = [editor = juce::Component::SafePointer<KovraAudioProcessorEditor> (this), preset] (const juce::String& newName,
+                                                                                                     juce::Colour colour)
+    {
+        if (editor != nullptr)
+            editor->applyLocalPresetSettings (preset, newName, colour);
+    };
+    launchPopup (std::make_unique<LocalPresetSettings> (preset, name, presetColour (colourText, preset), apply),
                  areaOf (localPresetButtons[(size_t) (preset % perBank)]));
 }
 

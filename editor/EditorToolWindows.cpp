@@ -18,6 +18,20 @@ std::function<bool (const juce::KeyPress&)> forwardKeyToEditor (juce::Component:
         return editor != nullptr && editor->keyPressed (key);
     };
 }
+
+/** Builds the pad or circle window on its first opening, its keys going to the editor; true
+    when it did. */
+template <typename Window>
+bool createKeyedWindow (std::unique_ptr<Window>& window, KovraAudioProcessor& processor,
+                        juce::Component::SafePointer<KovraAudioProcessorEditor> editor)
+{
+    if (window != nullptr)
+        return false;
+
+    window = std::make_unique<Window> (processor);
+    window->getPanel().onKeyPress = forwardKeyToEditor (editor);
+    return true;
+}
 } // namespace
 
 void KovraAudioProcessorEditor::presentToolWindow (juce::DocumentWindow& window, bool created)
@@ -37,23 +51,13 @@ void KovraAudioProcessorEditor::presentToolWindow (juce::DocumentWindow& window,
 
 void KovraAudioProcessorEditor::showMpcWindow()
 {
-    const bool created = mpcWindow == nullptr;
-    if (created)
-    {
-        mpcWindow = createMpcWindow (processor);
-        mpcWindow->getPanel().onKeyPress = forwardKeyToEditor (this);
-    }
+    const bool created = createKeyedWindow (mpcWindow, processor, this);
     presentToolWindow (*mpcWindow, created);
 }
 
 void KovraAudioProcessorEditor::showRingtracerWindow()
 {
-    const bool created = ringtracerWindow == nullptr;
-    if (created)
-    {
-        ringtracerWindow = std::make_unique<OrbitWindow> (processor);
-        ringtracerWindow->getPanel().onKeyPress = forwardKeyToEditor (this);
-    }
+    const bool created = createKeyedWindow (ringtracerWindow, processor, this);
     presentToolWindow (*ringtracerWindow, created);
 }
 

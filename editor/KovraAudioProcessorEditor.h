@@ -25,6 +25,7 @@
 #include <vector>
 
 class KovraAudioProcessor;
+struct PopupContext;
 
 /** The main window: matrix, lanes, waveform, file list, transport, kick and preset strip.
     It polls its processor (a 50 ms timer and every vertical blank) and changes it only through
@@ -36,7 +37,6 @@ class KovraAudioProcessor;
     status texts, session-file rules), tested without a window. */
 class KovraAudioProcessorEditor : public juce::AudioProcessorEditor,
                                   public juce::Timer,
-                                  public juce::ListBoxModel,
                                   public juce::KeyListener,
                                   public juce::FileDragAndDropTarget,
                                   public juce::DragAndDropContainer,
@@ -65,12 +65,12 @@ public:
 
     void timerCallback() override;
 
-    int getNumRows() override;
-    void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool selected) override;
-    void listBoxItemClicked (int row, const juce::MouseEvent&) override;
-    void selectedRowsChanged (int lastRowSelected) override;
-    juce::var getDragSourceDescription (const juce::SparseSet<int>& rows) override;
-    juce::String getTooltipForRow (int row) override;
+    // The file list's rows (EditorFileList.cpp), asked through fileListModel
+    int getNumRows();
+    void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool selected);
+    void selectedRowsChanged (int lastRowSelected);
+    juce::var getDragSourceDescription (const juce::SparseSet<int>& rows);
+    juce::String getTooltipForRow (int row);
 
     bool keyPressed (const juce::KeyPress&, juce::Component* origin) override;
 
@@ -84,6 +84,12 @@ public:
     void itemDragMove (const SourceDetails&) override;
     void itemDragExit (const SourceDetails&) override;
     void itemDropped (const SourceDetails&) override;
+
+    // EditorHandlers.cpp: the volume sliders' texts, which the file popup's slider shares
+    /** Text of a volume slider value in percent of unit gain. */
+    static juce::String percentToDecibelText (double percent);
+    /** Value of a volume slider from its text. */
+    static double decibelTextToPercent (const juce::String& text);
 
 private:
     friend struct EditorTestAccess;
@@ -263,10 +269,6 @@ private:
     // EditorHandlers.cpp: what the controls do
     void setFileMode (int mode);
     void updateFileModeButtons();
-    /** Text of a volume slider value in percent of unit gain. */
-    static juce::String percentToDecibelText (double percent);
-    /** Value of a volume slider from its text. */
-    static double decibelTextToPercent (const juce::String& text);
     void togglePlayback();
     void switchRhythm();
     void resetStartOffset();
@@ -396,7 +398,7 @@ private:
     void clearSelectedFile();
     /** Rows take the right button themselves: the framework would select a right-clicked row
         first, which switches the playing slot, while the file popup edits a slot unselected. */
-    juce::Component* refreshComponentForRow (int row, bool selected, juce::Component* existing) override;
+    juce::Component* refreshComponentForRow (int row, bool selected, juce::Component* existing);
     void openFilePopup (int row);
     /** The slot colour as painted: from the view snapshot, so painting takes no processor lock. */
     juce::Colour slotPaintColour (int slot) const;
@@ -404,6 +406,29 @@ private:
         `fileChooser` (deleting the one held before) and launches it; a choice is remembered. */
     void launchFileChooser (kovra::FileKind kind, const juce::String& title, const juce::String& pattern, int flags,
                             std::function<void (const juce::Array<juce::File>&)> done);
+
+    /** The file list's model: it hands each question of the list to the editor's function of
+        the same name. Clicks are left to the list: a left click acts through the selection,
+        and the rows take the right button before the list sees it. */
+    struct FileListModel : juce::ListBoxModel
+    {
+        explicit FileListModel (KovraAudioProcessorEditor& owner) : editor (owner) {}
+
+        int getNumRows() override { return editor.getNumRows(); }
+        void paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected) override
+        {
+            editor.paintListBoxItem (row, g, width, height, selected);
+        }
+        juce::Component* refreshComponentForRow (int row, bool selected, juce::Component* existing) override
+        {
+            return editor.refreshComponentForRow (row, selected, existing);
+        }
+        void selectedRowsChanged (int lastRowSelected) override { editor.selectedRowsChanged (lastRowSelected); }
+        juce::var getDragSourceDescription (const juce::SparseSet<int>& rows) override { return editor.getDragSourceDescription (rows); }
+        juce::String getTooltipForRow (int row) override { return editor.getTooltipForRow (row); }
+
+        KovraAudioProcessorEditor& editor;
+    };
 
     /** Shows a chooser that starts at `start` and later hands its results to done (empty when
         cancelled). Empty: the system's dialog. Tests put a function here that hands files in
@@ -431,14 +456,12 @@ private:
     void showKickPopup();
     void showEnvelopePopup();
     void showMetronomePopup();
+    /** What the popups edit through. */
+    PopupContext popupContext();
+    /** Asks for a kick WAV and loads it. */
+    void chooseKickFile();
     /** Loads a chosen kick WAV as one edit transaction and reports it. */
     void loadChosenKick (const juce::File& file);
-
-    friend class KickPopup;
-    friend class EnvelopePopup;
-    friend class VolumePopup;
-    friend class FilePopup;
-    friend class LocalPresetSettings;
 
     /** Starts a program from an argument list (never a shell); false when it did not start.
         Empty: a child process. Tests put a recorder here. */
@@ -602,6 +625,7 @@ private:
     RightClickResetSlider masterSlider { 100.0 };
     juce::Rectangle<int> meterArea;
     float meterLevel = 0.0f;
+    FileListModel fileListModel { *this };
     juce::ListBox fileList { "Loops" };
     juce::Label ramLabel;
     double lastRamLabelTime = 0.0;

@@ -1,6 +1,6 @@
 #include "tools/AboutPanel.h"
 
-#include "editor/parts/Popups.h"
+#include "editor/logic/PopupValues.h"
 #include "tools/BuildInfo.h"
 
 namespace

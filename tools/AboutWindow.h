@@ -1,20 +1,17 @@
 #pragma once
 
 #include "tools/AboutPanel.h"
-
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "tools/ToolWindow.h"
 
 class KovraAudioProcessor;
 
 /** The fixed-size About window; closing it only hides it. */
-class AboutWindow : public juce::DocumentWindow
+class AboutWindow : public ToolWindow
 {
 public:
     explicit AboutWindow (KovraAudioProcessor&);
 
-    void closeButtonPressed() override;
-
-    AboutPanel& getPanel() const;
+    AboutPanel& getPanel() const { return panelAs<AboutPanel>(); }
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AboutWindow)

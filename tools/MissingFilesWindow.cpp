@@ -1,29 +1,13 @@
 #include "tools/MissingFilesWindow.h"
 
-#include "tools/MissingFilesPanel.h"
-
 MissingFilesWindow::MissingFilesWindow (KovraAudioProcessor& processor)
-    : juce::DocumentWindow ("Kovra / Find missing files", juce::Colour (0xff10151c), juce::DocumentWindow::closeButton, true)
+    : ToolWindow ("Kovra / Find missing files", juce::Colour (0xff10151c), new MissingFilesPanel (processor))
 {
-    setUsingNativeTitleBar (true);
-    auto* panel = new MissingFilesPanel (processor);
-    panel->onClose = [this]
-    {
-        getPanel().requestSearchStop();
-        setVisible (false);
-    };
-    setContentOwned (panel, true);
-    setResizable (true, false);
-    setResizeLimits (580, 300, 1200, 900);
+    getPanel().onClose = [this] { closeButtonPressed(); };
+    setSizeLimits ({ 580, 300 }, { 1200, 900 }, false);
 }
 
-void MissingFilesWindow::closeButtonPressed()
+void MissingFilesWindow::stopBeforeHiding()
 {
     getPanel().requestSearchStop();
-    setVisible (false);
-}
-
-MissingFilesPanel& MissingFilesWindow::getPanel() const
-{
-    return *static_cast<MissingFilesPanel*> (getContentComponent());
 }

@@ -1,22 +1,22 @@
 #pragma once
 
 #include "tools/MissingFilesPanel.h"
-
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "tools/ToolWindow.h"
 
 class KovraAudioProcessor;
 
-/** The missing-file search window, built afresh at every opening. Closing it asks a
-    running search to stop without waiting for it and hides the window. */
-class MissingFilesWindow : public juce::DocumentWindow
+/** The missing-file search window, built afresh at every opening. A close, from its title
+    bar or its panel, asks a running search to stop without waiting for it and hides the
+    window. */
+class MissingFilesWindow : public ToolWindow
 {
 public:
     explicit MissingFilesWindow (KovraAudioProcessor&);
 
-    void closeButtonPressed() override;
-
-    MissingFilesPanel& getPanel() const;
+    MissingFilesPanel& getPanel() const { return panelAs<MissingFilesPanel>(); }
 
 private:
+    void stopBeforeHiding() override;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MissingFilesWindow)
 };

@@ -1,38 +1,16 @@
 #include "tools/MpcWindow.h"
 
-#include "tools/MpcPanel.h"
-
 MpcWindow::MpcWindow (KovraAudioProcessor& processor)
-    : juce::DocumentWindow ("Kovra / MPC", juce::Colour (0xff10151c), juce::DocumentWindow::closeButton, true)
+    : ToolWindow ("Kovra / MPC", juce::Colour (0xff10151c), new MpcPanel (processor))
 {
-    setUsingNativeTitleBar (true);
-    setContentOwned (new MpcPanel (processor), true);
+    getPanel().onClose = [this] { closeButtonPressed(); };
     // Focus given to the window goes on to the panel, which handles and forwards the keys.
     setWantsKeyboardFocus (false);
-    setResizable (true, true);
-    setResizeLimits (384, 368, 1600, 1400);
+    setSizeLimits ({ 384, 368 }, { 1600, 1400 }, true);
     setSize (384, 368);
 }
 
-void MpcWindow::closeButtonPressed()
+void MpcWindow::stopBeforeHiding()
 {
     getPanel().stopCapture();
-    setVisible (false);
-}
-
-MpcPanel& MpcWindow::getPanel() const
-{
-    return *static_cast<MpcPanel*> (getContentComponent());
-}
-
-std::unique_ptr<MpcWindow> createMpcWindow (KovraAudioProcessor& processor)
-{
-    auto window = std::make_unique<MpcWindow> (processor);
-    auto& panel = window->getPanel();
-    panel.onClose = [&panel, w = window.get()]
-    {
-        panel.stopCapture();
-        w->setVisible (false);
-    };
-    return window;
 }

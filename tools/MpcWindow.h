@@ -1,26 +1,21 @@
 #pragma once
 
 #include "tools/MpcPanel.h"
-
-#include <juce_gui_basics/juce_gui_basics.h>
-
-#include <memory>
+#include "tools/ToolWindow.h"
 
 class KovraAudioProcessor;
 
-/** The pad recorder's own top-level window; closing it only hides it. */
-class MpcWindow : public juce::DocumentWindow
+/** The pad recorder's own top-level window; a close, from its title bar or its panel, ends
+    the capture and hides it. */
+class MpcWindow : public ToolWindow
 {
 public:
     explicit MpcWindow (KovraAudioProcessor&);
 
-    void closeButtonPressed() override;
-
-    MpcPanel& getPanel() const;
+    MpcPanel& getPanel() const { return panelAs<MpcPanel>(); }
 
 private:
+    void stopBeforeHiding() override;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MpcWindow)
 };
-
-/** A new pad-recorder window whose panel's Close ends the capture and hides the window. */
-std::unique_ptr<MpcWindow> createMpcWindow (KovraAudioProcessor&);

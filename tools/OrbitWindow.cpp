@@ -1,26 +1,15 @@
 #include "tools/OrbitWindow.h"
 
-#include "tools/OrbitPanel.h"
-
 OrbitWindow::OrbitWindow (KovraAudioProcessor& processor)
-    : juce::DocumentWindow ("Kovra / Ringtracer", juce::Colour (0xff10151c), juce::DocumentWindow::closeButton, true)
+    : ToolWindow ("Kovra / Ringtracer", juce::Colour (0xff10151c), new OrbitPanel (processor))
 {
-    setUsingNativeTitleBar (true);
-    setContentOwned (new OrbitPanel (processor), true);
     // Focus given to the window goes on to the panel, which handles and forwards the keys.
     setWantsKeyboardFocus (false);
-    setResizable (true, true);
-    setResizeLimits (312, 408, 1400, 1400);
+    setSizeLimits ({ 312, 408 }, { 1400, 1400 }, true);
     setSize (312, 408);
 }
 
-void OrbitWindow::closeButtonPressed()
+void OrbitWindow::stopBeforeHiding()
 {
     getPanel().stopRecording();
-    setVisible (false);
-}
-
-OrbitPanel& OrbitWindow::getPanel() const
-{
-    return *static_cast<OrbitPanel*> (getContentComponent());
 }

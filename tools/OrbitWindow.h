@@ -1,21 +1,20 @@
 #pragma once
 
 #include "tools/OrbitPanel.h"
-
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "tools/ToolWindow.h"
 
 class KovraAudioProcessor;
 
-/** The Ringtracer's own top-level window; closing it only hides it. */
-class OrbitWindow : public juce::DocumentWindow
+/** The Ringtracer's own top-level window; closing it ends a recording and hides it. */
+class OrbitWindow : public ToolWindow
 {
 public:
     explicit OrbitWindow (KovraAudioProcessor&);
 
-    void closeButtonPressed() override;
-
-    OrbitPanel& getPanel() const;
+    OrbitPanel& getPanel() const { return panelAs<OrbitPanel>(); }
 
 private:
+    void stopBeforeHiding() override;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrbitWindow)
 };

@@ -1,5 +1,5 @@
 #include "editor/logic/ChooserFolders.h"
-#include "editor/parts/Popups.h"
+#include "editor/parts/KickPopup.h"
 #include "tests/editor/PopupRig.h"
 
 #include <gtest/gtest.h>

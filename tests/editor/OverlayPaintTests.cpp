@@ -1,4 +1,4 @@
-#include "editor/parts/Popups.h"
+#include "editor/parts/KickPopup.h"
 #include "tests/editor/PopupRig.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,11 @@
 #pragma once
 
-#include "editor/parts/Popups.h"
+#include "editor/logic/PopupValues.h"
+#include "editor/parts/EnvelopePopup.h"
+#include "editor/parts/FilePopup.h"
+#include "editor/parts/KickPopup.h"
+#include "editor/parts/LocalPresetSettings.h"
+#include "editor/parts/VolumePopup.h"
 #include "tests/editor/GestureRig.h"
 
 #include <sys/stat.h>

@@ -100,7 +100,7 @@ struct MpcFixture
     }
 
     kovra::test::PlayRig rig;
-    std::unique_ptr<MpcWindow> window = createMpcWindow (rig.processor);
+    std::unique_ptr<MpcWindow> window = std::make_unique<MpcWindow> (rig.processor);
     MpcPanel& panel = window->getPanel();
     kovra::test::PeerMouse mouse { panel };
 };

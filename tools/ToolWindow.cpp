@@ -1,0 +1,20 @@
+#include "tools/ToolWindow.h"
+
+ToolWindow::ToolWindow (const juce::String& title, juce::Colour background, juce::Component* panel)
+    : juce::DocumentWindow (title, background, juce::DocumentWindow::closeButton, true)
+{
+    setUsingNativeTitleBar (true);
+    setContentOwned (panel, true);
+}
+
+void ToolWindow::setSizeLimits (juce::Point<int> smallest, juce::Point<int> largest, bool withCorner)
+{
+    setResizable (true, withCorner);
+    setResizeLimits (smallest.x, smallest.y, largest.x, largest.y);
+}
+
+void ToolWindow::closeButtonPressed()
+{
+    stopBeforeHiding();
+    setVisible (false);
+}
