@@ -28,7 +28,7 @@
     - KovraAudioProcessor.cpp: construction, framework overrides, plain settings
     - Sequencer.cpp: processBlock, the transport, host sync and block splitting
     - PlayingRuns.cpp: the playing renderer's views, runs, steps, captures and voice
-    - OutputStage.cpp: kick, click, master gain, meter and scope
+    - OutputStage.cpp: kick, click, master gain, meter and what the scope is fed
     - Lanes.cpp, Trajectory.cpp: the pattern lanes and the file-sequence trajectory
     - Bank.cpp, SampleLoader.cpp: the sample bank, the kick and WAV decoding
     - SessionXml.cpp, SessionInstall.cpp: the session document written from a captured copy,
@@ -263,7 +263,7 @@ public:
     void setRingtracerCursor (float x, float y, int file) noexcept;
 
     //==============================================================================
-    // OutputStage.cpp: output stage and scope
+    // OutputStage.cpp: output stage
     /** Where a kick plays in its file and how fast it advances per output sample. */
     struct KickSpan
     {
@@ -274,10 +274,6 @@ public:
 
     /** The span of a kick of kickSamples samples at kickRate under settings, played at outputRate. */
     static KickSpan computeKickSpan (int kickSamples, double kickRate, const KickSettings& settings, double outputRate) noexcept;
-
-    /** Copies the scope entries added since a reader's count (at most the newest 1536) into
-        entries; false when the writer interfered, and the caller retries later. */
-    bool readScopeBlock (juce::uint64 since, int knownGeneration, ScopeEntry* entries, ScopeBlockInfo& info) const noexcept;
 
     //==============================================================================
     // Capture words, written by the windows and consumed by the renderer
@@ -589,7 +585,7 @@ public:
     juce::String demoStatus;
 
     //==============================================================================
-    // Scope
+    // Scope: fed by the renderer, read by the main window without a lock
     std::unique_ptr<ScopeBuffer> scope;
 
     //==============================================================================
@@ -763,16 +759,6 @@ private:
     // OutputStage.cpp: output stage and scope, the renderer's side
     /** Adds kick and click to a rendered view, applies the master gain and feeds peak, scope and phases. */
     void renderOutputStage (juce::AudioBuffer<float>& view, double startBeats, double bps) noexcept;
-    /** Feeds one output sample to the scope ring. */
-    void pushScopeSample (float value) noexcept;
-    /** Feeds consecutive output samples to the scope ring, as one call per sample would. */
-    void pushScopeSamples (const float* values, int count) noexcept;
-    /** Feeds count silent samples to the scope ring. */
-    void pushScopeSilence (int count) noexcept;
-    /** Publishes the timing of a finished host block to scope readers. */
-    void publishScopeBlock (int numSamples) noexcept;
-    /** Starts a new scope generation for a sample rate and maximum block length. */
-    void resetScope (double sampleRate, int maximumBlockSamples) noexcept;
     /** Silences the metronome click; the next beat it sees starts one only at its exact start. */
     void resetClickState() noexcept;
 
@@ -1045,10 +1031,6 @@ private:
     void mixKick (const OutputView& o, int from, int to) noexcept;
     /** Kick, gains, the click's value and master for one sample; returns the scope sum of its channels. */
     float mixOutputSample (OutputView& o, int i, float click) noexcept;
-    /** Samples the open scope entry takes before it closes. */
-    int scopeEntryRoom() const noexcept;
-    void extendScopeEntry (float low, float high, int n) noexcept;
-    void closeScopeEntry() noexcept;
 
     /** Tempo that the bank uses to detect loop lengths: the host's while synced. */
     double bankTempo() const noexcept;
