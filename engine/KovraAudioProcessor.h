@@ -622,6 +622,28 @@ private:
     static void readInactiveRhythm (KovraAudioProcessor&, const juce::XmlElement* e);
     static void writeLocalPresets (KovraAudioProcessor&, juce::XmlElement& root);
     static void readLocalPresets (KovraAudioProcessor&, const juce::XmlElement& root);
+
+    // readStateXml part by part, in its order: each part may rely on the ones before it
+    /** Metronome, launch mode and kick lock, as far as the kind of read takes them over. */
+    void readPlayModes (const juce::XmlElement& xml, bool full, bool plain);
+    /** The kick file and settings; a candidate kick is reused for the same file. */
+    void readKick (const juce::XmlElement& xml, const HistorySnapshot* restoreFrom);
+    /** Triplet time, the other time's rhythm, workspace and start offset; captures go idle. */
+    void readRhythm (const juce::XmlElement& xml);
+    /** The lane switches and the reverse and decay lanes. */
+    void readLaneSwitches (const juce::XmlElement& xml);
+    /** Master volume, tempo, dual slices and mouse quantising. */
+    void readPlaySettings (const juce::XmlElement& xml);
+    /** Matrix slices and the selected portion; true when the document's grid is the half grid. */
+    bool readGrid (const juce::XmlElement& xml);
+    /** The slots' paths and settings, their audio not yet. */
+    void readFileList (const juce::XmlElement& xml, bool halfGrid);
+    /** The audio of each listed slot; a candidate's sample is reused for the same file. */
+    void decodeFiles (const juce::StringArray& candidatePaths, const std::vector<SamplePtr>& candidateSamples);
+    /** The Ringtracer and the file sequence, over cleared trails. */
+    void readTrajectory (const juce::XmlElement& xml);
+    /** The active slot and the edited one. */
+    void readSlotChoice (const juce::XmlElement& xml);
     /** A copy of preset n's stored document, or null; it can then be read without any lock. */
     static std::unique_ptr<juce::XmlElement> copyPresetDocument (const KovraAudioProcessor&, int n);
 
