@@ -336,7 +336,7 @@ void KovraAudioProcessor::mixKick (const OutputView& o, int from, int to) noexce
     kickSamplesPlayed = m.played;
 }
 
-int KovraAudioProcessor::KickMix::mixEdges (int from, int to) noexcept
+int kovra::render::KickMix::mixEdges (int from, int to) noexcept
 {
     int i = from;
 
