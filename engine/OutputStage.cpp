@@ -117,7 +117,7 @@ KovraAudioProcessor::OutputView KovraAudioProcessor::beginOutputView (juce::Audi
 {
     OutputView o;
     const auto rate = outputSampleRate;
-    o.data = view.getArrayOfWritePointers();
+    o.out = view.getArrayOfWritePointers();
     o.channels = view.getNumChannels();
     // Views carry at most two channels, so multiplying by this is dividing by the count.
     o.scopeScale = 1.0f / (float) std::max (o.channels, 1);
@@ -254,14 +254,14 @@ void KovraAudioProcessor::mixSettledRun (OutputView& o, int from, int to, float*
     // and the click after it.
     if (o.channels > 1)
     {
-        const float* left = o.data[0] + from;
-        const float* right = o.data[1] + from;
+        const float* left = o.out[0] + from;
+        const float* right = o.out[1] + from;
         for (int i = 0; i < n; ++i)
             scopeValues[i] = (master * left[i] + master * right[i]) * o.scopeScale;
     }
     else
     {
-        juce::FloatVectorOperations::copyWithMultiply (scopeValues, o.data[0] + from, master, n);
+        juce::FloatVectorOperations::copyWithMultiply (scopeValues, o.out[0] + from, master, n);
     }
 
     if (kickPlaying)
@@ -271,7 +271,7 @@ void KovraAudioProcessor::mixSettledRun (OutputView& o, int from, int to, float*
     const int clicked = clickSample >= 0 ? renderClick (o, from, to, clicks.data()) - from : 0;
 
     for (int ch = 0; ch < o.channels; ++ch)
-        o.peak = std::max (o.peak, applyMasterGain (o.data[ch] + from, n, master, clicks.data(), clickGain, clicked));
+        o.peak = std::max (o.peak, applyMasterGain (o.out[ch] + from, n, master, clicks.data(), clickGain, clicked));
 }
 
 int KovraAudioProcessor::renderClick (const OutputView& o, int from, int to, float* clicks) noexcept
@@ -347,7 +347,7 @@ int kovra::render::KickMix::mixEdges (int from, int to) noexcept
         for (int ch = 0; ch < o.channels; ++ch)
         {
             const auto* k = o.kickData[(size_t) ch];
-            o.data[ch][i] = o.data[ch][i] + (k[read.i0] + (k[read.i1] - k[read.i0]) * read.frac) * level * read.fade;
+            o.out[ch][i] = o.out[ch][i] + (k[read.i0] + (k[read.i1] - k[read.i0]) * read.frac) * level * read.fade;
         }
 
         played += 1.0;
@@ -377,7 +377,7 @@ float KovraAudioProcessor::mixOutputSample (OutputView& o, int i, float click) n
 
     for (int ch = 0; ch < o.channels; ++ch)
     {
-        auto x = o.data[ch][i];
+        auto x = o.out[ch][i];
         scopeSum += masterGain * x;
 
         if (kickSounds)
@@ -388,7 +388,7 @@ float KovraAudioProcessor::mixOutputSample (OutputView& o, int i, float click) n
 
         // The click bypasses the master gain so the metronome stays audible at any mix level.
         const auto out = masterGain * x + click * clickGain;
-        o.data[ch][i] = out;
+        o.out[ch][i] = out;
         o.peak = std::max (o.peak, std::abs (out));
     }
 

@@ -50,15 +50,22 @@ struct EnvelopeClock
     double samplesPerFileSample;
 };
 
-/** Settings and geometry of one playing view, read at its start, and what the latest run
-    start decided. */
-struct PlayView
+/** Where one view of a host block writes, and where its samples lie on the transport. */
+struct RenderView
 {
     float* const* out = nullptr;
     int length = 0;
     int channels = 0;
-    double startPos = 0.0;
+    double startBeats = 0.0;
     double bps = 0.0;
+
+    double posAt (int sample) const noexcept { return startBeats + sample * bps; }
+};
+
+/** Settings and geometry of one playing view, read at its start, and what the latest run
+    start decided. */
+struct PlayView : RenderView
+{
     int bars = 1, stepsPerBeat = 4, stepsPerBar = 16, steps = 16, fileStepCount = 8, points = 64;
     double workspaceBeats = 4.0, fileStepBeats = 0.5;
     int slices = 16;
@@ -81,8 +88,6 @@ struct PlayView
     float decayNow = 0.0f;
     bool decayFromLane = true;
     bool recording = false;
-
-    double posAt (int sample) const noexcept { return startPos + sample * bps; }
 };
 
 /** The sounding voice's source, destination and gain over one run. */
@@ -133,13 +138,8 @@ struct RateConstants
 };
 
 /** The output stage's settings for one view and what the latest run start decided. */
-struct OutputView
+struct OutputView : RenderView
 {
-    float* const* data = nullptr;
-    int channels = 0;
-    int length = 0;
-    double startBeats = 0.0;
-    double bps = 0.0;
     const Sample* kickSample = nullptr;
     std::array<const float*, 2> kickData {};
     int kickSamples = 0, kickChannels = 0;
@@ -154,7 +154,6 @@ struct OutputView
     float peak = 0.0f;
     float scopeScale = 1.0f;
 
-    double posAt (int sample) const noexcept { return startBeats + sample * bps; }
     /** Whether a smoothing step would still move any of the gains. */
     bool gainsGlide (float kickNow, float masterNow, float clickNow) const noexcept
     {
@@ -209,7 +208,7 @@ struct KickMix
             for (int ch = 0; ch < channels; ++ch)
             {
                 const auto* k = o.kickData[(size_t) ch];
-                o.data[ch][i] = o.data[ch][i] + (k[i0] + (k[i0 + 1] - k[i0]) * frac) * level;
+                o.out[ch][i] = o.out[ch][i] + (k[i0] + (k[i0 + 1] - k[i0]) * frac) * level;
             }
 
             position += o.span.ratio;
