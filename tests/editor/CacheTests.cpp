@@ -125,7 +125,7 @@ TEST (ViewSnapshot, HoldsWhatPaintingNeedsWithTheDefaultColourApplied)
     EXPECT_EQ (v.state->slotNames[0], "a");
     EXPECT_EQ (v.state->decay.minMs, 55.0f);
     EXPECT_EQ (v.decayKey.count, processor.workspaceBars.load() * 64);
-    EXPECT_EQ (v.integers[1], processor.workspaceBars.load() * 16);
+    EXPECT_EQ (v.settings.steps, processor.workspaceBars.load() * 16);
 }
 
 //==============================================================================
