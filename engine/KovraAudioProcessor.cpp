@@ -11,8 +11,7 @@ KovraAudioProcessor::KovraAudioProcessor (bool primary)
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       isPrimary (primary)
 {
-    scope = std::make_unique<ScopeBuffer>();
-    scope->samplesPerEntry = outputSampleRate / 512.0;
+    scope = std::make_unique<ScopeBuffer> (outputSampleRate);
 
     inactiveRhythm = InactiveRhythm {};
 
@@ -106,7 +105,7 @@ void KovraAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
     lanePhase.store (-1.0f);
     beatPhase.store (-1.0f);
 
-    resetScope (outputSampleRate, maximumExpectedSamplesPerBlock);
+    scope->reset (outputSampleRate, maximumExpectedSamplesPerBlock);
 
     // Processing is stopped here, so the slot's volume is read without the engine lock.
     const int slot = activeSlot.load();

@@ -4,6 +4,7 @@
 #include "engine/CaseInsensitive.h"
 #include "engine/Lanes.h"
 #include "engine/PortionCode.h"
+#include "engine/RenderTypes.h"
 #include "engine/Sample.h"
 #include "engine/ScopeBuffer.h"
 #include "engine/SessionRecords.h"
@@ -28,7 +29,7 @@
     - KovraAudioProcessor.cpp: construction, framework overrides, plain settings
     - Sequencer.cpp: processBlock, the transport, host sync and block splitting
     - PlayingRuns.cpp: the playing renderer's views, runs, steps, captures and voice
-    - OutputStage.cpp: kick, click, master gain, meter and scope
+    - OutputStage.cpp: kick, click, master gain, meter and what the scope is fed
     - Lanes.cpp, Trajectory.cpp: the pattern lanes and the file-sequence trajectory
     - Bank.cpp, SampleLoader.cpp: the sample bank, the kick and WAV decoding
     - SessionXml.cpp, SessionInstall.cpp: the session document written from a captured copy,
@@ -37,6 +38,7 @@
     - SessionForms.cpp: what a file or host block from outside holds, and why it is refused
     - WindowOperations.cpp: the windows' way in, their state and every edit they make
     - FileReferences.cpp, Demo.cpp: file aliases and relinking, the demo session
+    The renderer's working types are in RenderTypes.h, the scope ring in ScopeBuffer.h.
 
     Locks, outermost first: stateLock, bankLock, engineLock, localPresetsLock; aliasesLock
     is innermost. processBlock try-locks the first three and renders silence when one stays
@@ -263,21 +265,11 @@ public:
     void setRingtracerCursor (float x, float y, int file) noexcept;
 
     //==============================================================================
-    // OutputStage.cpp: output stage and scope
-    /** Where a kick plays in its file and how fast it advances per output sample. */
-    struct KickSpan
-    {
-        double start = 0.0;
-        double end = 1.0;
-        double ratio = 1.0;
-    };
+    // OutputStage.cpp: output stage
+    using KickSpan = kovra::render::KickSpan;
 
     /** The span of a kick of kickSamples samples at kickRate under settings, played at outputRate. */
     static KickSpan computeKickSpan (int kickSamples, double kickRate, const KickSettings& settings, double outputRate) noexcept;
-
-    /** Copies the scope entries added since a reader's count (at most the newest 1536) into
-        entries; false when the writer interfered, and the caller retries later. */
-    bool readScopeBlock (juce::uint64 since, int knownGeneration, ScopeEntry* entries, ScopeBlockInfo& info) const noexcept;
 
     //==============================================================================
     // Capture words, written by the windows and consumed by the renderer
@@ -589,7 +581,7 @@ public:
     juce::String demoStatus;
 
     //==============================================================================
-    // Scope
+    // Scope: fed by the renderer, read by the main window without a lock
     std::unique_ptr<ScopeBuffer> scope;
 
     //==============================================================================
@@ -626,6 +618,28 @@ private:
     static void readInactiveRhythm (KovraAudioProcessor&, const juce::XmlElement* e);
     static void writeLocalPresets (KovraAudioProcessor&, juce::XmlElement& root);
     static void readLocalPresets (KovraAudioProcessor&, const juce::XmlElement& root);
+
+    // readStateXml part by part, in its order: each part may rely on the ones before it
+    /** Metronome, launch mode and kick lock, as far as the kind of read takes them over. */
+    void readPlayModes (const juce::XmlElement& xml, bool full, bool plain);
+    /** The kick file and settings; a candidate kick is reused for the same file. */
+    void readKick (const juce::XmlElement& xml, const HistorySnapshot* restoreFrom);
+    /** Triplet time, the other time's rhythm, workspace and start offset; captures go idle. */
+    void readRhythm (const juce::XmlElement& xml);
+    /** The lane switches and the reverse and decay lanes. */
+    void readLaneSwitches (const juce::XmlElement& xml);
+    /** Master volume, tempo, dual slices and mouse quantising. */
+    void readPlaySettings (const juce::XmlElement& xml);
+    /** Matrix slices and the selected portion; true when the document's grid is the half grid. */
+    bool readGrid (const juce::XmlElement& xml);
+    /** The slots' paths and settings, their audio not yet. */
+    void readFileList (const juce::XmlElement& xml, bool halfGrid);
+    /** The audio of each listed slot; a candidate's sample is reused for the same file. */
+    void decodeFiles (const juce::StringArray& candidatePaths, const std::vector<SamplePtr>& candidateSamples);
+    /** The Ringtracer and the file sequence, over cleared trails. */
+    void readTrajectory (const juce::XmlElement& xml);
+    /** The active slot and the edited one. */
+    void readSlotChoice (const juce::XmlElement& xml);
     /** A copy of preset n's stored document, or null; it can then be read without any lock. */
     static std::unique_ptr<juce::XmlElement> copyPresetDocument (const KovraAudioProcessor&, int n);
 
@@ -664,13 +678,7 @@ private:
 
     //==============================================================================
     // Sequencer.cpp: sequencer
-    /** The sliced window of the active slot in file samples and the read rate per output sample. */
-    struct SliceRates
-    {
-        double windowLength = 1.0;
-        double windowStart = 0.0;
-        double rate = 0.0;
-    };
+    using SliceRates = kovra::render::SliceRates;
 
     /** Renders [split point, sample) of the host block and moves the split point there. */
     void renderUpTo (int sample) noexcept;
@@ -763,16 +771,6 @@ private:
     // OutputStage.cpp: output stage and scope, the renderer's side
     /** Adds kick and click to a rendered view, applies the master gain and feeds peak, scope and phases. */
     void renderOutputStage (juce::AudioBuffer<float>& view, double startBeats, double bps) noexcept;
-    /** Feeds one output sample to the scope ring. */
-    void pushScopeSample (float value) noexcept;
-    /** Feeds consecutive output samples to the scope ring, as one call per sample would. */
-    void pushScopeSamples (const float* values, int count) noexcept;
-    /** Feeds count silent samples to the scope ring. */
-    void pushScopeSilence (int count) noexcept;
-    /** Publishes the timing of a finished host block to scope readers. */
-    void publishScopeBlock (int numSamples) noexcept;
-    /** Starts a new scope generation for a sample rate and maximum block length. */
-    void resetScope (double sampleRate, int maximumBlockSamples) noexcept;
     /** Silences the metronome click; the next beat it sees starts one only at its exact start. */
     void resetClickState() noexcept;
 
@@ -791,18 +789,14 @@ private:
             output.store (value, std::memory_order_release);
     }
 
-    /** Tempo, playing state and position of a view, from the processor or the host. */
-    struct Transport
-    {
-        double sampleRate = 44100.0;
-        double bpm = 120.0;
-        bool playing = false;
-        bool sync = false;
-        double pos = 0.0;
-        std::optional<juce::int64> hostSample;
-
-        double bps() const noexcept { return bpm / (sampleRate * 60.0); }
-    };
+    // The renderer's working types, in RenderTypes.h
+    using Transport = kovra::render::Transport;
+    using PlayView = kovra::render::PlayView;
+    using VoiceSpan = kovra::render::VoiceSpan;
+    using EnvelopeRun = kovra::render::EnvelopeRun;
+    using RateConstants = kovra::render::RateConstants;
+    using OutputView = kovra::render::OutputView;
+    using KickMix = kovra::render::KickMix;
 
     /** The transport of a view starting at startSample of the host's block; a host jump resets
         the loop, voice, kick and click. */
@@ -819,97 +813,6 @@ private:
     double followHostTransport (double hostBeats, std::optional<juce::int64> hostSample, double bps) noexcept;
     /** Renders a playing view starting at transport position startPos, run by run. */
     void renderPlaying (juce::AudioBuffer<float>& view, double startPos, double bps) noexcept;
-
-    /** Unit conversions of the envelope for one view: output samples per beat, ms per output
-        sample, output samples per file sample of the voice. */
-    struct EnvelopeClock
-    {
-        double samplesPerBeat;
-        double msPerSample;
-        double samplesPerFileSample;
-    };
-
-    /** Settings and geometry of one playing view, read at its start, and what the latest run
-        start decided. */
-    struct PlayView
-    {
-        float* const* out = nullptr;
-        int length = 0;
-        int channels = 0;
-        double startPos = 0.0;
-        double bps = 0.0;
-        int bars = 1, stepsPerBeat = 4, stepsPerBar = 16, steps = 16, fileStepCount = 8, points = 64;
-        double workspaceBeats = 4.0, fileStepBeats = 0.5;
-        int slices = 16;
-        bool halfGrid = false;
-        int quantum = 1;
-        double smoothing = 0.0;
-        int crossfadeLength = 1;
-        bool fileSequence = false, sliceOrder = true, dual = false, reverseLane = true, repeats = true, envelope = true;
-        std::array<double, 8> periods {};
-        SliceRates rates;
-        EnvelopeClock clock {};
-        /** Envelope ms that one output sample adds. */
-        double msPerSample = 0.0;
-        double offsetBeats = 0.0;
-        float targetSlotGain = 1.0f;
-
-        juce::int64 stepTick = 0;
-        double lanePos = 0.0;
-        int step = 0, slice = 0, repeat = 2, fileStep = -1;
-        float decayNow = 0.0f;
-        bool decayFromLane = true;
-        bool recording = false;
-
-        double posAt (int sample) const noexcept { return startPos + sample * bps; }
-    };
-
-    /** The sounding voice's source, destination and gain over one run. */
-    struct VoiceSpan
-    {
-        const float* left = nullptr;
-        const float* right = nullptr;
-        float* outLeft = nullptr;
-        float* outRight = nullptr;
-        double step = 0.0, gain = 1.0, slope = 0.0;
-        float slotGain = 1.0f;
-        int from = 0;
-
-        /** Interpolates [begin, end) from position on, where both neighbours of every read
-            position lie inside the file and the slice; returns the position after it. The
-            arithmetic is the general loop's, sample for sample. */
-        template <bool stereo>
-        double render (double position, int begin, int end) const noexcept
-        {
-            for (int i = begin; i < end; ++i)
-            {
-                const auto i0 = (juce::int64) position;
-                const double f = position - (double) i0;
-                const double g = (gain + (i - from) * slope) * slotGain;
-                outLeft[i] = (float) ((left[i0] + (left[i0 + 1] - left[i0]) * f) * g);
-                if constexpr (stereo)
-                    outRight[i] = (float) ((right[i0] + (right[i0 + 1] - right[i0]) * f) * g);
-                position += step;
-            }
-            return position;
-        }
-    };
-
-    /** The envelope from one sample on: its gain there, its change per output sample, and the
-        envelope ms at which that straight piece ends. */
-    struct EnvelopeRun
-    {
-        double gain;
-        double slope;
-        double untilMs;
-    };
-
-    /** Per-sample-rate factors: the one-pole smoothing step of a 5 ms glide. */
-    struct RateConstants
-    {
-        double sampleRate = 0.0;
-        double smoothing = 0.0;
-    };
 
     const RateConstants& rateConstants (double sampleRate) noexcept;
     RateConstants cachedRateConstants;
@@ -938,94 +841,6 @@ private:
     int renderSoundingVoice (PlayView& v, int from, int to) noexcept;
     void publishPlayOutputs (PlayView& v) noexcept;
 
-    /** The output stage's settings for one view and what the latest run start decided. */
-    struct OutputView
-    {
-        float* const* data = nullptr;
-        int channels = 0;
-        int length = 0;
-        double startBeats = 0.0;
-        double bps = 0.0;
-        const Sample* kickSample = nullptr;
-        std::array<const float*, 2> kickData {};
-        int kickSamples = 0, kickChannels = 0;
-        bool playKick = false;
-        KickSpan span;
-        int lastKickIndex = 0;
-        double triggerBeats = 1.0, samplesPerBeat = 0.0, outputPerKickSample = 1.0, fadeLength = 1.0;
-        float smoothing = 0.0f, masterTarget = 1.0f, clickTarget = 1.0f, kickTarget = 1.0f;
-        bool metronome = false;
-        double clickLength = 0.0, sampleRate = 44100.0;
-        juce::int64 interval = 0, beat = 0;
-        float peak = 0.0f;
-        float scopeScale = 1.0f;
-
-        double posAt (int sample) const noexcept { return startBeats + sample * bps; }
-        /** Whether a smoothing step would still move any of the gains. */
-        bool gainsGlide (float kickNow, float masterNow, float clickNow) const noexcept
-        {
-            return kickNow + (kickTarget - kickNow) * smoothing != kickNow
-                   || masterNow + (masterTarget - masterNow) * smoothing != masterNow
-                   || clickNow + (clickTarget - clickNow) * smoothing != clickNow;
-        }
-
-        /** Where a sounding kick reads at its file position: the neighbours, the fraction
-            between them, and its fade in from the start and out towards the span's end and
-            the next trigger, at output sample i after played samples. */
-        struct KickRead
-        {
-            int i0, i1;
-            float frac, fade;
-        };
-
-        KickRead readKick (double position, double played, int i) const noexcept
-        {
-            const auto i0 = juce::jlimit (0, kickSamples - 1, (int) position);
-            const auto untilNext = ((double) (interval + 1) * triggerBeats - posAt (i)) * samplesPerBeat;
-            const auto untilEnd = (span.end - position) * outputPerKickSample;
-            return { i0, juce::jmin (i0 + 1, lastKickIndex), (float) (position - i0),
-                     (float) juce::jlimit (0.0, 1.0, juce::jmin (untilNext, untilEnd, played) / fadeLength) };
-        }
-    };
-
-    /** A sounding kick's state while it is added to one run of the voice, before the master
-        gain; in locals, since the output pointers could alias members. */
-    struct KickMix
-    {
-        const OutputView& o;
-        const float level;
-        double position, played;
-        const double nextTrigger;
-        bool ended = false;
-
-        /** Every rule at every sample: the fades, clamped neighbours and the span's end.
-            Returns where it stopped. */
-        int mixEdges (int from, int to) noexcept;
-
-        /** The kick at full level where no neighbour needs clamping and the span cannot end;
-            the arithmetic of mixEdges with a fade of 1. */
-        template <int channels>
-        int mixInterior (int from, int to) noexcept
-        {
-            for (int i = from; i < to; ++i)
-            {
-                const auto i0 = (int) position;
-                const auto frac = (float) (position - i0);
-
-                for (int ch = 0; ch < channels; ++ch)
-                {
-                    const auto* k = o.kickData[(size_t) ch];
-                    o.data[ch][i] = o.data[ch][i] + (k[i0] + (k[i0 + 1] - k[i0]) * frac) * level;
-                }
-
-                position += o.span.ratio;
-            }
-
-            played += (double) (to - from);
-            return to;
-        }
-    };
-
     /** Longest output run: the scope takes each run from a buffer of this size. */
     static constexpr int scopeChunk = 256;
 
@@ -1045,10 +860,6 @@ private:
     void mixKick (const OutputView& o, int from, int to) noexcept;
     /** Kick, gains, the click's value and master for one sample; returns the scope sum of its channels. */
     float mixOutputSample (OutputView& o, int i, float click) noexcept;
-    /** Samples the open scope entry takes before it closes. */
-    int scopeEntryRoom() const noexcept;
-    void extendScopeEntry (float low, float high, int n) noexcept;
-    void closeScopeEntry() noexcept;
 
     /** Tempo that the bank uses to detect loop lengths: the host's while synced. */
     double bankTempo() const noexcept;

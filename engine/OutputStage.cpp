@@ -117,7 +117,7 @@ KovraAudioProcessor::OutputView KovraAudioProcessor::beginOutputView (juce::Audi
 {
     OutputView o;
     const auto rate = outputSampleRate;
-    o.data = view.getArrayOfWritePointers();
+    o.out = view.getArrayOfWritePointers();
     o.channels = view.getNumChannels();
     // Views carry at most two channels, so multiplying by this is dividing by the count.
     o.scopeScale = 1.0f / (float) std::max (o.channels, 1);
@@ -231,7 +231,7 @@ void KovraAudioProcessor::renderOutputRun (OutputView& o, int from, int to) noex
     else
         mixSettledRun (o, from, to, scopeValues.data());
 
-    pushScopeSamples (scopeValues.data(), to - from);
+    scope->push (scopeValues.data(), to - from);
 }
 
 void KovraAudioProcessor::mixGlidingRun (OutputView& o, int from, int to, float* scopeValues) noexcept
@@ -254,14 +254,14 @@ void KovraAudioProcessor::mixSettledRun (OutputView& o, int from, int to, float*
     // and the click after it.
     if (o.channels > 1)
     {
-        const float* left = o.data[0] + from;
-        const float* right = o.data[1] + from;
+        const float* left = o.out[0] + from;
+        const float* right = o.out[1] + from;
         for (int i = 0; i < n; ++i)
             scopeValues[i] = (master * left[i] + master * right[i]) * o.scopeScale;
     }
     else
     {
-        juce::FloatVectorOperations::copyWithMultiply (scopeValues, o.data[0] + from, master, n);
+        juce::FloatVectorOperations::copyWithMultiply (scopeValues, o.out[0] + from, master, n);
     }
 
     if (kickPlaying)
@@ -271,7 +271,7 @@ void KovraAudioProcessor::mixSettledRun (OutputView& o, int from, int to, float*
     const int clicked = clickSample >= 0 ? renderClick (o, from, to, clicks.data()) - from : 0;
 
     for (int ch = 0; ch < o.channels; ++ch)
-        o.peak = std::max (o.peak, applyMasterGain (o.data[ch] + from, n, master, clicks.data(), clickGain, clicked));
+        o.peak = std::max (o.peak, applyMasterGain (o.out[ch] + from, n, master, clicks.data(), clickGain, clicked));
 }
 
 int KovraAudioProcessor::renderClick (const OutputView& o, int from, int to, float* clicks) noexcept
@@ -336,7 +336,7 @@ void KovraAudioProcessor::mixKick (const OutputView& o, int from, int to) noexce
     kickSamplesPlayed = m.played;
 }
 
-int KovraAudioProcessor::KickMix::mixEdges (int from, int to) noexcept
+int kovra::render::KickMix::mixEdges (int from, int to) noexcept
 {
     int i = from;
 
@@ -347,7 +347,7 @@ int KovraAudioProcessor::KickMix::mixEdges (int from, int to) noexcept
         for (int ch = 0; ch < o.channels; ++ch)
         {
             const auto* k = o.kickData[(size_t) ch];
-            o.data[ch][i] = o.data[ch][i] + (k[read.i0] + (k[read.i1] - k[read.i0]) * read.frac) * level * read.fade;
+            o.out[ch][i] = o.out[ch][i] + (k[read.i0] + (k[read.i1] - k[read.i0]) * read.frac) * level * read.fade;
         }
 
         played += 1.0;
@@ -377,7 +377,7 @@ float KovraAudioProcessor::mixOutputSample (OutputView& o, int i, float click) n
 
     for (int ch = 0; ch < o.channels; ++ch)
     {
-        auto x = o.data[ch][i];
+        auto x = o.out[ch][i];
         scopeSum += masterGain * x;
 
         if (kickSounds)
@@ -388,7 +388,7 @@ float KovraAudioProcessor::mixOutputSample (OutputView& o, int i, float click) n
 
         // The click bypasses the master gain so the metronome stays audible at any mix level.
         const auto out = masterGain * x + click * clickGain;
-        o.data[ch][i] = out;
+        o.out[ch][i] = out;
         o.peak = std::max (o.peak, std::abs (out));
     }
 
@@ -402,151 +402,6 @@ float KovraAudioProcessor::mixOutputSample (OutputView& o, int i, float click) n
     }
 
     return scopeSum;
-}
-
-void KovraAudioProcessor::pushScopeSample (float value) noexcept
-{
-    pushScopeSamples (&value, 1);
-}
-
-void KovraAudioProcessor::pushScopeSamples (const float* values, int count) noexcept
-{
-    while (count > 0)
-    {
-        const int n = std::min (count, scopeEntryRoom());
-        const auto range = juce::FloatVectorOperations::findMinAndMax (values, n);
-        extendScopeEntry (range.getStart(), range.getEnd(), n);
-        values += n;
-        count -= n;
-    }
-}
-
-void KovraAudioProcessor::pushScopeSilence (int count) noexcept
-{
-    while (count > 0)
-    {
-        const int n = std::min (count, scopeEntryRoom());
-        extendScopeEntry (0.0f, 0.0f, n);
-        count -= n;
-    }
-}
-
-int KovraAudioProcessor::scopeEntryRoom() const noexcept
-{
-    // accumulated grows by exactly 1 per sample, so this is the sample that closes the entry.
-    return (int) std::max (1.0, std::ceil (scope->samplesPerEntry - scope->accumulated));
-}
-
-void KovraAudioProcessor::extendScopeEntry (float low, float high, int n) noexcept
-{
-    auto& s = *scope;
-
-    if (s.entryStart)
-    {
-        s.entryStart = false;
-        s.runMin = low;
-        s.runMax = high;
-    }
-    else
-    {
-        s.runMin = std::min (s.runMin, low);
-        s.runMax = std::max (s.runMax, high);
-    }
-
-    s.accumulated += n;
-
-    if (s.accumulated >= s.samplesPerEntry)
-        closeScopeEntry();
-}
-
-void KovraAudioProcessor::closeScopeEntry() noexcept
-{
-    auto& s = *scope;
-    // The fraction carries over so entries keep their average rate at any sample rate.
-    s.accumulated -= s.samplesPerEntry;
-    const auto k = s.entryCount;
-    const auto slot = (size_t) (k % (juce::uint64) ScopeBuffer::capacity);
-    // A sequence lock with this thread its only writer: a release store orders every store
-    // before it, so a reader that sees the new extremes sees the cleared sequence word too.
-    s.entrySeq[slot].store (0, std::memory_order_relaxed);
-    s.minValues[slot].store (s.runMin, std::memory_order_release);
-    s.maxValues[slot].store (s.runMax, std::memory_order_release);
-    s.entrySeq[slot].store (k + 1, std::memory_order_release);
-    s.entryCount = k + 1;
-    s.written.store (k + 1, std::memory_order_release);
-    s.entryStart = true;
-}
-
-void KovraAudioProcessor::publishScopeBlock (int numSamples) noexcept
-{
-    auto& s = *scope;
-    // Written as the entries are: odd while the timing changes, release stores throughout.
-    const auto seq = s.blockSeq.load (std::memory_order_relaxed);
-    s.blockSeq.store (seq + 1, std::memory_order_relaxed);
-    s.blockEntries.store (s.written.load (std::memory_order_relaxed), std::memory_order_release);
-    s.blockTime.store (juce::Time::getMillisecondCounterHiRes() * 0.001, std::memory_order_release);
-    s.blockSeconds.store (std::max (0, numSamples) / outputSampleRate, std::memory_order_release);
-    s.blockSeq.store (seq + 2, std::memory_order_release);
-}
-
-void KovraAudioProcessor::resetScope (double sampleRate, int maximumBlockSamples) noexcept
-{
-    auto& s = *scope;
-    s.written.store (0);
-    // The new generation is published inside an odd block sequence, so a reader running now starts over.
-    s.blockSeq.fetch_add (1);
-    s.generation.fetch_add (1);
-    s.blockEntries.store (0);
-    s.blockTime.store (0.0);
-    s.entriesPerSecond.store (ScopeBuffer::entryRate);
-    s.blockSeconds.store (std::max (0, maximumBlockSamples) / sampleRate);
-
-    for (auto& seq : s.entrySeq)
-        seq.store (0);
-
-    s.blockSeq.fetch_add (1);
-    s.entryCount = 0;
-    s.accumulated = 0.0;
-    s.entryStart = true;
-    s.samplesPerEntry = std::max (sampleRate / ScopeBuffer::entryRate, 1.0);
-}
-
-bool KovraAudioProcessor::readScopeBlock (juce::uint64 since, int knownGeneration, ScopeEntry* entries,
-                                          ScopeBlockInfo& info) const noexcept
-{
-    const auto& s = *scope;
-    const auto seq = s.blockSeq.load();
-
-    if ((seq & 1u) != 0)
-        return false;
-
-    info.blockEntries = s.blockEntries.load();
-    info.generation = s.generation.load();
-    info.blockTime = s.blockTime.load();
-    info.entriesPerSecond = s.entriesPerSecond.load();
-    info.blockSeconds = s.blockSeconds.load();
-
-    if (knownGeneration != info.generation || since > info.blockEntries)
-        since = 0;
-
-    const auto window = (juce::uint64) ScopeBuffer::readCapacity;
-    const auto first = std::max (since, info.blockEntries > window ? info.blockEntries - window : (juce::uint64) 0);
-    info.firstEntry = first;
-
-    for (auto k = first; k < info.blockEntries; ++k)
-    {
-        const auto slot = (size_t) (k % (juce::uint64) ScopeBuffer::capacity);
-
-        if (s.entrySeq[slot].load() != k + 1)
-            return false;
-
-        entries[k - first] = { s.minValues[slot].load(), s.maxValues[slot].load() };
-
-        if (s.entrySeq[slot].load() != k + 1)
-            return false;
-    }
-
-    return s.blockSeq.load() == seq;
 }
 
 void KovraAudioProcessor::resetKickState() noexcept

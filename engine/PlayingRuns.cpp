@@ -69,7 +69,7 @@ KovraAudioProcessor::PlayView KovraAudioProcessor::beginPlayView (juce::AudioBuf
     v.out = view.getArrayOfWritePointers();
     v.length = view.getNumSamples();
     v.channels = juce::jmin (2, view.getNumChannels());
-    v.startPos = startPos;
+    v.startBeats = startPos;
     v.bps = bps;
 
     const double sampleRate = outputSampleRate;

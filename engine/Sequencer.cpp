@@ -113,7 +113,7 @@ void KovraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     renderUpTo (numSamples);
     midi.clear();
     hostBlock = nullptr;
-    publishScopeBlock (numSamples);
+    scope->publishBlock (numSamples, outputSampleRate);
 }
 
 void KovraAudioProcessor::renderUpTo (int sample) noexcept
@@ -372,7 +372,7 @@ void KovraAudioProcessor::renderStopped (int length, bool sync) noexcept
 {
     // The scope keeps scrolling; the view stays silent: no slice, no kick, no click.
     publish (beatPhase, -1.0f);
-    pushScopeSilence (length);
+    scope->pushSilence (length);
     publish (ringtracerPhase, -1.0f);
     publish (ringtracerCursorFile, -1);
     publish (transportPhase, -1.0f);

@@ -586,6 +586,42 @@ void KovraAudioProcessor::readStateXml (const juce::XmlElement& xml, bool full, 
     readFileMetadata (xml);
 
     const bool wasRunning = playing.load();
+    const bool plain = ! full && restoreFrom == nullptr;
+    readPlayModes (xml, full, plain);
+
+    if (! (plain && kickLocked.load()))
+        readKick (xml, restoreFrom);
+
+    const auto candidatePaths = restoreFrom != nullptr ? restoreFrom->samplePaths : samplePaths;
+    const auto candidateSamples = restoreFrom != nullptr ? restoreFrom->samples : samples;
+
+    readRhythm (xml);
+    readLaneSwitches (xml);
+    readPlaySettings (xml);
+    const bool halfGrid = readGrid (xml);
+    readFileList (xml, halfGrid);
+    decodeFiles (candidatePaths, candidateSamples);
+    readTrajectory (xml);
+    readCells (*this, xml);
+    readSlotChoice (xml);
+    readSliceMarkers (*this, xml);
+
+    playing.store (full ? false : wasRunning);
+
+    if (full)
+    {
+        readFileAliases (xml);
+        globalPresetName = xml.getStringAttribute ("globalPresetName");
+        readLocalPresets (*this, xml);
+    }
+
+    retainSampleSet();
+    decodedForRead.clear();
+    laneGeneration.fetch_add (1);
+}
+
+void KovraAudioProcessor::readPlayModes (const juce::XmlElement& xml, bool full, bool plain)
+{
     if (full)
     {
         metronomeEnabled.store (xml.getBoolAttribute ("metronomeEnabled", false));
@@ -594,54 +630,53 @@ void KovraAudioProcessor::readStateXml (const juce::XmlElement& xml, bool full, 
     pendingLocalPreset.store (-1);
     switchScheduled = false;
 
-    const bool plain = ! full && restoreFrom == nullptr;
     if (! plain)
     {
         launchMode.store (juce::jlimit (0, 2, xml.getIntAttribute ("launchMode", 1)));
         kickLocked.store (xml.getBoolAttribute ("kickLocked", false));
     }
+}
 
-    if (! (plain && kickLocked.load()))
+void KovraAudioProcessor::readKick (const juce::XmlElement& xml, const HistorySnapshot* restoreFrom)
+{
+    // The live kick is known by the session's own path; a snapshot's only by its file's.
+    const SamplePtr candidate = restoreFrom != nullptr ? restoreFrom->kick : kick;
+    const juce::String candidatePath = restoreFrom != nullptr ? (candidate != nullptr ? candidate->path : juce::String())
+                                                              : kickPath;
+    kick.reset();
+    kickPath.clear();
+    kickSettings = KickSettings {};
+
+    if (const auto* k = kovra::firstChildIgnoringCase (xml, "Kick"))
     {
-        // The live kick is known by the session's own path; a snapshot's only by its file's.
-        const SamplePtr candidate = restoreFrom != nullptr ? restoreFrom->kick : kick;
-        const juce::String candidatePath = restoreFrom != nullptr ? (candidate != nullptr ? candidate->path : juce::String())
-                                                                  : kickPath;
-        kick.reset();
-        kickPath.clear();
-        kickSettings = KickSettings {};
-
-        if (const auto* k = kovra::firstChildIgnoringCase (xml, "Kick"))
+        kickPath = k->getStringAttribute ("path");
+        if (kickPath.isNotEmpty())
         {
-            kickPath = k->getStringAttribute ("path");
-            if (kickPath.isNotEmpty())
-            {
-                const auto file = kovra::documentFile (kickPath);
-                const bool reusable = candidate != nullptr
-                                      && (candidatePath == kickPath || candidate->path == kickPath || candidate->path == file.getFullPathName());
-                kick = sampleForRead (file, reusable ? candidate : nullptr);
+            const auto file = kovra::documentFile (kickPath);
+            const bool reusable = candidate != nullptr
+                                  && (candidatePath == kickPath || candidate->path == kickPath || candidate->path == file.getFullPathName());
+            kick = sampleForRead (file, reusable ? candidate : nullptr);
 
-                // Stored as loadKick stores it, so it names the file however the document spelled it.
-                if (kick != nullptr)
-                    kickPath = file.getFullPathName();
-            }
-
-            KickSettings settings;
-            settings.enabled = k->getBoolAttribute ("enabled", false);
-            settings.volume = (float) k->getDoubleAttribute ("volume", 1.0);
-            settings.in = (float) k->getDoubleAttribute ("in", 0.0);
-            settings.out = (float) k->getDoubleAttribute ("out", 100.0);
-            settings.pitch = (float) k->getDoubleAttribute ("pitch", 0.0);
-            settings.triggerBeats = k->getIntAttribute ("triggerBeats", 1);
-            setKickSettings (settings);
+            // Stored as loadKick stores it, so it names the file however the document spelled it.
+            if (kick != nullptr)
+                kickPath = file.getFullPathName();
         }
 
-        resetKickState();
+        KickSettings settings;
+        settings.enabled = k->getBoolAttribute ("enabled", false);
+        settings.volume = (float) k->getDoubleAttribute ("volume", 1.0);
+        settings.in = (float) k->getDoubleAttribute ("in", 0.0);
+        settings.out = (float) k->getDoubleAttribute ("out", 100.0);
+        settings.pitch = (float) k->getDoubleAttribute ("pitch", 0.0);
+        settings.triggerBeats = k->getIntAttribute ("triggerBeats", 1);
+        setKickSettings (settings);
     }
 
-    const auto candidatePaths = restoreFrom != nullptr ? restoreFrom->samplePaths : samplePaths;
-    const auto candidateSamples = restoreFrom != nullptr ? restoreFrom->samples : samples;
+    resetKickState();
+}
 
+void KovraAudioProcessor::readRhythm (const juce::XmlElement& xml)
+{
     triplet.store (xml.getBoolAttribute ("triplet", false));
     const bool isTriplet = triplet.load();
     readInactiveRhythm (*this, kovra::firstChildIgnoringCase (xml, "InactiveRhythm"));
@@ -654,7 +689,10 @@ void KovraAudioProcessor::readStateXml (const juce::XmlElement& xml, bool full, 
     decayCaptureValue.store (-1.0f);
     fileCaptureIndex.store (-1);
     lanePhase.store (-1.0f);
+}
 
+void KovraAudioProcessor::readLaneSwitches (const juce::XmlElement& xml)
+{
     setDecaySettings (DecaySettings {});
     decayLaneEnabled.store (true);
 
@@ -663,7 +701,10 @@ void KovraAudioProcessor::readStateXml (const juce::XmlElement& xml, bool full, 
 
     readReverseLane (*this, kovra::firstChildIgnoringCase (xml, "ReverseLane"));
     readDecayLane (*this, kovra::firstChildIgnoringCase (xml, "DecayLane"));
+}
 
+void KovraAudioProcessor::readPlaySettings (const juce::XmlElement& xml)
+{
     setMasterVolume ((float) xml.getDoubleAttribute ("masterVolume", 1.0));
 
     const double newTempo = xml.getDoubleAttribute ("tempo", 120.0);
@@ -671,13 +712,22 @@ void KovraAudioProcessor::readStateXml (const juce::XmlElement& xml, bool full, 
     dualSlices.store (xml.getBoolAttribute ("dualSlices", false));
     mouseQuantize.store (quantizeSetting (xml.getIntAttribute ("mouseQuantize", 16)));
     quantizeCursor.store (xml.getBoolAttribute ("quantizeCursor", false));
+}
 
+bool KovraAudioProcessor::readGrid (const juce::XmlElement& xml)
+{
+    const bool isTriplet = triplet.load();
     const int loopBars = loopBarsSetting (xml.getIntAttribute ("bars", 1));
     const bool halfGrid = xml.getIntAttribute ("slicesPerBar", 16) == fileStepsPerBar (isTriplet);
     setMatrixSlices (xml.getIntAttribute ("matrixSlices", kovra::grid::defaultSliceCount (isTriplet)));
     portionCode.store (kovra::encodePortionCode (loopBars, xml.getDoubleAttribute ("selectedBar", 0.0), halfGrid,
                                                  matrixSlices.load(), isTriplet));
+    return halfGrid;
+}
 
+void KovraAudioProcessor::readFileList (const juce::XmlElement& xml, bool halfGrid)
+{
+    const bool isTriplet = triplet.load();
     samplePaths.clearQuick();
     samples.clear();
     slotSettings.clear();
@@ -703,7 +753,10 @@ void KovraAudioProcessor::readStateXml (const juce::XmlElement& xml, bool full, 
                      samplePaths.add (f.getStringAttribute ("path"));
                      slotSettings.push_back (settings);
                  });
+}
 
+void KovraAudioProcessor::decodeFiles (const juce::StringArray& candidatePaths, const std::vector<SamplePtr>& candidateSamples)
+{
     samples.resize ((size_t) samplePaths.size());
     for (int i = 0; i < samplePaths.size(); ++i)
     {
@@ -730,7 +783,10 @@ void KovraAudioProcessor::readStateXml (const juce::XmlElement& xml, bool full, 
             loadedSlotsMask.fetch_or (bit);
         }
     }
+}
 
+void KovraAudioProcessor::readTrajectory (const juce::XmlElement& xml)
+{
     fileSequenceEnabled.store (false);
     for (size_t k = 0; k < (size_t) kovra::lanePoints; ++k)
     {
@@ -743,29 +799,15 @@ void KovraAudioProcessor::readStateXml (const juce::XmlElement& xml, bool full, 
     ringtracerTrail.store (0.65f);
     readRingtracer (*this, kovra::firstChildIgnoringCase (xml, "Ringtracer"));
     readFileSequence (*this, kovra::firstChildIgnoringCase (xml, "FileSequence"));
+}
 
-    readCells (*this, xml);
-
+void KovraAudioProcessor::readSlotChoice (const juce::XmlElement& xml)
+{
     activateSlot (xml.getIntAttribute ("activeSlot", -1));
     int edited = xml.hasAttribute ("editedSlot") ? xml.getIntAttribute ("editedSlot") : activeSlot.load();
     if (edited < 0 || (size_t) edited >= slotSettings.size())
         edited = samplePaths.isEmpty() ? -1 : 0;
     editedSlot.store (edited);
-
-    readSliceMarkers (*this, xml);
-
-    playing.store (full ? false : wasRunning);
-
-    if (full)
-    {
-        readFileAliases (xml);
-        globalPresetName = xml.getStringAttribute ("globalPresetName");
-        readLocalPresets (*this, xml);
-    }
-
-    retainSampleSet();
-    decodedForRead.clear();
-    laneGeneration.fetch_add (1);
 }
 
 SamplePtr KovraAudioProcessor::sampleForRead (const juce::File& file, const SamplePtr& reusable)

@@ -467,7 +467,7 @@ double ScopeHistory::advance (const KovraAudioProcessor& processor, juce::Rectan
 
     ScopeBlockInfo read;
 
-    if (processor.readScopeBlock (drawnUpTo, drawnGeneration, staging.data(), read))
+    if (processor.scope->read (drawnUpTo, drawnGeneration, staging.data(), read))
         drawNewEntries (read);
     else
         ++refusedReads;

@@ -24,24 +24,25 @@ ViewSnapshot ViewSnapshot::take (KovraAudioProcessor& p)
     for (int i = 0; i < v.decayKey.count && i < kovra::lanePoints; ++i)
         v.decayKey.values[(size_t) i] = p.decayPoints[(size_t) std::min (i, kovra::lanePoints - 1)].load();
 
-    v.integers = { bars,
-                   steps,
-                   fileSteps,
-                   kovra::wrapIndex (p.startOffset.load(), std::max (1, steps)),
-                   p.mouseQuantize.load(),
-                   p.getSlicesPerBar(),
-                   triplet ? 1 : 0,
-                   p.dualSlices.load() ? 1 : 0,
-                   p.fileSequenceEnabled.load() ? 1 : 0,
-                   p.sliceOrderEnabled.load() ? 1 : 0,
-                   p.repeatEnabled.load() ? 1 : 0,
-                   p.reverseLaneEnabled.load() ? 1 : 0,
-                   p.decayLaneEnabled.load() ? 1 : 0,
-                   p.editedSlot.load(),
-                   p.editLoopBar.load(),
-                   p.playingLoopBar.load(),
-                   p.getHighestFileIndex(),
-                   p.decayCaptureValue.load() >= 0.0f ? 1 : 0 };
+    auto& s = v.settings;
+    s.bars = bars;
+    s.steps = steps;
+    s.fileSteps = fileSteps;
+    s.startOffset = kovra::wrapIndex (p.startOffset.load(), std::max (1, steps));
+    s.mouseQuantize = p.mouseQuantize.load();
+    s.slicesPerBar = p.getSlicesPerBar();
+    s.triplet = triplet;
+    s.dualSlices = p.dualSlices.load();
+    s.fileSequence = p.fileSequenceEnabled.load();
+    s.sliceOrder = p.sliceOrderEnabled.load();
+    s.repeats = p.repeatEnabled.load();
+    s.reverseLane = p.reverseLaneEnabled.load();
+    s.decayLane = p.decayLaneEnabled.load();
+    s.editedSlot = p.editedSlot.load();
+    s.editLoopBar = p.editLoopBar.load();
+    s.playingLoopBar = p.playingLoopBar.load();
+    s.highestFileIndex = p.getHighestFileIndex();
+    s.decayCapturing = p.decayCaptureValue.load() >= 0.0f;
 
     for (int i = 0; i < steps && i < kovra::laneSteps; ++i)
     {
@@ -59,7 +60,7 @@ ViewSnapshot ViewSnapshot::take (KovraAudioProcessor& p)
 
 bool ViewSnapshot::operator== (const ViewSnapshot& o) const noexcept
 {
-    return waveformKey == o.waveformKey && decayKey == o.decayKey && integers == o.integers && cells == o.cells
+    return waveformKey == o.waveformKey && decayKey == o.decayKey && settings == o.settings && cells == o.cells
         && reverseSteps == o.reverseSteps && fileSteps == o.fileSteps && kickLocked == o.kickLocked
         && stateLoadCounter == o.stateLoadCounter && state == o.state;
 }

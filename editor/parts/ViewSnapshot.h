@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <tuple>
 
 class KovraAudioProcessor;
 
@@ -15,11 +16,29 @@ class KovraAudioProcessor;
     window state, which painting reads too: one consistent frame, and no lock taken. */
 struct ViewSnapshot
 {
-    static constexpr int integerCount = 18;
+    /** The processor's plain settings that the window shows, each by its name. */
+    struct Settings
+    {
+        int bars = 0, steps = 0, fileSteps = 0, startOffset = 0, mouseQuantize = 0, slicesPerBar = 0;
+        bool triplet = false, dualSlices = false, fileSequence = false, sliceOrder = false, repeats = false,
+             reverseLane = false, decayLane = false;
+        int editedSlot = 0, editLoopBar = 0, playingLoopBar = 0, highestFileIndex = 0;
+        bool decayCapturing = false;
+
+        bool operator== (const Settings& o) const noexcept
+        {
+            return std::tie (bars, steps, fileSteps, startOffset, mouseQuantize, slicesPerBar, triplet, dualSlices,
+                             fileSequence, sliceOrder, repeats, reverseLane, decayLane, editedSlot, editLoopBar,
+                             playingLoopBar, highestFileIndex, decayCapturing)
+                   == std::tie (o.bars, o.steps, o.fileSteps, o.startOffset, o.mouseQuantize, o.slicesPerBar, o.triplet,
+                                o.dualSlices, o.fileSequence, o.sliceOrder, o.repeats, o.reverseLane, o.decayLane,
+                                o.editedSlot, o.editLoopBar, o.playingLoopBar, o.highestFileIndex, o.decayCapturing);
+        }
+    };
 
     WaveformImageKey waveformKey;
     LanePathKey decayKey;
-    std::array<int, integerCount> integers {};
+    Settings settings;
     std::array<int, kovra::laneSteps> cells {};
     std::array<bool, kovra::laneSteps> reverseSteps {};
     std::array<int, kovra::laneFileSteps> fileSteps {};

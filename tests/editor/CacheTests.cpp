@@ -5,6 +5,7 @@
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/RendererProbe.h"
+#include "tests/support/ScopeBufferProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -124,7 +125,7 @@ TEST (ViewSnapshot, HoldsWhatPaintingNeedsWithTheDefaultColourApplied)
     EXPECT_EQ (v.state->slotNames[0], "a");
     EXPECT_EQ (v.state->decay.minMs, 55.0f);
     EXPECT_EQ (v.decayKey.count, processor.workspaceBars.load() * 64);
-    EXPECT_EQ (v.integers[1], processor.workspaceBars.load() * 16);
+    EXPECT_EQ (v.settings.steps, processor.workspaceBars.load() * 16);
 }
 
 //==============================================================================
@@ -421,7 +422,7 @@ struct ScopeRig
         }
     }
 
-    juce::uint64 published() const { return processor.scope->blockEntries.load(); }
+    juce::uint64 published() const { return ScopeBufferProbe::blockEntries (*processor.scope).load(); }
 
     KovraAudioProcessor processor { false };
     ScopeHistory history;
@@ -531,9 +532,9 @@ TEST (ScopeHistory, ARefusedReadKeepsTheImageAndPosition)
     rig.writeEntries (50, 0.5f);
 
     // A block publication in progress: the sequence word is odd.
-    rig.processor.scope->blockSeq.fetch_add (1);
+    ScopeBufferProbe::blockSeq (*rig.processor.scope).fetch_add (1);
     const double q = rig.history.advance (rig.processor, rig.bounds, rig.colour, now);
-    rig.processor.scope->blockSeq.fetch_add (1);
+    ScopeBufferProbe::blockSeq (*rig.processor.scope).fetch_add (1);
 
     EXPECT_EQ (rig.history.getRefusedReadCount(), 1);
     EXPECT_EQ (rig.history.getDrawnUpTo(), drawn);
@@ -546,16 +547,16 @@ TEST (ScopeHistory, PositionGlidesBetweenCloseFramesAndJumpsAfterAPause)
     {
         ScopeRig rig;
         rig.writeEntries (1000, 0.5f);
-        const double t0 = rig.processor.scope->blockTime.load();
+        const double t0 = ScopeBufferProbe::blockTime (*rig.processor.scope).load();
         const double p0 = rig.history.advance (rig.processor, rig.bounds, rig.colour, t0);
         EXPECT_NEAR (p0, (double) rig.published() - (512.0 / 48000.0 + 1.0 / 30.0) * 512.0, 1.0e-6);
 
         rig.writeEntries (300, 0.5f);
         const auto& s = *rig.processor.scope;
-        const double now = s.blockTime.load() + gap;
-        const double target = std::min ((double) s.blockEntries.load(),
-                                        s.blockEntries.load() + (now - s.blockTime.load()) * 512.0
-                                            - (s.blockSeconds.load() + 1.0 / 30.0) * 512.0);
+        const double now = ScopeBufferProbe::blockTime (s).load() + gap;
+        const double target = std::min ((double) ScopeBufferProbe::blockEntries (s).load(),
+                                        ScopeBufferProbe::blockEntries (s).load() + (now - ScopeBufferProbe::blockTime (s).load()) * 512.0
+                                            - (ScopeBufferProbe::blockSeconds (s).load() + 1.0 / 30.0) * 512.0);
         const double p = rig.history.advance (rig.processor, rig.bounds, rig.colour, now);
 
         if (gap <= 0.25)

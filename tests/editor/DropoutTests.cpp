@@ -1,5 +1,6 @@
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/ProcessorProbe.h"
+#include "tests/support/ScopeBufferProbe.h"
 #include "tests/support/WindowRig.h"
 #include "tests/tools/ToolTestSupport.h"
 #include "tools/MpcGeometry.h"
@@ -140,7 +141,7 @@ TEST (DropoutWhileShown, TheDemoPlaysTwentySecondsWithoutASilencedBlock)
 
     EXPECT_GT (EditorTestAccess::fullRepaintCount (demo.editor()), 0u);
     // Painting went on all along: the shown window drew the scope up to its last second.
-    EXPECT_GE (EditorTestAccess::scopeEntriesDrawn (demo.editor()) + 512, demo.p.scope->blockEntries.load());
+    EXPECT_GE (EditorTestAccess::scopeEntriesDrawn (demo.editor()) + 512, ScopeBufferProbe::blockEntries (*demo.p.scope).load());
 }
 
 // Eighty presses on the matrix (live captures), twelve drags across the lanes and ten slider

@@ -2,6 +2,7 @@
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/RendererProbe.h"
+#include "tests/support/ScopeBufferProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -327,7 +328,7 @@ TEST (OutputStage, ScopeSeesTheMasterScaledSliceWithoutKickOrClick)
 
     std::vector<ScopeEntry> entries (ScopeBuffer::readCapacity);
     ScopeBlockInfo info;
-    ASSERT_TRUE (s.p.readScopeBlock (0, s.p.scope->generation.load(), entries.data(), info));
+    ASSERT_TRUE (s.p.scope->read (0, ScopeBufferProbe::generation (*s.p.scope).load(), entries.data(), info));
     ASSERT_EQ (info.blockEntries, 51u); // 4800 / 93.75
     for (size_t k = 0; k < info.blockEntries; ++k)
     {
@@ -369,29 +370,29 @@ TEST (OutputStage, NeitherAllocatesNorFrees)
     });
 
     EXPECT_EQ (counts, kovra::test::AllocationCounts {});
-    EXPECT_GT (s.p.scope->written.load(), 200u);
+    EXPECT_GT (ScopeBufferProbe::written (*s.p.scope).load(), 200u);
 }
 
 TEST (Scope, EntriesComeEvery87Or86SamplesAt44100)
 {
     KovraAudioProcessor p (false);
     p.prepareToPlay (44100.0, 512);
-    EXPECT_EQ (p.scope->samplesPerEntry, 86.1328125);
+    EXPECT_EQ (ScopeBufferProbe::samplesPerEntry (*p.scope), 86.1328125);
 
     std::vector<int> gaps;
     int last = 0;
     for (int i = 1; i <= 44100; ++i)
     {
-        const auto before = p.scope->written.load();
+        const auto before = ScopeBufferProbe::written (*p.scope).load();
         RendererProbe::pushScopeSample (p, 0.0f);
-        if (p.scope->written.load() != before)
+        if (ScopeBufferProbe::written (*p.scope).load() != before)
         {
             gaps.push_back (i - last);
             last = i;
         }
     }
 
-    EXPECT_EQ (p.scope->written.load(), 512u);
+    EXPECT_EQ (ScopeBufferProbe::written (*p.scope).load(), 512u);
     EXPECT_EQ (gaps.front(), 87);
     for (const auto g : gaps)
         ASSERT_TRUE (g == 86 || g == 87) << g;
@@ -408,7 +409,7 @@ TEST (Scope, EntriesHoldTheExtremesOfTheirSamples)
 
     ScopeEntry entries[ScopeBuffer::readCapacity];
     ScopeBlockInfo info;
-    ASSERT_TRUE (p.readScopeBlock (0, p.scope->generation.load(), entries, info));
+    ASSERT_TRUE (p.scope->read (0, ScopeBufferProbe::generation (*p.scope).load(), entries, info));
     ASSERT_EQ (info.blockEntries, 3u);
     EXPECT_EQ (info.firstEntry, 0u);
     EXPECT_EQ (info.entriesPerSecond, 512.0);
@@ -427,13 +428,13 @@ struct ScopeReader : ::testing::Test
     void SetUp() override
     {
         p.prepareToPlay (512.0, 64); // one sample per entry
-        generation = p.scope->generation.load();
+        generation = ScopeBufferProbe::generation (*p.scope).load();
     }
 
     void push (int count)
     {
         for (int i = 0; i < count; ++i)
-            RendererProbe::pushScopeSample (p, (float) (p.scope->entryCount % 1000) / 1000.0f);
+            RendererProbe::pushScopeSample (p, (float) (ScopeBufferProbe::entryCount (*p.scope) % 1000) / 1000.0f);
         RendererProbe::publishScopeBlock (p, count);
     }
 
@@ -446,13 +447,13 @@ struct ScopeReader : ::testing::Test
 TEST_F (ScopeReader, ReadsOnlyWhatIsNewAndAtMostTheNewest1536)
 {
     push (100);
-    ASSERT_TRUE (p.readScopeBlock (40, generation, entries.data(), info));
+    ASSERT_TRUE (p.scope->read (40, generation, entries.data(), info));
     EXPECT_EQ (info.firstEntry, 40u);
     EXPECT_EQ (info.blockEntries, 100u);
     EXPECT_EQ (entries[0].max, 0.04f);
 
     push (1900);
-    ASSERT_TRUE (p.readScopeBlock (100, generation, entries.data(), info));
+    ASSERT_TRUE (p.scope->read (100, generation, entries.data(), info));
     EXPECT_EQ (info.firstEntry, 2000u - 1536u);
     EXPECT_EQ (entries[0].max, 0.464f);
     EXPECT_EQ (entries[1535].max, 0.999f);
@@ -461,16 +462,16 @@ TEST_F (ScopeReader, ReadsOnlyWhatIsNewAndAtMostTheNewest1536)
 TEST_F (ScopeReader, StartsOverForANewGenerationOrACountBeyondTheBlock)
 {
     push (2000);
-    ASSERT_TRUE (p.readScopeBlock (5000, generation, entries.data(), info));
+    ASSERT_TRUE (p.scope->read (5000, generation, entries.data(), info));
     EXPECT_EQ (info.firstEntry, 2000u - 1536u) << "since beyond the block";
 
-    ASSERT_TRUE (p.readScopeBlock (1990, generation + 1, entries.data(), info));
+    ASSERT_TRUE (p.scope->read (1990, generation + 1, entries.data(), info));
     EXPECT_EQ (info.firstEntry, 2000u - 1536u) << "unknown generation";
 
     p.prepareToPlay (512.0, 64);
-    EXPECT_EQ (p.scope->generation.load(), generation + 1);
+    EXPECT_EQ (ScopeBufferProbe::generation (*p.scope).load(), generation + 1);
     push (10);
-    ASSERT_TRUE (p.readScopeBlock (2000, generation, entries.data(), info));
+    ASSERT_TRUE (p.scope->read (2000, generation, entries.data(), info));
     EXPECT_EQ (info.generation, generation + 1);
     EXPECT_EQ (info.firstEntry, 0u);
     EXPECT_EQ (info.blockEntries, 10u);
@@ -479,22 +480,22 @@ TEST_F (ScopeReader, StartsOverForANewGenerationOrACountBeyondTheBlock)
 TEST_F (ScopeReader, RefusesWhileTheWriterInterferes)
 {
     push (50);
-    p.scope->blockSeq.fetch_add (1);
-    EXPECT_FALSE (p.readScopeBlock (0, generation, entries.data(), info)) << "block fields being written";
-    p.scope->blockSeq.fetch_add (1);
-    EXPECT_TRUE (p.readScopeBlock (0, generation, entries.data(), info));
+    ScopeBufferProbe::blockSeq (*p.scope).fetch_add (1);
+    EXPECT_FALSE (p.scope->read (0, generation, entries.data(), info)) << "block fields being written";
+    ScopeBufferProbe::blockSeq (*p.scope).fetch_add (1);
+    EXPECT_TRUE (p.scope->read (0, generation, entries.data(), info));
 
-    p.scope->entrySeq[7].store (0);
-    EXPECT_FALSE (p.readScopeBlock (0, generation, entries.data(), info)) << "entry 7 being written";
-    EXPECT_TRUE (p.readScopeBlock (8, generation, entries.data(), info)) << "entries after it are fine";
+    ScopeBufferProbe::entrySeq (*p.scope)[7].store (0);
+    EXPECT_FALSE (p.scope->read (0, generation, entries.data(), info)) << "entry 7 being written";
+    EXPECT_TRUE (p.scope->read (8, generation, entries.data(), info)) << "entries after it are fine";
 }
 
 TEST_F (ScopeReader, SequenceCountersSurviveWrapAround)
 {
-    p.scope->blockSeq.store (std::numeric_limits<juce::uint32>::max() - 1);
+    ScopeBufferProbe::blockSeq (*p.scope).store (std::numeric_limits<juce::uint32>::max() - 1);
     push (20);
-    EXPECT_EQ (p.scope->blockSeq.load(), 0u);
-    ASSERT_TRUE (p.readScopeBlock (0, generation, entries.data(), info));
+    EXPECT_EQ (ScopeBufferProbe::blockSeq (*p.scope).load(), 0u);
+    ASSERT_TRUE (p.scope->read (0, generation, entries.data(), info));
     EXPECT_EQ (info.blockEntries, 20u);
 }
 
@@ -504,24 +505,24 @@ TEST (Scope, PrepareStartsANewGeneration)
     for (int i = 0; i < 1000; ++i)
         RendererProbe::pushScopeSample (p, 0.5f);
     RendererProbe::publishScopeBlock (p, 1000);
-    const auto generation = p.scope->generation.load();
-    const auto seq = p.scope->blockSeq.load();
+    const auto generation = ScopeBufferProbe::generation (*p.scope).load();
+    const auto seq = ScopeBufferProbe::blockSeq (*p.scope).load();
 
     p.prepareToPlay (48000.0, 480);
-    EXPECT_EQ (p.scope->generation.load(), generation + 1);
-    EXPECT_EQ (p.scope->blockSeq.load(), seq + 2);
-    EXPECT_EQ (p.scope->written.load(), 0u);
-    EXPECT_EQ (p.scope->blockEntries.load(), 0u);
-    EXPECT_EQ (p.scope->blockTime.load(), 0.0);
-    EXPECT_EQ (p.scope->blockSeconds.load(), 0.01);
-    EXPECT_EQ (p.scope->samplesPerEntry, 93.75);
-    EXPECT_EQ (p.scope->entrySeq[0].load(), 0u);
+    EXPECT_EQ (ScopeBufferProbe::generation (*p.scope).load(), generation + 1);
+    EXPECT_EQ (ScopeBufferProbe::blockSeq (*p.scope).load(), seq + 2);
+    EXPECT_EQ (ScopeBufferProbe::written (*p.scope).load(), 0u);
+    EXPECT_EQ (ScopeBufferProbe::blockEntries (*p.scope).load(), 0u);
+    EXPECT_EQ (ScopeBufferProbe::blockTime (*p.scope).load(), 0.0);
+    EXPECT_EQ (ScopeBufferProbe::blockSeconds (*p.scope).load(), 0.01);
+    EXPECT_EQ (ScopeBufferProbe::samplesPerEntry (*p.scope), 93.75);
+    EXPECT_EQ (ScopeBufferProbe::entrySeq (*p.scope)[0].load(), 0u);
 
     p.prepareToPlay (std::nan (""), -5);
-    EXPECT_EQ (p.scope->samplesPerEntry, 86.1328125);
-    EXPECT_EQ (p.scope->blockSeconds.load(), 0.0);
+    EXPECT_EQ (ScopeBufferProbe::samplesPerEntry (*p.scope), 86.1328125);
+    EXPECT_EQ (ScopeBufferProbe::blockSeconds (*p.scope).load(), 0.0);
 
     p.prepareToPlay (100.0, 64);
-    EXPECT_EQ (p.scope->samplesPerEntry, 1.0);
+    EXPECT_EQ (ScopeBufferProbe::samplesPerEntry (*p.scope), 1.0);
 }
 } // namespace

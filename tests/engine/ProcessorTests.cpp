@@ -1,6 +1,7 @@
 #include "engine/KovraAudioProcessor.h"
 #include "engine/StepCell.h"
 #include "tests/support/ProcessorProbe.h"
+#include "tests/support/ScopeBufferProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ TEST (Processor, SecondaryInstanceStartsWithDefaults)
     EXPECT_TRUE (p.demoStatus.isEmpty());
     EXPECT_EQ (ProcessorProbe::samplePaths (p).size(), 0);
     EXPECT_EQ (p.outputSampleRate, 44100.0);
-    EXPECT_NEAR (p.scope->samplesPerEntry, 86.1328125, 1e-12);
+    EXPECT_NEAR (ScopeBufferProbe::samplesPerEntry (*p.scope), 86.1328125, 1e-12);
     EXPECT_EQ (ProcessorProbe::inactiveRhythm (p).matrix, 24);
     EXPECT_EQ (ProcessorProbe::inactiveRhythm (p).reference, 12);
 }
@@ -120,7 +121,7 @@ TEST (Processor, PrepareToPlayKeepsAPlausibleRate)
     KovraAudioProcessor p (false);
     p.prepareToPlay (48000.0, 256);
     EXPECT_EQ (p.outputSampleRate, 48000.0);
-    EXPECT_DOUBLE_EQ (p.scope->samplesPerEntry, 48000.0 / 512.0);
+    EXPECT_DOUBLE_EQ (ScopeBufferProbe::samplesPerEntry (*p.scope), 48000.0 / 512.0);
 
     for (double bad : { 0.0, -48000.0, std::nan (""), (double) INFINITY })
     {

@@ -34,6 +34,6 @@ struct RendererProbe
     }
 
     /** Feeds the scope as the audio thread does, sample by sample. */
-    static void pushScopeSample (KovraAudioProcessor& p, float value) noexcept { p.pushScopeSample (value); }
-    static void publishScopeBlock (KovraAudioProcessor& p, int numSamples) noexcept { p.publishScopeBlock (numSamples); }
+    static void pushScopeSample (KovraAudioProcessor& p, float value) noexcept { p.scope->push (&value, 1); }
+    static void publishScopeBlock (KovraAudioProcessor& p, int numSamples) noexcept { p.scope->publishBlock (numSamples, p.outputSampleRate); }
 };
