@@ -476,7 +476,7 @@ TEST (ScopeHistory, DrawsTheSamePixelsAsTheWholeImageResampled)
         rig.writeEntries (90, value);
     rig.writeEntries (300, 0.05f);
     rig.writeEntries (300, 0.0f);
-    const double now = rig.processor.scope->blockTime.load();
+    const double now = ScopeBufferProbe::blockTime (*rig.processor.scope).load();
     rig.history.advance (rig.processor, rig.bounds, rig.colour, now);
     const double newest = (double) rig.history.getDrawnUpTo();
     const juce::Colour panel (0xff1a2636);
