@@ -2,6 +2,7 @@
 
 #include "editor/logic/Layout.h"
 #include "editor/logic/RefreshText.h"
+#include "editor/parts/Palette.h"
 #include "engine/CaptureWords.h"
 #include "engine/Grid.h"
 #include "engine/KovraAudioProcessor.h"
@@ -29,7 +30,7 @@ void setPlayColours (juce::Button& button)
 
 void setCompactBoxColours (juce::ComboBox& box)
 {
-    const juce::Colour text (kovra::palette::text);
+    const juce::Colour text (kovra::palette::text::light);
     box.setColour (juce::ComboBox::outlineColourId, juce::Colour (0x00000000));
     box.setColour (juce::ComboBox::textColourId, text.withAlpha (0.6f));
     box.setColour (juce::ComboBox::arrowColourId, text.withAlpha (0.45f));
@@ -53,7 +54,7 @@ KovraAudioProcessorEditor::KovraAudioProcessorEditor (KovraAudioProcessor& p)
     ramLabel.setTooltip ("RAM used by decoded WAV audio, including local presets, kick and retained edit history. "
                          "Shared buffers count once. Excludes other plugin and DAW memory.");
     ramLabel.setFont (juce::Font (11.0f));
-    ramLabel.setColour (juce::Label::textColourId, juce::Colour (kovra::palette::mutedText));
+    ramLabel.setColour (juce::Label::textColourId, juce::Colour (kovra::palette::text::muted));
     ramLabel.setJustificationType (juce::Justification::centredRight);
     ramLabel.setBorderSize (juce::BorderSize<int> (0));
     addAndMakeVisible (ramLabel);
@@ -167,7 +168,7 @@ void KovraAudioProcessorEditor::configureHeaderControls()
     titleLabel.setText ("Velq Kovra v" JucePlugin_VersionString, juce::dontSendNotification);
     titleLabel.setFont (juce::Font (14.0f, juce::Font::bold | juce::Font::italic));
     titleLabel.setJustificationType (juce::Justification::centredRight);
-    titleLabel.setColour (juce::Label::textColourId, juce::Colour (kovra::palette::mutedText));
+    titleLabel.setColour (juce::Label::textColourId, juce::Colour (kovra::palette::text::muted));
     titleLabel.setInterceptsMouseClicks (false, false);
     titleLabel.setBufferedToImage (true);
     addAndMakeVisible (titleLabel);
@@ -225,14 +226,14 @@ void KovraAudioProcessorEditor::configureHeaderControls()
     fileNameLabel.setFont (juce::Font (13.0f));
     fileNameLabel.setJustificationType (juce::Justification::centredRight);
     fileNameLabel.setBorderSize (juce::BorderSize<int> (0));
-    fileNameLabel.setColour (juce::Label::textColourId, juce::Colour (kovra::palette::text));
+    fileNameLabel.setColour (juce::Label::textColourId, juce::Colour (kovra::palette::text::light));
     addAndMakeVisible (fileNameLabel);
 }
 
 void KovraAudioProcessorEditor::configureTransportControls()
 {
     playButton.setComponentID ("transport_play");
-    playButton.setColour (juce::TextButton::buttonColourId, juce::Colour (kovra::palette::panel));
+    playButton.setColour (juce::TextButton::buttonColourId, juce::Colour (kovra::palette::window::panel));
     setPlayColours (playButton);
     playButton.setToggleState (processor.playing.load(), juce::dontSendNotification);
     playButton.setTitle (processor.playing.load() ? "Stop playback" : "Start playback");
@@ -263,7 +264,7 @@ void KovraAudioProcessorEditor::configureTransportControls()
                     [this] { applyStartOffset(); });
     addStartButton (editLoopFullButton, "edit_loop_full", "Leave the editing loop at the end of this bar", [this] { releaseEditLoop(); });
 
-    startLabel.setColour (juce::Label::textColourId, juce::Colour (kovra::palette::mutedText).darker (0.25f));
+    startLabel.setColour (juce::Label::textColourId, juce::Colour (kovra::palette::text::muted).darker (0.25f));
     startLabel.setJustificationType (juce::Justification::centred);
     addAndMakeVisible (startLabel);
 
@@ -293,7 +294,7 @@ void KovraAudioProcessorEditor::configureTransportControls()
     addAndMakeVisible (dualButton);
 
     quantizeCursorToggle.setTooltip ("Align the matrix cursor to the recorded quantized position.");
-    quantizeCursorToggle.setColour (juce::ToggleButton::textColourId, juce::Colour (kovra::palette::text));
+    quantizeCursorToggle.setColour (juce::ToggleButton::textColourId, juce::Colour (kovra::palette::text::light));
     quantizeCursorToggle.setToggleState (processor.quantizeCursor.load(), juce::dontSendNotification);
 }
 
@@ -379,7 +380,7 @@ void KovraAudioProcessorEditor::configureKickControls()
 
     kickPlayButton.setComponentID ("kick_play");
     kickPlayButton.setTooltip ("Enable kick at the interval selected in Settings while the transport is playing.");
-    kickPlayButton.setColour (juce::TextButton::buttonColourId, juce::Colour (kovra::palette::panel).brighter (0.1f));
+    kickPlayButton.setColour (juce::TextButton::buttonColourId, juce::Colour (kovra::palette::window::panel).brighter (0.1f));
     setPlayColours (kickPlayButton);
     kickPlayButton.setToggleState (kick.settings.enabled, juce::dontSendNotification);
     kickPlayButton.setTitle (kick.settings.enabled ? "Disable kick" : "Enable kick");
@@ -395,7 +396,7 @@ void KovraAudioProcessorEditor::configureKickControls()
     kickLockButton.setTooltip ("Keep the kick WAV, playback, volume, In/Out and pitch when recalling local presets.");
     kickLockButton.setClickingTogglesState (true);
     kickLockButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (laneOnFill));
-    kickLockButton.setColour (juce::TextButton::textColourOnId, juce::Colour (kovra::palette::accent));
+    kickLockButton.setColour (juce::TextButton::textColourOnId, juce::Colour (kovra::palette::window::accent));
     kickLockButton.setToggleState (processor.kickLocked.load(), juce::dontSendNotification);
     kickLockButton.onClick = [this] { setKickLockFromButton(); };
     wrapUndoable (kickLockButton.onClick);
@@ -457,7 +458,7 @@ void KovraAudioProcessorEditor::configureComboBoxes()
 
 void KovraAudioProcessorEditor::configureSliders()
 {
-    const juce::Colour text (kovra::palette::text);
+    const juce::Colour text (kovra::palette::text::light);
     const juce::Colour transparent (0x00000000);
 
     tempoSlider.setSliderStyle (juce::Slider::IncDecButtons);
@@ -482,8 +483,8 @@ void KovraAudioProcessorEditor::configureSliders()
     filePitchSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 48, 19);
     filePitchSlider.setTextValueSuffix (" st");
     filePitchSlider.setDoubleClickReturnValue (true, 0.0, juce::ModifierKeys::altModifier);
-    filePitchSlider.setColour (juce::Slider::backgroundColourId, juce::Colour (kovra::palette::panel).brighter (0.2f));
-    filePitchSlider.setColour (juce::Slider::trackColourId, juce::Colour (kovra::palette::accent).withAlpha (0.7f));
+    filePitchSlider.setColour (juce::Slider::backgroundColourId, juce::Colour (kovra::palette::window::panel).brighter (0.2f));
+    filePitchSlider.setColour (juce::Slider::trackColourId, juce::Colour (kovra::palette::window::accent).withAlpha (0.7f));
     filePitchSlider.setColour (juce::Slider::textBoxTextColourId, text.darker (0.6f));
     filePitchSlider.setColour (juce::Slider::textBoxOutlineColourId, transparent);
     filePitchSlider.onValueChange = [this] { filePitchChanged(); };
@@ -562,7 +563,7 @@ void KovraAudioProcessorEditor::configurePresetStrip()
         button.setTooltip ("Bank " + letter + ": patterns " + juce::String (first) + "-" + juce::String (first + 15)
                            + ". Browse without changing playback.");
         button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (laneOnFill));
-        button.setColour (juce::TextButton::textColourOnId, juce::Colour (kovra::palette::accent));
+        button.setColour (juce::TextButton::textColourOnId, juce::Colour (kovra::palette::window::accent));
         button.addKeyListener (this);
         button.onClick = [this, b] { showBank (b); };
         button.setVisible (true);

@@ -1,6 +1,7 @@
 #include "editor/KovraAudioProcessorEditor.h"
 
 #include "editor/parts/Popups.h"
+#include "editor/parts/Palette.h"
 #include "editor/logic/RefreshText.h"
 #include "engine/KovraAudioProcessor.h"
 
@@ -83,7 +84,7 @@ void KovraAudioProcessorEditor::paintListBoxItem (int row, juce::Graphics& g, in
 {
     if (row == dropTargetRow)
     {
-        g.setColour (juce::Colour (kovra::palette::accent));
+        g.setColour (juce::Colour (kovra::palette::window::accent));
         g.drawRect (0, 0, width, height, 2);
     }
 
@@ -94,13 +95,13 @@ void KovraAudioProcessorEditor::paintListBoxItem (int row, juce::Graphics& g, in
     {
         g.setColour (juce::Colour (separatorColour));
         g.fillRect (0, height - 1, width, 1);
-        drawTextLine (g, number, { 8, 0, 27, height }, 11.0f, juce::Colour (kovra::palette::mutedText).withAlpha ((juce::uint8) 0x66));
+        drawTextLine (g, number, { 8, 0, 27, height }, 11.0f, juce::Colour (kovra::palette::text::muted).withAlpha ((juce::uint8) 0x66));
         return;
     }
 
     // A slot whose file did not load is drawn as the Seq lane draws its runs: muted and struck through.
     const bool missing = (processor.loadedSlotsMask.load() & (1u << (juce::uint32) row)) == 0;
-    const auto colour = missing ? juce::Colour (kovra::palette::mutedText) : slotPaintColour (row);
+    const auto colour = missing ? juce::Colour (kovra::palette::text::muted) : slotPaintColour (row);
     const bool active = row == processor.activeSlot.load();
     const bool sounding = active && processor.playing.load() && processor.currentStep.load() >= 0;
     g.setColour (colour.withAlpha (sounding ? 0.52f : selected ? 0.38f : 0.13f));

@@ -1,17 +1,18 @@
 #include "editor/KovraAudioProcessorEditor.h"
 
+#include "editor/parts/Palette.h"
 #include "editor/parts/Popups.h"
 #include "engine/KovraAudioProcessor.h"
 
 namespace
 {
 constexpr int perBank = KovraAudioProcessor::localPresetsPerBank;
-const juce::Colour panel (kovra::palette::panel);
-const juce::Colour accent (kovra::palette::accent);
+const juce::Colour panel (kovra::palette::window::panel);
+const juce::Colour accent (kovra::palette::window::accent);
 const juce::Colour storeAccent (0xffc95462);
 const juce::Colour onBase (0xff404050);
-const juce::Colour lightText (kovra::palette::text);
-const juce::Colour mutedText (kovra::palette::mutedText);
+const juce::Colour lightText (kovra::palette::text::light);
+const juce::Colour mutedText (kovra::palette::text::muted);
 
 juce::Colour presetColour (const juce::String& colourText, int preset)
 {

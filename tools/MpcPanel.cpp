@@ -1,5 +1,5 @@
 #include "tools/MpcPanel.h"
-#include "editor/parts/Theme.h"
+#include "editor/parts/Palette.h"
 
 #include "engine/CaptureWords.h"
 #include "engine/KovraAudioProcessor.h"
@@ -11,9 +11,9 @@
 namespace
 {
 const juce::Colour background (0xff10151c);
-const juce::Colour padIdle (kovra::palette::panel);
-const juce::Colour lightText (kovra::palette::text);
-const juce::Colour mutedText (kovra::palette::mutedText);
+const juce::Colour padIdle (kovra::palette::window::panel);
+const juce::Colour lightText (kovra::palette::text::light);
+const juce::Colour mutedText (kovra::palette::text::muted);
 const juce::Colour recordText (0xfffa8072);
 const juce::Colour rowLit (0x4c6ee7c3);
 const juce::Colour overlay (0xcc10151c);

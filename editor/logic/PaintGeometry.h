@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/parts/Theme.h"
+#include "editor/parts/Palette.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -1,5 +1,7 @@
 #include "editor/parts/Theme.h"
 
+#include "editor/parts/Palette.h"
+
 namespace kovra
 {
 namespace
@@ -53,8 +55,8 @@ juce::Path playTriangle (float cx, float cy, float s)
 
 void Theme::setWindowColours()
 {
-    const juce::Colour panel (palette::panel);
-    const juce::Colour text (palette::text);
+    const juce::Colour panel (palette::window::panel);
+    const juce::Colour text (palette::text::light);
 
     setColour (juce::TextButton::buttonColourId, panel.brighter (0.1f));
     setColour (juce::TextButton::textColourOffId, text.withAlpha (0.6f));
@@ -218,7 +220,7 @@ void Theme::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int he
 
     if (bipolar)
     {
-        g.setColour (juce::Colour (palette::text).withAlpha ((juce::uint8) 0x99));
+        g.setColour (juce::Colour (palette::text::light).withAlpha ((juce::uint8) 0x99));
 
         if (horizontal)
             g.fillRect (juce::Rectangle<float> (zero, track.getY() - 2.0f, 1.0f, track.getHeight() + 4.0f));
@@ -243,12 +245,12 @@ void Theme::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int he
     const float from = bipolar ? zeroAngle : startAngle;
 
     strokeArc (g, centre.x, centre.y, r, juce::jmin (from, valueAngle), juce::jmax (from, valueAngle),
-               juce::Colour (palette::accent).withAlpha ((juce::uint8) 0xbf));
+               juce::Colour (palette::window::accent).withAlpha ((juce::uint8) 0xbf));
 
     if (bipolar)
     {
         const float s = std::sin (zeroAngle), c = std::cos (zeroAngle);
-        g.setColour (juce::Colour (palette::text).withAlpha ((juce::uint8) 0x99));
+        g.setColour (juce::Colour (palette::text::light).withAlpha ((juce::uint8) 0x99));
         g.drawLine (centre.x + (r - 4.0f) * s, centre.y - (r - 4.0f) * c,
                     centre.x + (r + 2.0f) * s, centre.y - (r + 2.0f) * c, 1.0f);
     }
@@ -267,9 +269,9 @@ void Theme::drawCallOutBoxBackground (juce::CallOutBox& box, juce::Graphics& g, 
     g.drawImageAt (cachedShadow, 0, 0);
 
     // Opaque: the framework's translucent fill lets the window's lines show through the controls.
-    g.setColour (juce::Colour (palette::panel));
+    g.setColour (juce::Colour (palette::window::panel));
     g.fillPath (path);
-    g.setColour (juce::Colour (palette::mutedText));
+    g.setColour (juce::Colour (palette::text::muted));
     g.strokePath (path, juce::PathStrokeType (2.0f));
 }
 
