@@ -37,7 +37,7 @@ int currentFileRuns (const KovraAudioProcessor& processor, int fileSteps, std::a
 
 void fillOffShade (juce::Graphics& g, juce::Rectangle<int> area)
 {
-    g.setColour (colour (colours::offShade));
+    g.setColour (colour (kovra::palette::lanes::offShade));
     g.fillRect (area);
 }
 
@@ -105,7 +105,7 @@ void KovraAudioProcessorEditor::drawLaneOverlay (juce::Graphics& g, juce::Rectan
     {
         const bool blinking = editBar < 0 && playingBar >= 0;
         const double alpha = blinking && blinkDim (juce::Time::getMillisecondCounter()) ? 0.025 : 0.13;
-        g.setColour (colour (colours::loopBar).withAlpha (alphaByte (alpha)));
+        g.setColour (colour (kovra::palette::lanes::loopBar).withAlpha (alphaByte (alpha)));
         g.fillRect (loopBarBand (area, bar, bars));
     }
 
@@ -113,7 +113,7 @@ void KovraAudioProcessorEditor::drawLaneOverlay (juce::Graphics& g, juce::Rectan
         return;
 
     const auto spans = captureProgress[(size_t) progressIndex].getSpans();
-    g.setColour (colour (colours::captureSpan).withAlpha ((juce::uint8) 0x21));
+    g.setColour (colour (kovra::palette::capture::span).withAlpha ((juce::uint8) 0x21));
     for (int i = 0; i < spans.count; ++i)
         if (spans.spans[(size_t) i].end > spans.spans[(size_t) i].start)
             g.fillRect (phaseSpanBand (area, spans.spans[(size_t) i].start, spans.spans[(size_t) i].end));
@@ -340,7 +340,7 @@ void KovraAudioProcessorEditor::drawCaptureStrip (juce::Graphics& g, juce::Recta
         return;
 
     const RegionClip clip (g, area);
-    g.setColour (colour (capturing ? colours::stripCapturing : colours::stripBackground));
+    g.setColour (colour (capturing ? kovra::palette::capture::stripBackground : kovra::palette::lanes::stripBackground));
     g.fillRoundedRectangle (area.toFloat(), 4.0f);
 
     const auto strip = captureStrip (area, rows);
@@ -356,7 +356,7 @@ void KovraAudioProcessorEditor::drawCaptureStrip (juce::Graphics& g, juce::Recta
     if (band.isEmpty())
         return;
 
-    const auto bandColour = capturing ? colour (colours::captureRed) : (repeatLabels ? colour (kovra::palette::window::accent) : indexColour (value));
+    const auto bandColour = capturing ? colour (kovra::palette::capture::red) : (repeatLabels ? colour (kovra::palette::window::accent) : indexColour (value));
     g.setColour (bandColour.withAlpha ((juce::uint8) 0x66));
     g.fillRect (strip.x0, band.getStart(), strip.width, band.getLength());
 
@@ -392,7 +392,7 @@ void KovraAudioProcessorEditor::drawDecayLane (juce::Graphics& g)
     // The envelope comes from the timer's snapshot, not from a copy under the engine lock.
     const auto& settings = viewSnapshot.state->decay;
     const float level = decayLaneLevel();
-    const auto curve = colour (capturing ? colours::captureRed : colours::decayCurve);
+    const auto curve = colour (capturing ? kovra::palette::capture::red : kovra::palette::lanes::decayCurve);
 
     const juce::Rectangle<int> q { d.getX(), d.getY() + 5, std::max (d.getWidth(), 0), std::max (d.getHeight() - 10, 0) };
     LanePathKey path;
@@ -424,7 +424,7 @@ void KovraAudioProcessorEditor::drawDecayLane (juce::Graphics& g)
 
     if (! on)
     {
-        g.setColour (colour (colours::offShade));
+        g.setColour (colour (kovra::palette::lanes::offShade));
         g.fillRoundedRectangle (d.toFloat(), 5.0f);
         g.fillRoundedRectangle (dv.toFloat(), 4.0f);
     }
@@ -444,7 +444,7 @@ void KovraAudioProcessorEditor::drawDecayLaneFrame (juce::Graphics& g, juce::Col
     g.setColour (curve.withAlpha ((juce::uint8) 0xa6));
     g.strokePath (decayPathCache.getLinePath(), juce::PathStrokeType (1.1f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 
-    g.setColour (colour (colours::stripBackground));
+    g.setColour (colour (kovra::palette::lanes::stripBackground));
     g.fillRoundedRectangle (decayValueStripArea.toFloat(), 4.0f);
 }
 
@@ -555,7 +555,7 @@ void KovraAudioProcessorEditor::drawTransportFrame (juce::Graphics& g, int bar, 
     {
         for (int i = 0; i < bars; ++i)
         {
-            g.setColour (i == bar ? colour (colours::loopBar).withAlpha (alphaByte (dim ? 0.025 : 0.18))
+            g.setColour (i == bar ? colour (kovra::palette::lanes::loopBar).withAlpha (alphaByte (dim ? 0.025 : 0.18))
                                   : juce::Colours::black.withAlpha ((juce::uint8) 0x26));
             g.fillRect ((float) t.getX() + (float) (i * perBar) * sw, (float) t.getY(), (float) perBar * sw, (float) t.getHeight());
         }

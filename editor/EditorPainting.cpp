@@ -53,7 +53,7 @@ void KovraAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
             g.excludeClipRegion (child->getBounds());
 
     const auto v = waveformArea;
-    const juce::Colour outlineColour = colour (colours::outline).withAlpha ((juce::uint8) 0x73);
+    const juce::Colour outlineColour = colour (kovra::palette::window::outline).withAlpha ((juce::uint8) 0x73);
     g.setColour (outlineColour);
 
     if (g.clipRegionIntersects (v.expanded (1)))
@@ -106,7 +106,7 @@ void KovraAudioProcessorEditor::drawLevelMeter (juce::Graphics& g)
     g.fillRect (m);
 
     const int h = meterFillHeight (meterLevel, m.getHeight());
-    g.setColour (meterLevel >= 1.0f ? colour (colours::meterClip) : colour (kovra::palette::window::accent).withAlpha (alphaByte (0.8)));
+    g.setColour (meterLevel >= 1.0f ? colour (kovra::palette::meters::clip) : colour (kovra::palette::window::accent).withAlpha (alphaByte (0.8)));
     g.fillRect (m.getX(), m.getBottom() - h, m.getWidth(), h);
 }
 
@@ -132,7 +132,7 @@ void KovraAudioProcessorEditor::drawBeatLamps (juce::Graphics& g)
     const float beat = processor.beatPhase.load();
     for (int lamp = 0; lamp < 4; ++lamp)
     {
-        g.setColour (colour (colours::beatLamp).withAlpha (beatLampAlpha (beat, lamp)));
+        g.setColour (colour (kovra::palette::meters::beatLamp).withAlpha (beatLampAlpha (beat, lamp)));
         g.fillRect (beatLampArea (tempo, lamp));
     }
 }

@@ -14,6 +14,8 @@ namespace window
 constexpr juce::uint32 background = 0xff101a27;
 constexpr juce::uint32 panel = 0xff1a222d;
 constexpr juce::uint32 accent = 0xff6ee7c3;
+/** The waveform's outline and the connectors from it to the file list and the matrix. */
+constexpr juce::uint32 outline = 0xff89939f;
 } // namespace window
 
 namespace text
@@ -22,9 +24,27 @@ constexpr juce::uint32 light = 0xffe0e9f2;
 constexpr juce::uint32 muted = 0xff8193a6;
 } // namespace text
 
+/** The lanes and the matrix strips under them. */
+namespace lanes
+{
+constexpr juce::uint32 offShade = 0x801a1e34;
+constexpr juce::uint32 loopBar = 0xffc89c72;
+constexpr juce::uint32 decayCurve = 0xff9fb9ce;
+constexpr juce::uint32 stripBackground = 0xff141c26;
+} // namespace lanes
+
 /** Capturing into the matrix or the lanes. */
 namespace capture
 {
 constexpr juce::uint32 recording = 0xffffa500;
+constexpr juce::uint32 span = 0xffed5667;
+constexpr juce::uint32 red = 0xffee6875;
+constexpr juce::uint32 stripBackground = 0xff49262d;
 } // namespace capture
+
+namespace meters
+{
+constexpr juce::uint32 clip = 0xffe87979;
+constexpr juce::uint32 beatLamp = 0xffa4dbff;
+} // namespace meters
 } // namespace kovra::palette

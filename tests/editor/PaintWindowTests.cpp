@@ -68,7 +68,7 @@ void expectCaptureValue (const juce::Image& image, juce::Rectangle<int> area, in
     const int y = cleanBandRow (strip, band, rows);
     ASSERT_GE (y, 0);
 
-    const auto banded = over (colour (colours::stripBackground), bandColour.withAlpha ((juce::uint8) 0x66));
+    const auto banded = over (colour (kovra::palette::lanes::stripBackground), bandColour.withAlpha ((juce::uint8) 0x66));
     EXPECT_TRUE (pixelIs (image, (int) strip.x0 + 1, y, banded));
     EXPECT_TRUE (pixelIs (image, (int) (strip.x0 + strip.width) - 1, y, over (banded, juce::Colours::black.withAlpha ((juce::uint8) 0x80))));
 }
@@ -104,7 +104,7 @@ TEST (PaintWindow, DefaultWindowShowsItsPanelsHuesAndOffShadeAfterOneTick)
 
     // FILE SEQ is off: its lane lies under the off shade (between grid lines, above the run of file 0).
     const auto lane = areas.fileSequenceLane;
-    EXPECT_TRUE (pixelIs (image, lane.getX() + 46, lane.getY() + 22, over (panel, colour (colours::offShade))));
+    EXPECT_TRUE (pixelIs (image, lane.getX() + 46, lane.getY() + 22, over (panel, colour (kovra::palette::lanes::offShade))));
 }
 
 TEST (PaintWindow, PlayingDemoShowsPlayheadCursorCellAndCaptureValuesOfTheStep)
@@ -218,7 +218,7 @@ TEST (PaintWindow, StoppedCaptureStripsShowNoValueAndNoLabel)
     const auto onlyRowsAndBackground = [&] (const juce::Image& image, juce::Rectangle<int> area, int rows)
     {
         const auto strip = captureStrip (area, rows);
-        const auto plain = colour (colours::stripBackground);
+        const auto plain = colour (kovra::palette::lanes::stripBackground);
         const auto line = over (plain, colour (kovra::palette::text::muted).withAlpha ((juce::uint8) 0x29));
         for (int y = (int) strip.y0 + 1; y < (int) (strip.y0 + strip.height) - 1; ++y)
             for (int x = (int) strip.x0; x < (int) (strip.x0 + strip.width); ++x)
