@@ -9,29 +9,23 @@
 
 namespace
 {
-constexpr juce::uint32 laneOnFill = 0xff34755d;
-constexpr juce::uint32 laneOnText = 0xff98f3cb;
-constexpr juce::uint32 playOnFill = 0xff23614f;
-constexpr juce::uint32 playOnText = 0xff80d8b2;
-constexpr juce::uint32 playOffText = 0xff657180;
-
 void setLaneColours (juce::Button& button)
 {
-    button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (laneOnFill));
-    button.setColour (juce::TextButton::textColourOnId, juce::Colour (laneOnText));
+    button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (kovra::palette::controls::laneOnFill));
+    button.setColour (juce::TextButton::textColourOnId, juce::Colour (kovra::palette::controls::laneOnText));
 }
 
 void setPlayColours (juce::Button& button)
 {
-    button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (playOnFill));
-    button.setColour (juce::TextButton::textColourOnId, juce::Colour (playOnText));
-    button.setColour (juce::TextButton::textColourOffId, juce::Colour (playOffText));
+    button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (kovra::palette::controls::playOnFill));
+    button.setColour (juce::TextButton::textColourOnId, juce::Colour (kovra::palette::controls::playOnText));
+    button.setColour (juce::TextButton::textColourOffId, juce::Colour (kovra::palette::controls::playOffText));
 }
 
 void setCompactBoxColours (juce::ComboBox& box)
 {
     const juce::Colour text (kovra::palette::text::light);
-    box.setColour (juce::ComboBox::outlineColourId, juce::Colour (0x00000000));
+    box.setColour (juce::ComboBox::outlineColourId, juce::Colours::transparentBlack);
     box.setColour (juce::ComboBox::textColourId, text.withAlpha (0.6f));
     box.setColour (juce::ComboBox::arrowColourId, text.withAlpha (0.45f));
 }
@@ -242,7 +236,7 @@ void KovraAudioProcessorEditor::configureTransportControls()
 
     rhythmButton.setComponentID ("rhythm_mode");
     rhythmButton.setTooltip ("Straight / Triplet: straight or triplet subdivisions, with separate patterns. Bar duration stays unchanged.");
-    rhythmButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (laneOnFill));
+    rhythmButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (kovra::palette::controls::laneOnFill));
     rhythmButton.onClick = [this] { switchRhythm(); };
     wrapUndoable (rhythmButton.onClick);
     addAndMakeVisible (rhythmButton);
@@ -286,8 +280,8 @@ void KovraAudioProcessorEditor::configureTransportControls()
     dualButton.setComponentID ("dual_slices");
     dualButton.setTooltip ("Dual: play slice pairs (0 to 2, 2 to 4...) without changing the lanes.");
     dualButton.setClickingTogglesState (true);
-    dualButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffff8a24));
-    dualButton.setColour (juce::TextButton::textColourOnId, juce::Colour (0xff161b22));
+    dualButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (kovra::palette::controls::dualOnFill));
+    dualButton.setColour (juce::TextButton::textColourOnId, juce::Colour (kovra::palette::controls::dualOnText));
     dualButton.setToggleState (processor.dualSlices.load(), juce::dontSendNotification);
     dualButton.onClick = [this] { setDualFromButton(); };
     wrapUndoable (dualButton.onClick);
@@ -395,7 +389,7 @@ void KovraAudioProcessorEditor::configureKickControls()
     kickLockButton.setComponentID ("kick_lock");
     kickLockButton.setTooltip ("Keep the kick WAV, playback, volume, In/Out and pitch when recalling local presets.");
     kickLockButton.setClickingTogglesState (true);
-    kickLockButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (laneOnFill));
+    kickLockButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (kovra::palette::controls::laneOnFill));
     kickLockButton.setColour (juce::TextButton::textColourOnId, juce::Colour (kovra::palette::window::accent));
     kickLockButton.setToggleState (processor.kickLocked.load(), juce::dontSendNotification);
     kickLockButton.onClick = [this] { setKickLockFromButton(); };
@@ -459,7 +453,6 @@ void KovraAudioProcessorEditor::configureComboBoxes()
 void KovraAudioProcessorEditor::configureSliders()
 {
     const juce::Colour text (kovra::palette::text::light);
-    const juce::Colour transparent (0x00000000);
 
     tempoSlider.setSliderStyle (juce::Slider::IncDecButtons);
     tempoSlider.setRange (20.0, 300.0, 1.0);
@@ -486,7 +479,7 @@ void KovraAudioProcessorEditor::configureSliders()
     filePitchSlider.setColour (juce::Slider::backgroundColourId, juce::Colour (kovra::palette::window::panel).brighter (0.2f));
     filePitchSlider.setColour (juce::Slider::trackColourId, juce::Colour (kovra::palette::window::accent).withAlpha (0.7f));
     filePitchSlider.setColour (juce::Slider::textBoxTextColourId, text.darker (0.6f));
-    filePitchSlider.setColour (juce::Slider::textBoxOutlineColourId, transparent);
+    filePitchSlider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
     filePitchSlider.onValueChange = [this] { filePitchChanged(); };
     makeSliderUndoable (filePitchSlider);
     filePitchSlider.setVisible (true);
@@ -521,7 +514,7 @@ void KovraAudioProcessorEditor::configureSliders()
     setVolumeText (masterSlider);
     masterSlider.setDoubleClickReturnValue (true, 100.0, juce::ModifierKeys::altModifier);
     masterSlider.setColour (juce::Slider::textBoxTextColourId, text.withAlpha (0.6f));
-    masterSlider.setColour (juce::Slider::textBoxOutlineColourId, transparent);
+    masterSlider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
     masterSlider.setValue (processor.masterVolume.load() * 100.0, juce::dontSendNotification);
     masterSlider.updateText();
     masterSlider.onValueChange = [this] { masterVolumeChanged(); };
@@ -562,7 +555,7 @@ void KovraAudioProcessorEditor::configurePresetStrip()
         button.setComponentID ("local_bank_" + juce::String (b));
         button.setTooltip ("Bank " + letter + ": patterns " + juce::String (first) + "-" + juce::String (first + 15)
                            + ". Browse without changing playback.");
-        button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (laneOnFill));
+        button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (kovra::palette::controls::laneOnFill));
         button.setColour (juce::TextButton::textColourOnId, juce::Colour (kovra::palette::window::accent));
         button.addKeyListener (this);
         button.onClick = [this, b] { showBank (b); };

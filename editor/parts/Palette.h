@@ -33,6 +33,20 @@ constexpr juce::uint32 decayCurve = 0xff9fb9ce;
 constexpr juce::uint32 stripBackground = 0xff141c26;
 } // namespace lanes
 
+/** The buttons and knobs whose colours differ from the look-and-feel's defaults. */
+namespace controls
+{
+constexpr juce::uint32 laneOnFill = 0xff34755d;
+constexpr juce::uint32 laneOnText = 0xff98f3cb;
+constexpr juce::uint32 playOnFill = 0xff23614f;
+constexpr juce::uint32 playOnText = 0xff80d8b2;
+constexpr juce::uint32 playOffText = 0xff657180;
+constexpr juce::uint32 dualOnFill = 0xffff8a24;
+constexpr juce::uint32 dualOnText = 0xff161b22;
+/** A knob's background arc: the panel colour brightened by 0.25. */
+constexpr juce::uint32 knobTrack = 0xff474e57;
+} // namespace controls
+
 /** Capturing into the matrix or the lanes. */
 namespace capture
 {

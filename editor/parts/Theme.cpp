@@ -64,7 +64,7 @@ void Theme::setWindowColours()
     setColour (juce::ComboBox::backgroundColourId, panel);
     setColour (juce::ComboBox::textColourId, text.withAlpha (0.6f));
     setColour (juce::ComboBox::arrowColourId, text.withAlpha (0.45f));
-    setColour (juce::ComboBox::outlineColourId, juce::Colour (0x00000000));
+    setColour (juce::ComboBox::outlineColourId, juce::Colours::transparentBlack);
     setColour (juce::PopupMenu::backgroundColourId, panel);
     setColour (juce::PopupMenu::textColourId, text);
     setColour (juce::ListBox::backgroundColourId, panel);
@@ -236,8 +236,7 @@ void Theme::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int he
     const float r = juce::jmax (0.0f, (float) juce::jmin (width - 6, height - 6) / 2.0f);
     const auto centre = area.getCentre();
 
-    // The background arc is the panel colour brightened by 0.25.
-    strokeArc (g, centre.x, centre.y, r, startAngle, endAngle, juce::Colour (0xff474e57));
+    strokeArc (g, centre.x, centre.y, r, startAngle, endAngle, juce::Colour (palette::controls::knobTrack));
 
     const bool bipolar = hasTrueProperty (slider, "bipolarPitch");
     const float valueAngle = startAngle + (endAngle - startAngle) * proportion;
