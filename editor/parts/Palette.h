@@ -47,6 +47,14 @@ constexpr juce::uint32 dualOnText = 0xff161b22;
 constexpr juce::uint32 knobTrack = 0xff474e57;
 } // namespace controls
 
+/** The local-preset strip: the store action's own accent and the pressed fills of its buttons. */
+namespace presets
+{
+constexpr juce::uint32 storeAccent = 0xffc95462;
+constexpr juce::uint32 storeOnFill = 0xff79434c;
+constexpr juce::uint32 slotOnFill = 0xff404050;
+} // namespace presets
+
 /** Capturing into the matrix or the lanes. */
 namespace capture
 {
