@@ -1,9 +1,10 @@
 #include "tools/AboutWindow.h"
 
+#include "editor/parts/Palette.h"
 #include "tools/AboutPanel.h"
 
 AboutWindow::AboutWindow (KovraAudioProcessor& processor)
-    : juce::DocumentWindow ("About Kovra", juce::Colour (0xff101a27), juce::DocumentWindow::closeButton, true)
+    : juce::DocumentWindow ("About Kovra", juce::Colour (kovra::palette::window::background), juce::DocumentWindow::closeButton, true)
 {
     setUsingNativeTitleBar (true);
     setContentOwned (new AboutPanel (processor), true);

@@ -1,9 +1,10 @@
 #include "tools/MissingFilesWindow.h"
 
+#include "editor/parts/Palette.h"
 #include "tools/MissingFilesPanel.h"
 
 MissingFilesWindow::MissingFilesWindow (KovraAudioProcessor& processor)
-    : juce::DocumentWindow ("Kovra / Find missing files", juce::Colour (0xff10151c), juce::DocumentWindow::closeButton, true)
+    : juce::DocumentWindow ("Kovra / Find missing files", juce::Colour (kovra::palette::tools::background), juce::DocumentWindow::closeButton, true)
 {
     setUsingNativeTitleBar (true);
     auto* panel = new MissingFilesPanel (processor);

@@ -1,9 +1,10 @@
 #include "tools/MpcWindow.h"
 
+#include "editor/parts/Palette.h"
 #include "tools/MpcPanel.h"
 
 MpcWindow::MpcWindow (KovraAudioProcessor& processor)
-    : juce::DocumentWindow ("Kovra / MPC", juce::Colour (0xff10151c), juce::DocumentWindow::closeButton, true)
+    : juce::DocumentWindow ("Kovra / MPC", juce::Colour (kovra::palette::tools::background), juce::DocumentWindow::closeButton, true)
 {
     setUsingNativeTitleBar (true);
     setContentOwned (new MpcPanel (processor), true);

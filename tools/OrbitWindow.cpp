@@ -1,9 +1,10 @@
 #include "tools/OrbitWindow.h"
 
+#include "editor/parts/Palette.h"
 #include "tools/OrbitPanel.h"
 
 OrbitWindow::OrbitWindow (KovraAudioProcessor& processor)
-    : juce::DocumentWindow ("Kovra / Ringtracer", juce::Colour (0xff10151c), juce::DocumentWindow::closeButton, true)
+    : juce::DocumentWindow ("Kovra / Ringtracer", juce::Colour (kovra::palette::tools::background), juce::DocumentWindow::closeButton, true)
 {
     setUsingNativeTitleBar (true);
     setContentOwned (new OrbitPanel (processor), true);

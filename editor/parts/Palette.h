@@ -69,4 +69,18 @@ namespace meters
 constexpr juce::uint32 clip = 0xffe87979;
 constexpr juce::uint32 beatLamp = 0xffa4dbff;
 } // namespace meters
+
+/** The tool windows: a darker ground than the main window's, and each tool's own marks. */
+namespace tools
+{
+constexpr juce::uint32 background = 0xff10151c;
+constexpr juce::uint32 aboutOutline = 0xff353f4c;
+constexpr juce::uint32 orbitRecording = 0xffff263d;
+constexpr juce::uint32 orbitStatus = 0xffa8b6c5;
+constexpr juce::uint32 orbitBarCell = 0xff303c49;
+constexpr juce::uint32 orbitStepCell = 0xff222b35;
+constexpr juce::uint32 orbitCircleLines = 0xff27333f;
+constexpr juce::uint32 orbitIdleOutline = 0xff72e2d0;
+constexpr juce::uint32 mpcRecordText = 0xfffa8072;
+} // namespace tools
 } // namespace kovra::palette
