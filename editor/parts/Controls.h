@@ -6,9 +6,50 @@
 
 namespace kovra
 {
+/** Gives a control a right-button press of its own: the press runs `rightButtonPressed`, and
+    the rest of it (its drags and its release) never reaches the control, which therefore
+    neither presses, clicks, toggles, drags nor opens anything. Left presses pass through. */
+template <typename Control>
+class RightButtonGate : public Control
+{
+public:
+    using Control::Control;
+
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        rightButtonDown = e.mods.isRightButtonDown();
+
+        if (rightButtonDown)
+            rightButtonPressed (e);
+        else
+            Control::mouseDown (e);
+    }
+
+    void mouseDrag (const juce::MouseEvent& e) override
+    {
+        if (! rightButtonDown)
+            Control::mouseDrag (e);
+    }
+
+    void mouseUp (const juce::MouseEvent& e) override
+    {
+        if (! rightButtonDown)
+            Control::mouseUp (e);
+
+        rightButtonDown = false;
+    }
+
+protected:
+    /** What a right-button press does in place of the control's own press. */
+    virtual void rightButtonPressed (const juce::MouseEvent&) = 0;
+
+private:
+    bool rightButtonDown = false;
+};
+
 /** A "random" button: a right-button press runs the click handler once with `slow` set,
     without pressing, toggling or clicking the button. */
-class RandomButton : public juce::TextButton
+class RandomButton : public RightButtonGate<juce::TextButton>
 {
 public:
     explicit RandomButton (const juce::String& buttonText);
@@ -16,18 +57,14 @@ public:
 
     bool slow = false;
 
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
-
 private:
-    bool rightButtonDown = false;
+    void rightButtonPressed (const juce::MouseEvent&) override;
 
     JUCE_DECLARE_NON_COPYABLE (RandomButton)
 };
 
 /** The metronome button: the theme draws its icon; a right-button press runs `onRightClick`. */
-class MetronomeButton : public juce::TextButton
+class MetronomeButton : public RightButtonGate<juce::TextButton>
 {
 public:
     MetronomeButton();
@@ -35,18 +72,14 @@ public:
 
     std::function<void (const juce::MouseEvent&)> onRightClick;
 
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
-
 private:
-    bool rightButtonDown = false;
+    void rightButtonPressed (const juce::MouseEvent&) override;
 
     JUCE_DECLARE_NON_COPYABLE (MetronomeButton)
 };
 
 /** A slider that a right-button press sets to its reset value, notifying at once. */
-class RightClickResetSlider : public juce::Slider
+class RightClickResetSlider : public RightButtonGate<juce::Slider>
 {
 public:
     explicit RightClickResetSlider (double resetValueToUse);
@@ -54,19 +87,15 @@ public:
 
     double resetValue;
 
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
-
 private:
-    bool rightButtonDown = false;
+    void rightButtonPressed (const juce::MouseEvent&) override;
 
     JUCE_DECLARE_NON_COPYABLE (RightClickResetSlider)
 };
 
 /** A combo box showing a processor setting: `onUserChange` runs for the user's picks only,
     and `setSelection` leaves a box alone while the setting keeps its last id. */
-class ProcessorComboBox : public juce::ComboBox
+class ProcessorComboBox : public RightButtonGate<juce::ComboBox>
 {
 public:
     ProcessorComboBox();
@@ -78,12 +107,8 @@ public:
     /** Selects id without notification when force is set or id differs from lastId. */
     void setSelection (int id, bool force);
 
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
-
 private:
-    bool rightButtonDown = false;
+    void rightButtonPressed (const juce::MouseEvent&) override;
 
     JUCE_DECLARE_NON_COPYABLE (ProcessorComboBox)
 };
