@@ -445,6 +445,7 @@ void KovraAudioProcessorEditor::configureComboBoxes()
     launchModeBox.addItem ("launch beat", 2);
     launchModeBox.addItem ("launch bar", 3);
     launchModeBox.setSelection (processor.launchMode.load() + 1, false);
+    launchModeBox.fontReduction = 2.0f;
     setUp (launchModeBox, "launch_mode",
            "Preset recall: immediate, next beat or next bar. Click the pending preset again to cancel.",
            [this] { launchModeChanged(); });

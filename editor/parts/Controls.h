@@ -93,6 +93,35 @@ private:
     JUCE_DECLARE_NON_COPYABLE (RightClickResetSlider)
 };
 
+/** A text button whose caption keeps one font height whatever the button's height, for the
+    captions of buttons laid out smaller than their text would scale to. */
+class FixedFontButton : public juce::TextButton
+{
+public:
+    FixedFontButton (const juce::String& buttonText, float fontHeightToUse)
+        : juce::TextButton (buttonText), fontHeight (fontHeightToUse) {}
+
+    const float fontHeight;
+};
+
+/** A bank button of the local-preset strip: the theme draws its letter whole within a one-pixel
+    inset, where the framework's caption would shrink it to fit the narrow button. */
+class BankButton : public FixedFontButton
+{
+public:
+    BankButton() : FixedFontButton ({}, 12.0f) {}
+};
+
+/** The transport's and the kick's play button: the theme draws a play triangle scaled by
+    `triangleScale` in place of a caption. */
+class PlayButton : public juce::TextButton
+{
+public:
+    explicit PlayButton (float triangleScaleToUse) : triangleScale (triangleScaleToUse) {}
+
+    const float triangleScale;
+};
+
 /** A combo box showing a processor setting: `onUserChange` runs for the user's picks only,
     and `setSelection` leaves a box alone while the setting keeps its last id. */
 class ProcessorComboBox : public RightButtonGate<juce::ComboBox>
@@ -103,6 +132,8 @@ public:
 
     std::function<void()> onUserChange;
     int lastId = -1;
+    /** How much smaller than the theme's height for the box its caption's font is. */
+    float fontReduction = 0.0f;
 
     /** Selects id without notification when force is set or id differs from lastId. */
     void setSelection (int id, bool force);

@@ -1,5 +1,6 @@
 #include "editor/parts/Theme.h"
 
+#include "editor/parts/Controls.h"
 #include "editor/parts/Palette.h"
 
 namespace kovra
@@ -96,33 +97,24 @@ void Theme::drawButtonBackground (juce::Graphics& g, juce::Button& button, const
 
 juce::Font Theme::getTextButtonFont (juce::TextButton& button, int buttonHeight)
 {
-    const auto id = button.getComponentID();
-
-    if (id == "local_store" || id == "local_clear")
-        return juce::Font (10.0f);
-
-    if (id.startsWith ("local_bank_") || id == "rhythm_mode" || id == "global_preset_save"
-        || id == "export_workspace_wav" || id == "undo_edit" || id == "redo_edit" || id == "about"
-        || id == "initialise_lanes")
-        return juce::Font (12.0f);
+    if (const auto* fixed = dynamic_cast<const FixedFontButton*> (&button))
+        return juce::Font (fixed->fontHeight);
 
     return juce::Font (juce::jmin ((float) buttonHeight * 0.6f, 16.0f));
 }
 
 void Theme::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down)
 {
-    const auto id = button.getComponentID();
     const auto centre = button.getLocalBounds().toFloat().getCentre();
 
-    if (id == "transport_play" || id == "kick_play")
+    if (const auto* play = dynamic_cast<const PlayButton*> (&button))
     {
-        const float s = id == "transport_play" ? 1.0f : 0.75f;
         g.setColour (buttonTextColour (button).withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.4f));
-        g.fillPath (playTriangle (centre.x, centre.y, s));
+        g.fillPath (playTriangle (centre.x, centre.y, play->triangleScale));
         return;
     }
 
-    if (id.startsWith ("local_bank_"))
+    if (dynamic_cast<const BankButton*> (&button) != nullptr)
     {
         g.setColour (buttonTextColour (button));
         g.setFont (getTextButtonFont (button, button.getHeight()));
@@ -132,7 +124,7 @@ void Theme::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool hi
         return;
     }
 
-    if (id == "metronome")
+    if (dynamic_cast<const MetronomeButton*> (&button) != nullptr)
     {
         g.setColour (buttonTextColour (button));
         drawMetronomeIcon (g, centre.x, centre.y);
@@ -171,8 +163,8 @@ juce::Font Theme::getComboBoxFont (juce::ComboBox& box)
     else if (hasTrueProperty (box, "compactMatrixControl"))
         height = 13.5f;
 
-    if (box.getComponentID() == "launch_mode")
-        height -= 2.0f;
+    if (const auto* processorBox = dynamic_cast<const ProcessorComboBox*> (&box))
+        height -= processorBox->fontReduction;
 
     return juce::Font (height);
 }

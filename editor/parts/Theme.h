@@ -5,8 +5,8 @@
 namespace kovra
 {
 /** The main window's look-and-feel, shared with the tool windows. It recognises controls by
-    their component ID and by the properties "compactMatrixControl", "compactFooterControl",
-    "compactText" (a slider's text box in smaller type) and "bipolarPitch". */
+    their type (see Controls.h) and by the properties "compactMatrixControl",
+    "compactFooterControl", "compactText" (a slider's text box in smaller type) and "bipolarPitch". */
 class Theme : public juce::LookAndFeel_V4
 {
 public:

@@ -32,6 +32,8 @@ juce::Image render (juce::Component& c)
 TEST (ThemeFonts, HeightsByComponentIdAndProperties)
 {
     Theme theme;
+    WindowRig rig;
+    rig.open();
 
     struct ButtonCase { const char* id; int height; float expected; };
     for (const auto& c : std::vector<ButtonCase> { { "local_store", 21, 10.0f }, { "local_clear", 21, 10.0f },
@@ -39,8 +41,7 @@ TEST (ThemeFonts, HeightsByComponentIdAndProperties)
                                                    { "initialise_lanes", 32, 12.0f }, { "rhythm_mode", 19, 12.0f },
                                                    { "open_mpc", 18, 10.8f }, { "transport_play", 32, 16.0f } })
     {
-        juce::TextButton button;
-        button.setComponentID (c.id);
+        auto& button = *rig.findAs<juce::TextButton> (c.id);
         EXPECT_NEAR (theme.getTextButtonFont (button, c.height).getHeight(), c.expected, 1.0e-4f) << c.id;
     }
 
@@ -51,11 +52,10 @@ TEST (ThemeFonts, HeightsByComponentIdAndProperties)
                                                 { "matrix_slices", "compactMatrixControl", 17, 13.5f },
                                                 { "file_portion", nullptr, 30, 16.0f } })
     {
-        juce::ComboBox box;
-        box.setComponentID (c.id);
+        auto& box = *rig.findAs<juce::ComboBox> (c.id);
         box.setSize (100, c.height);
-        if (c.property != nullptr)
-            box.getProperties().set (c.property, true);
+        for (const char* property : { "compactMatrixControl", "compactFooterControl" })
+            box.getProperties().set (property, c.property != nullptr && juce::String (c.property) == property);
         EXPECT_NEAR (theme.getComboBoxFont (box).getHeight(), c.expected, 1.0e-4f) << c.id;
     }
 }
@@ -79,12 +79,13 @@ TEST (ThemeControls, PlayTrianglesInTheirTextColourAndScale)
 {
     Theme theme;
     theme.setWindowColours();
+    WindowRig rig;
+    rig.open();
 
     for (const bool kick : { false, true })
     {
-        juce::TextButton button;
+        auto& button = *rig.findAs<juce::TextButton> (kick ? "kick_play" : "transport_play");
         button.setLookAndFeel (&theme);
-        button.setComponentID (kick ? "kick_play" : "transport_play");
         button.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff000000));
         button.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff657180));
         button.setEnabled (! kick);
