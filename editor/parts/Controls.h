@@ -4,6 +4,9 @@
 
 #include <functional>
 
+/** Kovra's own controls number their colour ids from 0x4b560000, a block of 0x100 a control,
+    clear of the framework's ids. A control without an enum ColourIds paints nothing of its own:
+    the theme draws it with its framework base's ids. */
 namespace kovra
 {
 /** Gives a control a right-button press of its own: the press runs `rightButtonPressed`, and
@@ -67,6 +70,12 @@ private:
 class MetronomeButton : public RightButtonGate<juce::TextButton>
 {
 public:
+    enum ColourIds
+    {
+        iconColourId = 0x4b560100,   /**< The icon while the metronome is off. */
+        iconOnColourId = 0x4b560101, /**< The icon while it is on. */
+    };
+
     MetronomeButton();
     ~MetronomeButton() override;
 

@@ -1,6 +1,7 @@
 #include "editor/parts/Theme.h"
 
 #include "editor/parts/Controls.h"
+#include "editor/parts/LocalPresetButton.h"
 #include "editor/parts/Palette.h"
 
 namespace kovra
@@ -69,6 +70,9 @@ void Theme::setWindowColours()
     setColour (juce::PopupMenu::backgroundColourId, panel);
     setColour (juce::PopupMenu::textColourId, text);
     setColour (juce::ListBox::backgroundColourId, panel);
+    setColour (MetronomeButton::iconColourId, text.withAlpha (0.6f));
+    setColour (MetronomeButton::iconOnColourId, juce::Colour (palette::controls::laneOnText));
+    setColour (LocalPresetButton::dropMarkerColourId, juce::Colours::white);
 }
 
 void Theme::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& background,
@@ -126,7 +130,7 @@ void Theme::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool hi
 
     if (dynamic_cast<const MetronomeButton*> (&button) != nullptr)
     {
-        g.setColour (buttonTextColour (button));
+        g.setColour (button.findColour (button.getToggleState() ? MetronomeButton::iconOnColourId : MetronomeButton::iconColourId));
         drawMetronomeIcon (g, centre.x, centre.y);
         return;
     }
