@@ -1,4 +1,5 @@
 #include "editor/parts/Controls.h"
+#include "editor/parts/LocalPresetButton.h"
 #include "editor/parts/Theme.h"
 
 #include "tests/support/WindowRig.h"
@@ -141,6 +142,37 @@ TEST (ThemeControls, BipolarFillStartsAtZeroAndShowsOnlyTheTickAtZero)
     EXPECT_EQ (greenIn (image, 0, zeroX - 2), 0);
     EXPECT_EQ (greenIn (image, sixX + 2, 200), 0);
     slider.setLookAndFeel (nullptr);
+}
+
+TEST (ThemeControls, OwnControlsPaintFromTheirColourIds)
+{
+    Theme theme;
+    theme.setWindowColours();
+    const juce::Colour green (0xff00ff00), black (0xff000000);
+
+    // The metronome's icon: a stem from 1 px above the centre to 4 px below it, in the "on"
+    // colour while the metronome is on, whatever the button's caption colours say.
+    MetronomeButton metronome;
+    metronome.setLookAndFeel (&theme);
+    metronome.setSize (36, 32);
+    metronome.setToggleState (true, juce::dontSendNotification);
+    metronome.setColour (juce::TextButton::buttonOnColourId, black);
+    metronome.setColour (juce::TextButton::textColourOnId, juce::Colour (0xffff0000));
+    metronome.setColour (MetronomeButton::iconOnColourId, green);
+    const auto stem = render (metronome).getPixelAt (18, 17);
+    EXPECT_GT (stem.getGreen(), 150) << stem.toString();
+    EXPECT_LT (stem.getRed(), 60) << stem.toString();
+    metronome.setLookAndFeel (nullptr);
+
+    // A slot's drop marker: a 3 px bar on the side the dragged slot would land, white by default.
+    LocalPresetButton slot;
+    slot.setLookAndFeel (&theme);
+    slot.setSize (60, 40);
+    slot.dropMarker = 1;
+    EXPECT_EQ (render (slot).getPixelAt (58, 20), juce::Colours::white);
+    slot.setColour (LocalPresetButton::dropMarkerColourId, green);
+    EXPECT_EQ (render (slot).getPixelAt (58, 20), green);
+    slot.setLookAndFeel (nullptr);
 }
 
 TEST (ThemeControls, ConnectedEdgesKeepTheirCornersSquare)
