@@ -8,7 +8,6 @@
 namespace
 {
 constexpr int bankSlots = KovraAudioProcessor::maxSlots;
-constexpr juce::uint32 separatorColour = 0xff2a323c;
 const char* const bankFullText = "The bank has 16 slots (0-15). Use replace to change a file.";
 const char* const rowDropOverflowText = "The bank has 16 slots; remaining files were not loaded.";
 const char* const unreadableText = "WAV missing, unreadable or too long (120 seconds maximum).";
@@ -93,7 +92,7 @@ void KovraAudioProcessorEditor::paintListBoxItem (int row, juce::Graphics& g, in
 
     if (path.isEmpty())
     {
-        g.setColour (juce::Colour (separatorColour));
+        g.setColour (juce::Colour (kovra::palette::window::fileListSeparator));
         g.fillRect (0, height - 1, width, 1);
         drawTextLine (g, number, { 8, 0, 27, height }, 11.0f, juce::Colour (kovra::palette::text::muted).withAlpha ((juce::uint8) 0x66));
         return;

@@ -16,6 +16,8 @@ constexpr juce::uint32 panel = 0xff1a222d;
 constexpr juce::uint32 accent = 0xff6ee7c3;
 /** The waveform's outline and the connectors from it to the file list and the matrix. */
 constexpr juce::uint32 outline = 0xff89939f;
+/** The line under an empty row of the file list. */
+constexpr juce::uint32 fileListSeparator = 0xff2a323c;
 } // namespace window
 
 namespace text
