@@ -2,10 +2,11 @@
 
 #include <juce_core/juce_core.h>
 
-/** Every colour Kovra's windows paint with, as ARGB words grouped by the part that shows them.
+/** The colours Kovra's windows paint with, as ARGB words grouped by the part that shows them.
     The look-and-feel, the editor's painting, the pure paint geometry and the tool windows all
     name their colours here, so a colour changes in one place; the header carries no
-    look-and-feel, so code without components can include it. */
+    look-and-feel, so code without components can include it. Translucent shades are these
+    colours with an alpha byte of their own, given where they are painted. */
 namespace kovra::palette
 {
 /** The main window's ground, its panels, and the accent that marks what is on or playing. */
