@@ -2,35 +2,30 @@
 
 #include "editor/logic/Layout.h"
 #include "editor/logic/RefreshText.h"
+#include "editor/parts/Palette.h"
 #include "engine/CaptureWords.h"
 #include "engine/Grid.h"
 #include "engine/KovraAudioProcessor.h"
 
 namespace
 {
-constexpr juce::uint32 laneOnFill = 0xff34755d;
-constexpr juce::uint32 laneOnText = 0xff98f3cb;
-constexpr juce::uint32 playOnFill = 0xff23614f;
-constexpr juce::uint32 playOnText = 0xff80d8b2;
-constexpr juce::uint32 playOffText = 0xff657180;
-
 void setLaneColours (juce::Button& button)
 {
-    button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (laneOnFill));
-    button.setColour (juce::TextButton::textColourOnId, juce::Colour (laneOnText));
+    button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (kovra::palette::controls::laneOnFill));
+    button.setColour (juce::TextButton::textColourOnId, juce::Colour (kovra::palette::controls::laneOnText));
 }
 
 void setPlayColours (juce::Button& button)
 {
-    button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (playOnFill));
-    button.setColour (juce::TextButton::textColourOnId, juce::Colour (playOnText));
-    button.setColour (juce::TextButton::textColourOffId, juce::Colour (playOffText));
+    button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (kovra::palette::controls::playOnFill));
+    button.setColour (juce::TextButton::textColourOnId, juce::Colour (kovra::palette::controls::playOnText));
+    button.setColour (juce::TextButton::textColourOffId, juce::Colour (kovra::palette::controls::playOffText));
 }
 
 void setCompactBoxColours (juce::ComboBox& box)
 {
-    const juce::Colour text (kovra::palette::text);
-    box.setColour (juce::ComboBox::outlineColourId, juce::Colour (0x00000000));
+    const juce::Colour text (kovra::palette::text::light);
+    box.setColour (juce::ComboBox::outlineColourId, juce::Colours::transparentBlack);
     box.setColour (juce::ComboBox::textColourId, text.withAlpha (0.6f));
     box.setColour (juce::ComboBox::arrowColourId, text.withAlpha (0.45f));
 }
@@ -53,7 +48,7 @@ KovraAudioProcessorEditor::KovraAudioProcessorEditor (KovraAudioProcessor& p)
     ramLabel.setTooltip ("RAM used by decoded WAV audio, including local presets, kick and retained edit history. "
                          "Shared buffers count once. Excludes other plugin and DAW memory.");
     ramLabel.setFont (juce::Font (11.0f));
-    ramLabel.setColour (juce::Label::textColourId, juce::Colour (kovra::palette::mutedText));
+    ramLabel.setColour (juce::Label::textColourId, juce::Colour (kovra::palette::text::muted));
     ramLabel.setJustificationType (juce::Justification::centredRight);
     ramLabel.setBorderSize (juce::BorderSize<int> (0));
     addAndMakeVisible (ramLabel);
@@ -167,7 +162,7 @@ void KovraAudioProcessorEditor::configureHeaderControls()
     titleLabel.setText ("Velq Kovra v" JucePlugin_VersionString, juce::dontSendNotification);
     titleLabel.setFont (juce::Font (14.0f, juce::Font::bold | juce::Font::italic));
     titleLabel.setJustificationType (juce::Justification::centredRight);
-    titleLabel.setColour (juce::Label::textColourId, juce::Colour (kovra::palette::mutedText));
+    titleLabel.setColour (juce::Label::textColourId, juce::Colour (kovra::palette::text::muted));
     titleLabel.setInterceptsMouseClicks (false, false);
     titleLabel.setBufferedToImage (true);
     addAndMakeVisible (titleLabel);
@@ -225,14 +220,14 @@ void KovraAudioProcessorEditor::configureHeaderControls()
     fileNameLabel.setFont (juce::Font (13.0f));
     fileNameLabel.setJustificationType (juce::Justification::centredRight);
     fileNameLabel.setBorderSize (juce::BorderSize<int> (0));
-    fileNameLabel.setColour (juce::Label::textColourId, juce::Colour (kovra::palette::text));
+    fileNameLabel.setColour (juce::Label::textColourId, juce::Colour (kovra::palette::text::light));
     addAndMakeVisible (fileNameLabel);
 }
 
 void KovraAudioProcessorEditor::configureTransportControls()
 {
     playButton.setComponentID ("transport_play");
-    playButton.setColour (juce::TextButton::buttonColourId, juce::Colour (kovra::palette::panel));
+    playButton.setColour (juce::TextButton::buttonColourId, juce::Colour (kovra::palette::window::panel));
     setPlayColours (playButton);
     playButton.setToggleState (processor.playing.load(), juce::dontSendNotification);
     playButton.setTitle (processor.playing.load() ? "Stop playback" : "Start playback");
@@ -241,7 +236,7 @@ void KovraAudioProcessorEditor::configureTransportControls()
 
     rhythmButton.setComponentID ("rhythm_mode");
     rhythmButton.setTooltip ("Straight / Triplet: straight or triplet subdivisions, with separate patterns. Bar duration stays unchanged.");
-    rhythmButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (laneOnFill));
+    rhythmButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (kovra::palette::controls::laneOnFill));
     rhythmButton.onClick = [this] { switchRhythm(); };
     wrapUndoable (rhythmButton.onClick);
     addAndMakeVisible (rhythmButton);
@@ -263,7 +258,7 @@ void KovraAudioProcessorEditor::configureTransportControls()
                     [this] { applyStartOffset(); });
     addStartButton (editLoopFullButton, "edit_loop_full", "Leave the editing loop at the end of this bar", [this] { releaseEditLoop(); });
 
-    startLabel.setColour (juce::Label::textColourId, juce::Colour (kovra::palette::mutedText).darker (0.25f));
+    startLabel.setColour (juce::Label::textColourId, juce::Colour (kovra::palette::text::muted).darker (0.25f));
     startLabel.setJustificationType (juce::Justification::centred);
     addAndMakeVisible (startLabel);
 
@@ -285,15 +280,15 @@ void KovraAudioProcessorEditor::configureTransportControls()
     dualButton.setComponentID ("dual_slices");
     dualButton.setTooltip ("Dual: play slice pairs (0 to 2, 2 to 4...) without changing the lanes.");
     dualButton.setClickingTogglesState (true);
-    dualButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffff8a24));
-    dualButton.setColour (juce::TextButton::textColourOnId, juce::Colour (0xff161b22));
+    dualButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (kovra::palette::controls::dualOnFill));
+    dualButton.setColour (juce::TextButton::textColourOnId, juce::Colour (kovra::palette::controls::dualOnText));
     dualButton.setToggleState (processor.dualSlices.load(), juce::dontSendNotification);
     dualButton.onClick = [this] { setDualFromButton(); };
     wrapUndoable (dualButton.onClick);
     addAndMakeVisible (dualButton);
 
     quantizeCursorToggle.setTooltip ("Align the matrix cursor to the recorded quantized position.");
-    quantizeCursorToggle.setColour (juce::ToggleButton::textColourId, juce::Colour (kovra::palette::text));
+    quantizeCursorToggle.setColour (juce::ToggleButton::textColourId, juce::Colour (kovra::palette::text::light));
     quantizeCursorToggle.setToggleState (processor.quantizeCursor.load(), juce::dontSendNotification);
 }
 
@@ -379,7 +374,7 @@ void KovraAudioProcessorEditor::configureKickControls()
 
     kickPlayButton.setComponentID ("kick_play");
     kickPlayButton.setTooltip ("Enable kick at the interval selected in Settings while the transport is playing.");
-    kickPlayButton.setColour (juce::TextButton::buttonColourId, juce::Colour (kovra::palette::panel).brighter (0.1f));
+    kickPlayButton.setColour (juce::TextButton::buttonColourId, juce::Colour (kovra::palette::window::panel).brighter (0.1f));
     setPlayColours (kickPlayButton);
     kickPlayButton.setToggleState (kick.settings.enabled, juce::dontSendNotification);
     kickPlayButton.setTitle (kick.settings.enabled ? "Disable kick" : "Enable kick");
@@ -394,8 +389,8 @@ void KovraAudioProcessorEditor::configureKickControls()
     kickLockButton.setComponentID ("kick_lock");
     kickLockButton.setTooltip ("Keep the kick WAV, playback, volume, In/Out and pitch when recalling local presets.");
     kickLockButton.setClickingTogglesState (true);
-    kickLockButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (laneOnFill));
-    kickLockButton.setColour (juce::TextButton::textColourOnId, juce::Colour (kovra::palette::accent));
+    kickLockButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (kovra::palette::controls::laneOnFill));
+    kickLockButton.setColour (juce::TextButton::textColourOnId, juce::Colour (kovra::palette::window::accent));
     kickLockButton.setToggleState (processor.kickLocked.load(), juce::dontSendNotification);
     kickLockButton.onClick = [this] { setKickLockFromButton(); };
     wrapUndoable (kickLockButton.onClick);
@@ -450,6 +445,7 @@ void KovraAudioProcessorEditor::configureComboBoxes()
     launchModeBox.addItem ("launch beat", 2);
     launchModeBox.addItem ("launch bar", 3);
     launchModeBox.setSelection (processor.launchMode.load() + 1, false);
+    launchModeBox.fontReduction = 2.0f;
     setUp (launchModeBox, "launch_mode",
            "Preset recall: immediate, next beat or next bar. Click the pending preset again to cancel.",
            [this] { launchModeChanged(); });
@@ -457,8 +453,7 @@ void KovraAudioProcessorEditor::configureComboBoxes()
 
 void KovraAudioProcessorEditor::configureSliders()
 {
-    const juce::Colour text (kovra::palette::text);
-    const juce::Colour transparent (0x00000000);
+    const juce::Colour text (kovra::palette::text::light);
 
     tempoSlider.setSliderStyle (juce::Slider::IncDecButtons);
     tempoSlider.setRange (20.0, 300.0, 1.0);
@@ -482,10 +477,10 @@ void KovraAudioProcessorEditor::configureSliders()
     filePitchSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 48, 19);
     filePitchSlider.setTextValueSuffix (" st");
     filePitchSlider.setDoubleClickReturnValue (true, 0.0, juce::ModifierKeys::altModifier);
-    filePitchSlider.setColour (juce::Slider::backgroundColourId, juce::Colour (kovra::palette::panel).brighter (0.2f));
-    filePitchSlider.setColour (juce::Slider::trackColourId, juce::Colour (kovra::palette::accent).withAlpha (0.7f));
+    filePitchSlider.setColour (juce::Slider::backgroundColourId, juce::Colour (kovra::palette::window::panel).brighter (0.2f));
+    filePitchSlider.setColour (juce::Slider::trackColourId, juce::Colour (kovra::palette::window::accent).withAlpha (0.7f));
     filePitchSlider.setColour (juce::Slider::textBoxTextColourId, text.darker (0.6f));
-    filePitchSlider.setColour (juce::Slider::textBoxOutlineColourId, transparent);
+    filePitchSlider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
     filePitchSlider.onValueChange = [this] { filePitchChanged(); };
     makeSliderUndoable (filePitchSlider);
     filePitchSlider.setVisible (true);
@@ -520,7 +515,7 @@ void KovraAudioProcessorEditor::configureSliders()
     setVolumeText (masterSlider);
     masterSlider.setDoubleClickReturnValue (true, 100.0, juce::ModifierKeys::altModifier);
     masterSlider.setColour (juce::Slider::textBoxTextColourId, text.withAlpha (0.6f));
-    masterSlider.setColour (juce::Slider::textBoxOutlineColourId, transparent);
+    masterSlider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
     masterSlider.setValue (processor.masterVolume.load() * 100.0, juce::dontSendNotification);
     masterSlider.updateText();
     masterSlider.onValueChange = [this] { masterVolumeChanged(); };
@@ -561,8 +556,8 @@ void KovraAudioProcessorEditor::configurePresetStrip()
         button.setComponentID ("local_bank_" + juce::String (b));
         button.setTooltip ("Bank " + letter + ": patterns " + juce::String (first) + "-" + juce::String (first + 15)
                            + ". Browse without changing playback.");
-        button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (laneOnFill));
-        button.setColour (juce::TextButton::textColourOnId, juce::Colour (kovra::palette::accent));
+        button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (kovra::palette::controls::laneOnFill));
+        button.setColour (juce::TextButton::textColourOnId, juce::Colour (kovra::palette::window::accent));
         button.addKeyListener (this);
         button.onClick = [this, b] { showBank (b); };
         button.setVisible (true);

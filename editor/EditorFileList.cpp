@@ -1,13 +1,13 @@
 #include "editor/KovraAudioProcessorEditor.h"
 
 #include "editor/parts/FilePopup.h"
+#include "editor/parts/Palette.h"
 #include "editor/logic/RefreshText.h"
 #include "engine/KovraAudioProcessor.h"
 
 namespace
 {
 constexpr int bankSlots = KovraAudioProcessor::maxSlots;
-constexpr juce::uint32 separatorColour = 0xff2a323c;
 const char* const bankFullText = "The bank has 16 slots (0-15). Use replace to change a file.";
 const char* const rowDropOverflowText = "The bank has 16 slots; remaining files were not loaded.";
 const char* const unreadableText = "WAV missing, unreadable or too long (120 seconds maximum).";
@@ -83,7 +83,7 @@ void KovraAudioProcessorEditor::paintListBoxItem (int row, juce::Graphics& g, in
 {
     if (row == dropTargetRow)
     {
-        g.setColour (juce::Colour (kovra::palette::accent));
+        g.setColour (juce::Colour (kovra::palette::window::accent));
         g.drawRect (0, 0, width, height, 2);
     }
 
@@ -92,15 +92,15 @@ void KovraAudioProcessorEditor::paintListBoxItem (int row, juce::Graphics& g, in
 
     if (path.isEmpty())
     {
-        g.setColour (juce::Colour (separatorColour));
+        g.setColour (juce::Colour (kovra::palette::window::fileListSeparator));
         g.fillRect (0, height - 1, width, 1);
-        drawTextLine (g, number, { 8, 0, 27, height }, 11.0f, juce::Colour (kovra::palette::mutedText).withAlpha ((juce::uint8) 0x66));
+        drawTextLine (g, number, { 8, 0, 27, height }, 11.0f, juce::Colour (kovra::palette::text::muted).withAlpha ((juce::uint8) 0x66));
         return;
     }
 
     // A slot whose file did not load is drawn as the Seq lane draws its runs: muted and struck through.
     const bool missing = (processor.loadedSlotsMask.load() & (1u << (juce::uint32) row)) == 0;
-    const auto colour = missing ? juce::Colour (kovra::palette::mutedText) : slotPaintColour (row);
+    const auto colour = missing ? juce::Colour (kovra::palette::text::muted) : slotPaintColour (row);
     const bool active = row == processor.activeSlot.load();
     const bool sounding = active && processor.playing.load() && processor.currentStep.load() >= 0;
     g.setColour (colour.withAlpha (sounding ? 0.52f : selected ? 0.38f : 0.13f));

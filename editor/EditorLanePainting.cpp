@@ -37,7 +37,7 @@ int currentFileRuns (const KovraAudioProcessor& processor, int fileSteps, std::a
 
 void fillOffShade (juce::Graphics& g, juce::Rectangle<int> area)
 {
-    g.setColour (colour (colours::offShade));
+    g.setColour (colour (kovra::palette::lanes::offShade));
     g.fillRect (area);
 }
 
@@ -51,13 +51,13 @@ void drawLaneStep (juce::Graphics& g, juce::Rectangle<int> area, const StepLaneM
 
     if (current)
     {
-        g.setColour (colour (kovra::palette::text).withAlpha ((juce::uint8) 0x1a));
+        g.setColour (colour (kovra::palette::text::light).withAlpha ((juce::uint8) 0x1a));
         g.fillRect (x, (float) area.getY(), metrics.columnWidth, (float) area.getHeight());
     }
 
     const float top = stepBarTop (area, metrics.barHeight, repeat, slice, level, slices);
-    const auto base = repeat ? colour (kovra::palette::accent) : indexColour (slice);
-    g.setColour (current ? base.interpolatedWith (colour (kovra::palette::text), 0.4f).withAlpha ((juce::uint8) 0xd9)
+    const auto base = repeat ? colour (kovra::palette::window::accent) : indexColour (slice);
+    g.setColour (current ? base.interpolatedWith (colour (kovra::palette::text::light), 0.4f).withAlpha ((juce::uint8) 0xd9)
                          : base.withAlpha (alphaByte (repeat ? 0.35 : 0.58)));
     g.fillRoundedRectangle (x + metrics.margin, top, metrics.barWidth, metrics.barHeight, 2.0f);
 
@@ -65,7 +65,7 @@ void drawLaneStep (juce::Graphics& g, juce::Rectangle<int> area, const StepLaneM
     g.drawFittedText (repeat ? repeatLabels[(size_t) level] : sliceNumberText (slice), stepLabelArea (x, top, metrics),
                       juce::Justification::centred, 1, 0.65f);
 
-    g.setColour (colour (kovra::palette::background).withAlpha ((juce::uint8) 0x80));
+    g.setColour (colour (kovra::palette::window::background).withAlpha ((juce::uint8) 0x80));
     g.fillRect ((int) x, area.getY(), 1, area.getHeight());
 }
 } // namespace
@@ -77,7 +77,7 @@ void KovraAudioProcessorEditor::drawBarGrid (juce::Graphics& g, juce::Rectangle<
     if (bars < 1)
         return;
 
-    g.setColour (colour (kovra::palette::text).withAlpha ((juce::uint8) 9));
+    g.setColour (colour (kovra::palette::text::light).withAlpha ((juce::uint8) 9));
     for (int k = 0; k < bars; ++k)
         g.fillRect (barGridBand (area, k, bars, columns));
 }
@@ -89,7 +89,7 @@ void KovraAudioProcessorEditor::drawStepGrid (juce::Graphics& g, juce::Rectangle
 
     for (int i = 1; i < count; ++i)
     {
-        g.setColour (colour (kovra::palette::mutedText).withAlpha (stepGridLineAlpha (i, perBar)));
+        g.setColour (colour (kovra::palette::text::muted).withAlpha (stepGridLineAlpha (i, perBar)));
         g.fillRect (stepGridLineX (area, i, count), area.getY(), 1, area.getHeight());
     }
 }
@@ -105,7 +105,7 @@ void KovraAudioProcessorEditor::drawLaneOverlay (juce::Graphics& g, juce::Rectan
     {
         const bool blinking = editBar < 0 && playingBar >= 0;
         const double alpha = blinking && blinkDim (juce::Time::getMillisecondCounter()) ? 0.025 : 0.13;
-        g.setColour (colour (colours::loopBar).withAlpha (alphaByte (alpha)));
+        g.setColour (colour (kovra::palette::lanes::loopBar).withAlpha (alphaByte (alpha)));
         g.fillRect (loopBarBand (area, bar, bars));
     }
 
@@ -113,7 +113,7 @@ void KovraAudioProcessorEditor::drawLaneOverlay (juce::Graphics& g, juce::Rectan
         return;
 
     const auto spans = captureProgress[(size_t) progressIndex].getSpans();
-    g.setColour (colour (colours::captureSpan).withAlpha ((juce::uint8) 0x21));
+    g.setColour (colour (kovra::palette::capture::span).withAlpha ((juce::uint8) 0x21));
     for (int i = 0; i < spans.count; ++i)
         if (spans.spans[(size_t) i].end > spans.spans[(size_t) i].start)
             g.fillRect (phaseSpanBand (area, spans.spans[(size_t) i].start, spans.spans[(size_t) i].end));
@@ -144,7 +144,7 @@ void KovraAudioProcessorEditor::drawStepLane (juce::Graphics& g, juce::Rectangle
     if (g.clipRegionIntersects (column))
     {
         const RegionClip columnClip (g, column);
-        g.fillAll (colour (kovra::palette::background));
+        g.fillAll (colour (kovra::palette::window::background));
         drawStepLaneSteps (g, area, repeat, steps, slices, current);
     }
 
@@ -160,13 +160,13 @@ void KovraAudioProcessorEditor::drawStepLaneSteps (juce::Graphics& g, juce::Rect
 {
     const int rows = repeat ? 6 : slices;
 
-    g.setColour (colour (kovra::palette::panel));
+    g.setColour (colour (kovra::palette::window::panel));
     g.fillRoundedRectangle (area.toFloat(), 5.0f);
     drawBarGrid (g, area, steps);
 
     if (rows > 1)
     {
-        g.setColour (colour (kovra::palette::mutedText).withAlpha ((juce::uint8) 31));
+        g.setColour (colour (kovra::palette::text::muted).withAlpha ((juce::uint8) 31));
         for (int k = 1; k < rows; ++k)
         {
             const float y = (float) area.getY() + (float) (k * area.getHeight()) / (float) rows;
@@ -217,12 +217,12 @@ void KovraAudioProcessorEditor::drawFileSequenceLane (juce::Graphics& g)
     layers.fileSequence.draw (g, e.expanded (1), key, [&] (juce::Graphics& lg) { drawFileLaneRuns (lg, rows, fileSteps, -1); });
 
     if (g.clipRegionIntersects (header))
-        drawTextLine (g, fileSequenceHeader (bars, triplet), header, 10.0f, colour (kovra::palette::mutedText));
+        drawTextLine (g, fileSequenceHeader (bars, triplet), header, 10.0f, colour (kovra::palette::text::muted));
 
     const int file = painting ? filePaintFile : (gestureCode == kovra::gesture::Code::fileCapture ? captureRow : processor.activeSlot.load());
     if (g.clipRegionIntersects (value))
     {
-        g.setColour (colour (kovra::palette::mutedText));
+        g.setColour (colour (kovra::palette::text::muted));
         g.setFont (juce::Font (11.0f));
         g.drawText (file < 0 ? juce::String ("-") : juce::String (file), value.toFloat(), juce::Justification::centredRight, true);
     }
@@ -238,7 +238,7 @@ void KovraAudioProcessorEditor::drawFileSequenceLane (juce::Graphics& g)
     if (g.clipRegionIntersects (lit))
     {
         const RegionClip runClip (g, lit);
-        g.fillAll (colour (kovra::palette::background));
+        g.fillAll (colour (kovra::palette::window::background));
         drawFileLaneRuns (g, rows, fileSteps, playing);
     }
 
@@ -246,7 +246,7 @@ void KovraAudioProcessorEditor::drawFileSequenceLane (juce::Graphics& g)
     {
         const float cw = (float) lane.getWidth() / (float) fileSteps;
         const float x = (float) lane.getX() + ((float) playing + processor.fileStepPhase.load()) * cw;
-        g.setColour (colour (kovra::palette::text).withAlpha ((juce::uint8) 0x80));
+        g.setColour (colour (kovra::palette::text::light).withAlpha ((juce::uint8) 0x80));
         g.drawLine (x, (float) lane.getY(), x, (float) lane.getBottom(), 1.0f);
     }
 
@@ -259,7 +259,7 @@ void KovraAudioProcessorEditor::drawFileSequenceLane (juce::Graphics& g)
 
 void KovraAudioProcessorEditor::drawFileLaneRuns (juce::Graphics& g, int rows, int fileSteps, int playingStep)
 {
-    g.setColour (colour (kovra::palette::panel));
+    g.setColour (colour (kovra::palette::window::panel));
     g.fillRoundedRectangle (editFileArea.toFloat(), 6.0f);
 
     const RegionClip clip (g, editFileArea);
@@ -286,7 +286,7 @@ void KovraAudioProcessorEditor::drawFileLaneGrid (juce::Graphics& g, int rows, i
     const float rh = (float) lane.getHeight() / (float) std::max (1, rows);
 
     drawBarGrid (g, lane, fileSteps);
-    g.setColour (colour (kovra::palette::background).withAlpha ((juce::uint8) 0x73));
+    g.setColour (colour (kovra::palette::window::background).withAlpha ((juce::uint8) 0x73));
     for (int j = 1; j < fileSteps; ++j)
         g.fillRect (juce::roundToInt ((float) lane.getX() + (float) j * cw), lane.getY(), 1, lane.getHeight());
     for (int j = 1; j < rows; ++j)
@@ -309,7 +309,7 @@ void KovraAudioProcessorEditor::drawFileRuns (juce::Graphics& g, int rows, int f
         const bool present = run.file >= 0 && run.file <= 15 && (loaded & (1u << run.file)) != 0;
         // Slot colours come from the timer's snapshot: no lock is taken for them while painting.
         const auto snapshotColour = present ? viewSnapshot.state->slotColours[(size_t) run.file] : 0u;
-        const auto runColour = ! present ? colour (kovra::palette::mutedText)
+        const auto runColour = ! present ? colour (kovra::palette::text::muted)
                                          : (snapshotColour != 0 ? juce::Colour (snapshotColour) : indexColour (run.file));
         const auto area = fileRunArea (lane, run, rows, fileSteps);
         if (! g.clipRegionIntersects (area.getSmallestIntegerContainer().expanded (2)))
@@ -320,7 +320,7 @@ void KovraAudioProcessorEditor::drawFileRuns (juce::Graphics& g, int rows, int f
 
         if (! present)
         {
-            g.setColour (colour (kovra::palette::background));
+            g.setColour (colour (kovra::palette::window::background));
             g.drawLine (area.getX(), area.getBottom(), area.getRight(), area.getY(), 1.0f);
         }
 
@@ -328,7 +328,7 @@ void KovraAudioProcessorEditor::drawFileRuns (juce::Graphics& g, int rows, int f
             drawTextLine (g, juce::String (run.file),
                           juce::Rectangle<float> (area.getX() + 2.0f, area.getY(), std::max (area.getWidth() - 4.0f, 0.0f),
                                                   std::max (area.getHeight(), 0.0f)).toNearestInt(),
-                          11.0f, playing ? colour (kovra::palette::text) : runColour);
+                          11.0f, playing ? colour (kovra::palette::text::light) : runColour);
     }
 }
 
@@ -340,13 +340,13 @@ void KovraAudioProcessorEditor::drawCaptureStrip (juce::Graphics& g, juce::Recta
         return;
 
     const RegionClip clip (g, area);
-    g.setColour (colour (capturing ? colours::stripCapturing : colours::stripBackground));
+    g.setColour (colour (capturing ? kovra::palette::capture::stripBackground : kovra::palette::lanes::stripBackground));
     g.fillRoundedRectangle (area.toFloat(), 4.0f);
 
     const auto strip = captureStrip (area, rows);
     if (strip.rowHeight >= 2.0f)
     {
-        g.setColour (colour (kovra::palette::mutedText).withAlpha ((juce::uint8) 0x29));
+        g.setColour (colour (kovra::palette::text::muted).withAlpha ((juce::uint8) 0x29));
         for (int i = 1; i < rows; ++i)
             g.fillRect (strip.x0, (float) juce::roundToInt (strip.y0 + (float) i * strip.rowHeight), strip.width, 1.0f);
     }
@@ -356,7 +356,7 @@ void KovraAudioProcessorEditor::drawCaptureStrip (juce::Graphics& g, juce::Recta
     if (band.isEmpty())
         return;
 
-    const auto bandColour = capturing ? colour (colours::captureRed) : (repeatLabels ? colour (kovra::palette::accent) : indexColour (value));
+    const auto bandColour = capturing ? colour (kovra::palette::capture::red) : (repeatLabels ? colour (kovra::palette::window::accent) : indexColour (value));
     g.setColour (bandColour.withAlpha ((juce::uint8) 0x66));
     g.fillRect (strip.x0, band.getStart(), strip.width, band.getLength());
 
@@ -369,7 +369,7 @@ void KovraAudioProcessorEditor::drawCaptureStrip (juce::Graphics& g, juce::Recta
 
     g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x80));
     g.fillRect (left, top, bw, bh);
-    g.setColour (colour (kovra::palette::text));
+    g.setColour (colour (kovra::palette::text::light));
     g.setFont (font);
     g.drawText (text, juce::Rectangle<float> (left + 2.0f, top, std::max (bw - 4.0f, 0.0f), std::max (bh, 0.0f)),
                 juce::Justification::centredRight, true);
@@ -392,7 +392,7 @@ void KovraAudioProcessorEditor::drawDecayLane (juce::Graphics& g)
     // The envelope comes from the timer's snapshot, not from a copy under the engine lock.
     const auto& settings = viewSnapshot.state->decay;
     const float level = decayLaneLevel();
-    const auto curve = colour (capturing ? colours::captureRed : colours::decayCurve);
+    const auto curve = colour (capturing ? kovra::palette::capture::red : kovra::palette::lanes::decayCurve);
 
     const juce::Rectangle<int> q { d.getX(), d.getY() + 5, std::max (d.getWidth(), 0), std::max (d.getHeight() - 10, 0) };
     LanePathKey path;
@@ -424,7 +424,7 @@ void KovraAudioProcessorEditor::drawDecayLane (juce::Graphics& g)
 
     if (! on)
     {
-        g.setColour (colour (colours::offShade));
+        g.setColour (colour (kovra::palette::lanes::offShade));
         g.fillRoundedRectangle (d.toFloat(), 5.0f);
         g.fillRoundedRectangle (dv.toFloat(), 4.0f);
     }
@@ -435,7 +435,7 @@ void KovraAudioProcessorEditor::drawDecayLane (juce::Graphics& g)
 void KovraAudioProcessorEditor::drawDecayLaneFrame (juce::Graphics& g, juce::Colour curve)
 {
     const auto d = decayLaneArea;
-    g.setColour (colour (kovra::palette::panel));
+    g.setColour (colour (kovra::palette::window::panel));
     g.fillRoundedRectangle (d.toFloat(), 5.0f);
 
     g.setColour (curve.withAlpha ((juce::uint8) 23));
@@ -444,7 +444,7 @@ void KovraAudioProcessorEditor::drawDecayLaneFrame (juce::Graphics& g, juce::Col
     g.setColour (curve.withAlpha ((juce::uint8) 0xa6));
     g.strokePath (decayPathCache.getLinePath(), juce::PathStrokeType (1.1f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 
-    g.setColour (colour (colours::stripBackground));
+    g.setColour (colour (kovra::palette::lanes::stripBackground));
     g.fillRoundedRectangle (decayValueStripArea.toFloat(), 4.0f);
 }
 
@@ -478,7 +478,7 @@ void KovraAudioProcessorEditor::drawReverseLane (juce::Graphics& g)
 
     if (processor.currentStep.load() >= 0 && rv.getHeight() > 0)
     {
-        g.setColour (colour (kovra::palette::accent));
+        g.setColour (colour (kovra::palette::window::accent));
         g.fillRect (juce::roundToInt ((float) rv.getX() + (float) rv.getWidth() * juce::jlimit (0.0f, 1.0f, processor.lanePhase.load())),
                     rv.getY(), 1, rv.getHeight());
     }
@@ -489,15 +489,15 @@ void KovraAudioProcessorEditor::drawReverseLaneCells (juce::Graphics& g)
     const auto rv = reverseLaneArea;
     const juce::Rectangle<int> title { rv.getX(), rv.getY() - 18, rv.getWidth(), 20 };
     if (g.clipRegionIntersects (title))
-        drawTextLine (g, "REVERSE", title, 11.0f, colour (kovra::palette::mutedText));
+        drawTextLine (g, "REVERSE", title, 11.0f, colour (kovra::palette::text::muted));
 
-    g.setColour (colour (kovra::palette::panel));
+    g.setColour (colour (kovra::palette::window::panel));
     g.fillRoundedRectangle (rv.toFloat(), 4.0f);
 
     const int steps = kovra::grid::stepsPerBar (processor.triplet.load()) * processor.workspaceBars.load();
     const bool on = processor.reverseLaneEnabled.load();
-    const auto setColour = colour (kovra::palette::accent).withAlpha (alphaByte (on ? 0.525 : 0.126));
-    const auto clearColour = colour (kovra::palette::mutedText).withAlpha ((juce::uint8) 20);
+    const auto setColour = colour (kovra::palette::window::accent).withAlpha (alphaByte (on ? 0.525 : 0.126));
+    const auto clearColour = colour (kovra::palette::text::muted).withAlpha ((juce::uint8) 20);
 
     for (int i = 0; i < steps; ++i)
     {
@@ -532,7 +532,7 @@ void KovraAudioProcessorEditor::drawTransportBar (juce::Graphics& g)
     if (phase >= 0.0f)
     {
         const float x = (float) t.getX() + (float) t.getWidth() * phase;
-        g.setColour (colour (kovra::palette::text));
+        g.setColour (colour (kovra::palette::text::light));
         g.drawLine (x, (float) t.getY(), x, (float) t.getBottom(), 2.0f);
     }
 }
@@ -540,14 +540,14 @@ void KovraAudioProcessorEditor::drawTransportBar (juce::Graphics& g)
 void KovraAudioProcessorEditor::drawTransportFrame (juce::Graphics& g, int bar, bool editing, bool dim)
 {
     const auto t = transportBarArea;
-    drawTextLine (g, transportHeader (bar, editing), { t.getX(), t.getY() - 17, t.getWidth(), 16 }, 10.0f, colour (kovra::palette::mutedText));
+    drawTextLine (g, transportHeader (bar, editing), { t.getX(), t.getY() - 17, t.getWidth(), 16 }, 10.0f, colour (kovra::palette::text::muted));
 
     const int bars = processor.workspaceBars.load();
     const int perBar = kovra::grid::stepsPerBar (processor.triplet.load());
     const int steps = perBar * bars;
     const float sw = (float) t.getWidth() / (float) std::max (1, steps);
 
-    g.setColour (colour (kovra::palette::panel));
+    g.setColour (colour (kovra::palette::window::panel));
     g.fillRoundedRectangle (t.toFloat(), 3.0f);
     drawBarGrid (g, t, steps);
 
@@ -555,7 +555,7 @@ void KovraAudioProcessorEditor::drawTransportFrame (juce::Graphics& g, int bar, 
     {
         for (int i = 0; i < bars; ++i)
         {
-            g.setColour (i == bar ? colour (colours::loopBar).withAlpha (alphaByte (dim ? 0.025 : 0.18))
+            g.setColour (i == bar ? colour (kovra::palette::lanes::loopBar).withAlpha (alphaByte (dim ? 0.025 : 0.18))
                                   : juce::Colours::black.withAlpha ((juce::uint8) 0x26));
             g.fillRect ((float) t.getX() + (float) (i * perBar) * sw, (float) t.getY(), (float) perBar * sw, (float) t.getHeight());
         }
@@ -569,7 +569,7 @@ void KovraAudioProcessorEditor::drawTransportTicks (juce::Graphics& g, int steps
     const auto t = transportBarArea;
     const bool triplet = processor.triplet.load();
     const int perBar = kovra::grid::stepsPerBar (triplet);
-    const auto muted = colour (kovra::palette::mutedText);
+    const auto muted = colour (kovra::palette::text::muted);
 
     for (int i = 0; i < steps; ++i)
     {
@@ -595,7 +595,7 @@ void KovraAudioProcessorEditor::drawStartOffsetMarkers (juce::Graphics& g)
         && ! g.clipRegionIntersects ({ (int) std::floor (xl) - 1, lane.getY(), 10, lane.getHeight() }))
         return;
 
-    g.setColour (colour (kovra::palette::accent).withAlpha ((juce::uint8) (n != 0 ? 255 : 64)));
+    g.setColour (colour (kovra::palette::window::accent).withAlpha ((juce::uint8) (n != 0 ? 255 : 64)));
     drawLineInRegion (g, { xs, (float) so.getY(), xs, (float) t.getY() }, 1.0f);
     drawLineInRegion (g, { xl, (float) lane.getY(), xl, (float) lane.getBottom() }, 1.0f);
 

@@ -59,7 +59,7 @@ void KovraAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
             g.excludeClipRegion (child->getBounds());
 
     const auto v = waveformArea;
-    const juce::Colour outlineColour = colour (colours::outline).withAlpha ((juce::uint8) 0x73);
+    const juce::Colour outlineColour = colour (kovra::palette::window::outline).withAlpha ((juce::uint8) 0x73);
     g.setColour (outlineColour);
 
     // The scope repaints inside the box on every frame, far from its outline: stroking the whole
@@ -95,7 +95,7 @@ void KovraAudioProcessorEditor::fillBackground (juce::Graphics& g)
     for (const auto& area : { matrixArea, waveformArea, kickPanelArea, editFileArea.expanded (1), sliceOrderLaneArea, repeatLaneArea,
                               transportBarRegion (transportBarArea) })
         g.excludeClipRegion (area);
-    g.fillAll (colour (kovra::palette::background));
+    g.fillAll (colour (kovra::palette::window::background));
 }
 
 void KovraAudioProcessorEditor::drawTextLine (juce::Graphics& g, juce::String text, juce::Rectangle<int> area,
@@ -113,11 +113,11 @@ void KovraAudioProcessorEditor::drawLevelMeter (juce::Graphics& g)
     if (! g.clipRegionIntersects (m))
         return;
 
-    g.setColour (colour (kovra::palette::panel));
+    g.setColour (colour (kovra::palette::window::panel));
     g.fillRect (m);
 
     const int h = meterFillHeight (meterLevel, m.getHeight());
-    g.setColour (meterLevel >= 1.0f ? colour (colours::meterClip) : colour (kovra::palette::accent).withAlpha (alphaByte (0.8)));
+    g.setColour (meterLevel >= 1.0f ? colour (kovra::palette::meters::clip) : colour (kovra::palette::window::accent).withAlpha (alphaByte (0.8)));
     g.fillRect (m.getX(), m.getBottom() - h, m.getWidth(), h);
 }
 
@@ -125,12 +125,12 @@ void KovraAudioProcessorEditor::drawTitle (juce::Graphics& g)
 {
     const int tempoX = tempoSlider.getX();
     if (g.clipRegionIntersects ({ 20, 12, std::max (1, tempoX - 24), 40 }))
-        drawTextLine (g, "Kovra", { 20, 12, tempoX - 24, 28 }, titleFontHeight (tempoX), colour (kovra::palette::accent));
+        drawTextLine (g, "Kovra", { 20, 12, tempoX - 24, 28 }, titleFontHeight (tempoX), colour (kovra::palette::window::accent));
 }
 
 void KovraAudioProcessorEditor::drawSeparator (juce::Graphics& g)
 {
-    g.setColour (colour (kovra::palette::panel));
+    g.setColour (colour (kovra::palette::window::panel));
     g.fillRect (20, 64, getWidth() - 40, 1);
 }
 
@@ -143,7 +143,7 @@ void KovraAudioProcessorEditor::drawBeatLamps (juce::Graphics& g)
     const float beat = processor.beatPhase.load();
     for (int lamp = 0; lamp < 4; ++lamp)
     {
-        g.setColour (colour (colours::beatLamp).withAlpha (beatLampAlpha (beat, lamp)));
+        g.setColour (colour (kovra::palette::meters::beatLamp).withAlpha (beatLampAlpha (beat, lamp)));
         g.fillRect (beatLampArea (tempo, lamp));
     }
 }
@@ -175,7 +175,7 @@ void KovraAudioProcessorEditor::drawScopeArea (juce::Graphics& g)
 
 void KovraAudioProcessorEditor::drawScopeFrame (juce::Graphics& g)
 {
-    g.setColour (colour (kovra::palette::panel));
+    g.setColour (colour (kovra::palette::window::panel));
     g.fillRoundedRectangle (waveformArea.toFloat(), 6.0f);
 
     const auto box = scopeBox (waveformArea);
@@ -205,7 +205,7 @@ void KovraAudioProcessorEditor::updateScopeLabel()
     // transport as the file list's row does, read from atomics and the snapshot's colours.
     fileNameLabel.setColour (juce::Label::textColourId, displayedSample != nullptr
                                                             ? getFileDisplayColour (processor.activeSlot.load())
-                                                            : juce::Colour (kovra::palette::text));
+                                                            : juce::Colour (kovra::palette::text::light));
 }
 
 void KovraAudioProcessorEditor::drawSliceStrip (juce::Graphics& g, juce::Rectangle<int> strip)
@@ -213,7 +213,7 @@ void KovraAudioProcessorEditor::drawSliceStrip (juce::Graphics& g, juce::Rectang
     const int stripCentre = strip.getY() + 22;
     if (strip.getWidth() > 0)
     {
-        g.setColour (colour (kovra::palette::mutedText).withAlpha ((juce::uint8) 64));
+        g.setColour (colour (kovra::palette::text::muted).withAlpha ((juce::uint8) 64));
         g.fillRect (strip.getX(), stripCentre, strip.getWidth(), 1);
     }
 
@@ -259,7 +259,7 @@ void KovraAudioProcessorEditor::drawKickLane (juce::Graphics& g)
     if (kick.kick.kick != nullptr && phase >= 0.0f)
     {
         const float x = (float) (k.getX() + 6) + (float) std::max (0, k.getWidth() - 12) * phase;
-        g.setColour (colour (kovra::palette::text));
+        g.setColour (colour (kovra::palette::text::light));
         drawLineInRegion (g, { x, (float) k.getY() + 15.0f, x, (float) k.getY() + 35.0f }, 1.0f);
     }
 }
@@ -271,24 +271,24 @@ void KovraAudioProcessorEditor::drawKickPanel (juce::Graphics& g)
 
     const auto k = kickPanelArea;
     const auto& kick = *viewSnapshot.state;
-    g.setColour (colour (kovra::palette::panel));
+    g.setColour (colour (kovra::palette::window::panel));
     g.fillRoundedRectangle (k.toFloat(), 5.0f);
 
     drawTextLine (g, kickTitle (kick.kick.kick != nullptr, kick.kick.path, kick.kickName),
                   { k.getX() + 6, k.getY() + 1, std::max (0, std::max (0, k.getWidth() - 12) - 44), 13 }, 10.0f,
-                  colour (kovra::palette::mutedText));
+                  colour (kovra::palette::text::muted));
 
     const int x0 = k.getX() + 6, y0 = k.getY() + 15, n = std::max (0, k.getWidth() - 12), cy = y0 + 10;
     if (n > 0)
     {
-        g.setColour (colour (kovra::palette::accent).withAlpha ((juce::uint8) 0x33));
+        g.setColour (colour (kovra::palette::window::accent).withAlpha ((juce::uint8) 0x33));
         g.fillRect (x0, cy, n, 1);
     }
 
     if (kick.kick.kick != nullptr)
     {
         const auto& overview = kick.kick.kick->overview;
-        g.setColour (colour (kovra::palette::accent).withAlpha ((juce::uint8) 0xa6));
+        g.setColour (colour (kovra::palette::window::accent).withAlpha ((juce::uint8) 0xa6));
         for (int i = 0; i < n; ++i)
         {
             const auto range = kickOverviewRange (i, n, kick.kick.settings.in, kick.kick.settings.out);
@@ -302,7 +302,7 @@ void KovraAudioProcessorEditor::drawKickPanel (juce::Graphics& g)
     }
 
     drawTextLine (g, kickIntervalText (kick.kick.settings.triggerBeats), { k.getRight() - 46, k.getY() + 1, 40, 13 }, 10.0f,
-                  colour (kovra::palette::mutedText));
+                  colour (kovra::palette::text::muted));
 }
 
 void KovraAudioProcessorEditor::drawFileColumnHeader (juce::Graphics& g)
@@ -310,7 +310,7 @@ void KovraAudioProcessorEditor::drawFileColumnHeader (juce::Graphics& g)
     const auto f = fileColumnArea;
     if (g.clipRegionIntersects ({ f.getX(), f.getY() + 28, f.getWidth(), 18 }))
         drawTextLine (g, fileColumnHeader (processor.editedSlot.load()), { f.getX(), f.getY() + 28, 100, 18 }, 12.0f,
-                      colour (kovra::palette::mutedText));
+                      colour (kovra::palette::text::muted));
 }
 
 //==============================================================================
@@ -330,7 +330,7 @@ void KovraAudioProcessorEditor::drawMatrix (juce::Graphics& g)
     {
         const auto label = repeatLabelArea (m, row);
         if (g.clipRegionIntersects (label))
-            drawTextLine (g, repeatRateLabel (row), label, 12.0f, colour (kovra::palette::mutedText));
+            drawTextLine (g, repeatRateLabel (row), label, 12.0f, colour (kovra::palette::text::muted));
     }
 
     drawCursorTrail (g);
@@ -346,7 +346,7 @@ void KovraAudioProcessorEditor::drawCursorTrail (juce::Graphics& g)
     const float fade = trailFade (juce::Time::getMillisecondCounterHiRes(), cursorTrail.back().timeMs);
     cursorTrailCache.draw (g,
                            CursorTrailKey::make (processor, matrixArea, cursorTrail, lastCursorSlice, lastCursorRow,
-                                                 lastCursorRecording, colour (kovra::palette::accent)),
+                                                 lastCursorRecording, colour (kovra::palette::window::accent)),
                            fade);
 }
 
@@ -372,7 +372,7 @@ void KovraAudioProcessorEditor::drawCursorCell (juce::Graphics& g)
     const int s = cursorColumnSlice (lastCursorSlice, processor.matrixSlices.load(), dual);
     const double left = processor.getSliceMarker (s);
     const double right = processor.getSliceMarker (s + (dual ? 2 : 1));
-    const auto base = colour (gestureCode == kovra::gesture::Code::matrixCapture ? kovra::palette::recording : kovra::palette::accent);
+    const auto base = colour (gestureCode == kovra::gesture::Code::matrixCapture ? kovra::palette::capture::recording : kovra::palette::window::accent);
 
     const auto column = juce::Rectangle<double> (m.getX() + m.getWidth() * left, m.getY(), m.getWidth() * (right - left),
                                                  m.getHeight()).toFloat();
@@ -398,9 +398,9 @@ void KovraAudioProcessorEditor::drawLaneTitles (juce::Graphics& g)
     const juce::Rectangle<int> repeat { rp.getX(), rp.getY() - 18, rp.getWidth(), 20 };
 
     if (g.clipRegionIntersects (slice))
-        drawTextLine (g, "SLICE", slice, 11.0f, colour (kovra::palette::mutedText));
+        drawTextLine (g, "SLICE", slice, 11.0f, colour (kovra::palette::text::muted));
     if (g.clipRegionIntersects (repeat))
-        drawTextLine (g, "REPEAT", repeat, 11.0f, colour (kovra::palette::mutedText));
+        drawTextLine (g, "REPEAT", repeat, 11.0f, colour (kovra::palette::text::muted));
 }
 
 std::array<KovraAudioProcessorEditor::CaptureStripState, 3> KovraAudioProcessorEditor::captureStripStates() const
@@ -439,7 +439,7 @@ void KovraAudioProcessorEditor::drawStepPlayhead (juce::Graphics& g)
     if (! g.clipRegionIntersects ({ (int) std::floor (x) - 2, so.getY(), 5, bottom - so.getY() }))
         return;
 
-    g.setColour (colour (kovra::palette::accent));
+    g.setColour (colour (kovra::palette::window::accent));
     drawLineInRegion (g, { x, (float) so.getY(), x, (float) bottom }, 1.5f);
 }
 
@@ -451,11 +451,11 @@ void KovraAudioProcessorEditor::drawStatusLine (juce::Graphics& g)
 
     const RegionClip clip (g, s);
 
-    g.setColour (colour (kovra::palette::panel));
+    g.setColour (colour (kovra::palette::window::panel));
     g.fillRoundedRectangle (s.toFloat(), 4.0f);
     drawTextLine (g, statusLineText (presetTargetMode, hoverHint, statusText),
                   { s.getX() + 8, s.getY(), std::max (0, std::max (0, s.getWidth() - 190) - 16), std::max (0, s.getHeight()) },
-                  11.0f, colour (kovra::palette::mutedText));
+                  11.0f, colour (kovra::palette::text::muted));
 }
 
 //==============================================================================

@@ -2,17 +2,18 @@
 
 #include "editor/logic/PopupValues.h"
 #include "editor/parts/LocalPresetSettings.h"
+#include "editor/parts/Palette.h"
 #include "engine/KovraAudioProcessor.h"
 
 namespace
 {
 constexpr int perBank = KovraAudioProcessor::localPresetsPerBank;
-const juce::Colour panel (kovra::palette::panel);
-const juce::Colour accent (kovra::palette::accent);
-const juce::Colour storeAccent (0xffc95462);
-const juce::Colour onBase (0xff404050);
-const juce::Colour lightText (kovra::palette::text);
-const juce::Colour mutedText (kovra::palette::mutedText);
+const juce::Colour panel (kovra::palette::window::panel);
+const juce::Colour accent (kovra::palette::window::accent);
+const juce::Colour storeAccent (kovra::palette::presets::storeAccent);
+const juce::Colour onBase (kovra::palette::presets::slotOnFill);
+const juce::Colour lightText (kovra::palette::text::light);
+const juce::Colour mutedText (kovra::palette::text::muted);
 
 juce::Colour presetColour (const juce::String& colourText, int preset)
 {
@@ -33,7 +34,7 @@ void KovraAudioProcessorEditor::refreshLocalPresetButtons()
     storeButton.setToggleState (mode == 1 && blinkOn, juce::dontSendNotification);
     stripClearButton.setToggleState (mode == 2 && blinkOn, juce::dontSendNotification);
     storeButton.setColour (juce::TextButton::buttonColourId, panel.interpolatedWith (storeAccent, 0.18f));
-    storeButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff79434c));
+    storeButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (kovra::palette::presets::storeOnFill));
 
     for (int b = 0; b < (int) bankButtons.size(); ++b)
     {

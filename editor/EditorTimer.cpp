@@ -445,7 +445,7 @@ KovraAudioProcessorEditor::RepaintList KovraAudioProcessorEditor::collectRepaint
 
     if (! cursorTrail.empty())
         now.trailCount = cursorTrailAreas (CursorTrailKey::make (processor, m, cursorTrail, lastCursorSlice, lastCursorRow,
-                                                                lastCursorRecording, colour (kovra::palette::accent)),
+                                                                lastCursorRecording, colour (kovra::palette::window::accent)),
                                            now.trailAreas);
 
     const float lanePhase = processor.lanePhase.load();

@@ -49,6 +49,9 @@ public:
     using RightClickResetSlider = kovra::RightClickResetSlider;
     using ProcessorComboBox = kovra::ProcessorComboBox;
     using LocalPresetButton = kovra::LocalPresetButton;
+    using FixedFontButton = kovra::FixedFontButton;
+    using BankButton = kovra::BankButton;
+    using PlayButton = kovra::PlayButton;
 
     explicit KovraAudioProcessorEditor (KovraAudioProcessor&);
     ~KovraAudioProcessorEditor() override;
@@ -492,7 +495,7 @@ private:
 
     //==============================================================================
     // Members in construction order (EditorConstruction.cpp); destroyed in reverse.
-    juce::TextButton rhythmButton { "straight" };
+    FixedFontButton rhythmButton { "straight", 12.0f };
     int rhythmControlsTriplet = -1;
     std::unique_ptr<AboutWindow> aboutWindow;
     std::unique_ptr<juce::FileChooser> demoChooser;
@@ -556,19 +559,19 @@ private:
     juce::Rectangle<int> fileCaptureStripArea;
     KovraAudioProcessor& processor;
     Theme theme;
-    juce::TextButton initButton { "init" };
-    juce::TextButton playButton;
+    FixedFontButton initButton { "init", 12.0f };
+    PlayButton playButton { 1.0f };
     juce::TextButton addButton { "add" };
     juce::TextButton sliceOrderResetButton { "reset" };
     RandomButton sliceOrderRandomButton { "random" };
-    juce::TextButton undoButton { "undo" };
-    juce::TextButton redoButton { "redo" };
+    FixedFontButton undoButton { "undo", 12.0f };
+    FixedFontButton redoButton { "redo", 12.0f };
     juce::TextButton loadPresetButton { "Load preset..." };
-    juce::TextButton aboutButton { "about" };
+    FixedFontButton aboutButton { "about", 12.0f };
     MetronomeButton metronomeButton;
-    juce::TextButton saveButton { "save" };
-    juce::TextButton exportButton { "export" };
-    juce::TextButton kickPlayButton;
+    FixedFontButton saveButton { "save", 12.0f };
+    FixedFontButton exportButton { "export", 12.0f };
+    PlayButton kickPlayButton { 0.75f };
     juce::TextButton kickSettingsButton { "settings" };
     juce::TextButton kickLockButton { "lock" };
     juce::Rectangle<int> kickPanelArea;
@@ -581,9 +584,9 @@ private:
     juce::TextButton adsrButton { "adsr" };
     juce::TextButton envelopeSwitch { "on" };
     std::array<LocalPresetButton, 16> localPresetButtons;
-    std::array<juce::TextButton, 8> bankButtons;
-    juce::TextButton storeButton { "store" };
-    juce::TextButton stripClearButton { "clear" };
+    std::array<BankButton, 8> bankButtons;
+    FixedFontButton storeButton { "store", 10.0f };
+    FixedFontButton stripClearButton { "clear", 10.0f };
     int presetTargetMode = 0;
     int lastActivePreset = -2;
     int flashPresetSlot = -1;

@@ -1,14 +1,15 @@
 #include "tools/AboutPanel.h"
 
 #include "editor/logic/PopupValues.h"
+#include "editor/parts/Palette.h"
 #include "tools/BuildInfo.h"
 
 namespace
 {
-const juce::Colour background (0xff101a27);
-const juce::Colour outline (0xff353f4c);
-const juce::Colour lightText (0xffe0e9f2);
-const juce::Colour mutedText (0xff8193a6);
+const juce::Colour background (kovra::palette::window::background);
+const juce::Colour outline (kovra::palette::tools::aboutOutline);
+const juce::Colour lightText (kovra::palette::text::light);
+const juce::Colour mutedText (kovra::palette::text::muted);
 } // namespace
 
 AboutPanel::AboutPanel (KovraAudioProcessor&)

@@ -1,13 +1,14 @@
 #include "tools/MissingFilesPanel.h"
 
+#include "editor/parts/Palette.h"
 #include "engine/KovraAudioProcessor.h"
 
 #include <map>
 
 namespace
 {
-const juce::Colour background (0xff10151c);
-const juce::Colour lightText (0xffe0e9f2);
+const juce::Colour background (kovra::palette::tools::background);
+const juce::Colour lightText (kovra::palette::text::light);
 
 /** File name, then the whole path, so the name stays readable in a narrow window. */
 juce::String rowText (const juce::String& path)

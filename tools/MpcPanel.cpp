@@ -1,5 +1,5 @@
 #include "tools/MpcPanel.h"
-#include "editor/parts/Theme.h"
+#include "editor/parts/Palette.h"
 
 #include "engine/CaptureWords.h"
 #include "engine/KovraAudioProcessor.h"
@@ -10,14 +10,14 @@
 
 namespace
 {
-const juce::Colour background (0xff10151c);
-const juce::Colour padIdle (kovra::palette::panel);
-const juce::Colour lightText (kovra::palette::text);
-const juce::Colour mutedText (kovra::palette::mutedText);
-const juce::Colour recordText (0xfffa8072);
-const juce::Colour rowLit (0x4c6ee7c3);
-const juce::Colour overlay (0xcc10151c);
-const juce::Colour playhead (0xcce0e9f2);
+const juce::Colour background (kovra::palette::tools::background);
+const juce::Colour padIdle (kovra::palette::window::panel);
+const juce::Colour lightText (kovra::palette::text::light);
+const juce::Colour mutedText (kovra::palette::text::muted);
+const juce::Colour recordText (kovra::palette::tools::mpcRecordText);
+const juce::Colour rowLit (juce::Colour (kovra::palette::window::accent).withAlpha ((juce::uint8) 0x4c));
+const juce::Colour overlay (juce::Colour (kovra::palette::tools::background).withAlpha ((juce::uint8) 0xcc));
+const juce::Colour playhead (juce::Colour (kovra::palette::text::light).withAlpha ((juce::uint8) 0xcc));
 
 juce::Colour padHue (int index)
 {

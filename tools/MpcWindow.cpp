@@ -1,7 +1,9 @@
 #include "tools/MpcWindow.h"
 
+#include "editor/parts/Palette.h"
+
 MpcWindow::MpcWindow (KovraAudioProcessor& processor)
-    : ToolWindow ("Kovra / MPC", juce::Colour (0xff10151c), new MpcPanel (processor))
+    : ToolWindow ("Kovra / MPC", juce::Colour (kovra::palette::tools::background), new MpcPanel (processor))
 {
     getPanel().onClose = [this] { closeButtonPressed(); };
     // Focus given to the window goes on to the panel, which handles and forwards the keys.

@@ -1,5 +1,6 @@
 #include "tools/OrbitPanel.h"
 
+#include "editor/parts/Palette.h"
 #include "engine/Grid.h"
 #include "engine/KovraAudioProcessor.h"
 #include "tools/OrbitGeometry.h"
@@ -8,13 +9,13 @@
 
 namespace
 {
-const juce::Colour background (0xff10151c);
-const juce::Colour recordRed (0xffff263d);
-const juce::Colour statusText (0xffa8b6c5);
-const juce::Colour barCell (0xff303c49);
-const juce::Colour stepCell (0xff222b35);
-const juce::Colour circleLines (0xff27333f);
-const juce::Colour idleOutline (0xff72e2d0);
+const juce::Colour background (kovra::palette::tools::background);
+const juce::Colour recordRed (kovra::palette::tools::orbitRecording);
+const juce::Colour statusText (kovra::palette::tools::orbitStatus);
+const juce::Colour barCell (kovra::palette::tools::orbitBarCell);
+const juce::Colour stepCell (kovra::palette::tools::orbitStepCell);
+const juce::Colour circleLines (kovra::palette::tools::orbitCircleLines);
+const juce::Colour idleOutline (kovra::palette::tools::orbitIdleOutline);
 
 /** The settings popup: file count, ball radius and trail duration, each slider move one edit. */
 class Settings : public juce::Component
@@ -446,7 +447,7 @@ void OrbitPanel::paintTrail (juce::Graphics& g, double now) const
         const auto& q = trail[n - 1];
         const auto& p = trail[n];
         const float e = juce::jlimit (0.0f, 0.6f, (float) ((1.0 - (now - p.timeMs) / spanMs) * 0.6));
-        g.setColour (juce::Colour (p.recording ? 0xffff263du : 0xff72e2d0u).withAlpha ((juce::uint8) juce::roundToInt (e * 255.0f)));
+        g.setColour ((p.recording ? recordRed : idleOutline).withAlpha ((juce::uint8) juce::roundToInt (e * 255.0f)));
         g.drawLine (juce::Line<float> (kovra::orbit::pointOnCircle (circleArea, { q.x, q.y }),
                                        kovra::orbit::pointOnCircle (circleArea, { p.x, p.y })),
                     2.5f);

@@ -1,7 +1,9 @@
 #include "tools/OrbitWindow.h"
 
+#include "editor/parts/Palette.h"
+
 OrbitWindow::OrbitWindow (KovraAudioProcessor& processor)
-    : ToolWindow ("Kovra / Ringtracer", juce::Colour (0xff10151c), new OrbitPanel (processor))
+    : ToolWindow ("Kovra / Ringtracer", juce::Colour (kovra::palette::tools::background), new OrbitPanel (processor))
 {
     // Focus given to the window goes on to the panel, which handles and forwards the keys.
     setWantsKeyboardFocus (false);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/parts/Theme.h"
+#include "editor/parts/Palette.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -15,21 +15,6 @@
     integer quotient would flatten the slice strip and stack every repeat bar at the top. */
 namespace kovra::paint
 {
-/** Colours that only the painting of the window uses; the shared ones are in kovra::palette. */
-namespace colours
-{
-constexpr std::uint32_t meterClip = 0xffe87979;
-constexpr std::uint32_t offShade = 0x801a1e34;
-constexpr std::uint32_t loopBar = 0xffc89c72;
-constexpr std::uint32_t captureSpan = 0xffed5667;
-constexpr std::uint32_t captureRed = 0xffee6875;
-constexpr std::uint32_t decayCurve = 0xff9fb9ce;
-constexpr std::uint32_t stripBackground = 0xff141c26;
-constexpr std::uint32_t stripCapturing = 0xff49262d;
-constexpr std::uint32_t beatLamp = 0xffa4dbff;
-constexpr std::uint32_t outline = 0xff89939f;
-} // namespace colours
-
 inline juce::Colour colour (std::uint32_t argb) { return juce::Colour (argb); }
 
 /** Paints within one region until the end of the scope. A window paint's clip is cut into

@@ -3,23 +3,15 @@
 namespace kovra
 {
 //==============================================================================
-RandomButton::RandomButton (const juce::String& buttonText) : juce::TextButton (buttonText) {}
+RandomButton::RandomButton (const juce::String& buttonText) : RightButtonGate (buttonText) {}
 
 RandomButton::~RandomButton()
 {
     onClick = nullptr;
 }
 
-void RandomButton::mouseDown (const juce::MouseEvent& e)
+void RandomButton::rightButtonPressed (const juce::MouseEvent&)
 {
-    rightButtonDown = e.mods.isRightButtonDown();
-
-    if (! rightButtonDown)
-    {
-        juce::TextButton::mouseDown (e);
-        return;
-    }
-
     // The handlers read `slow` to randomise at half speed.
     const bool previous = slow;
     slow = true;
@@ -28,20 +20,6 @@ void RandomButton::mouseDown (const juce::MouseEvent& e)
         onClick();
 
     slow = previous;
-}
-
-void RandomButton::mouseDrag (const juce::MouseEvent& e)
-{
-    if (! rightButtonDown)
-        juce::TextButton::mouseDrag (e);
-}
-
-void RandomButton::mouseUp (const juce::MouseEvent& e)
-{
-    if (! rightButtonDown)
-        juce::TextButton::mouseUp (e);
-
-    rightButtonDown = false;
 }
 
 //==============================================================================
@@ -53,28 +31,10 @@ MetronomeButton::~MetronomeButton()
     onClick = nullptr;
 }
 
-void MetronomeButton::mouseDown (const juce::MouseEvent& e)
+void MetronomeButton::rightButtonPressed (const juce::MouseEvent& e)
 {
-    rightButtonDown = e.mods.isRightButtonDown();
-
-    if (! rightButtonDown)
-        juce::TextButton::mouseDown (e);
-    else if (onRightClick != nullptr)
+    if (onRightClick != nullptr)
         onRightClick (e);
-}
-
-void MetronomeButton::mouseDrag (const juce::MouseEvent& e)
-{
-    if (! rightButtonDown)
-        juce::TextButton::mouseDrag (e);
-}
-
-void MetronomeButton::mouseUp (const juce::MouseEvent& e)
-{
-    if (! rightButtonDown)
-        juce::TextButton::mouseUp (e);
-
-    rightButtonDown = false;
 }
 
 //==============================================================================
@@ -87,28 +47,9 @@ RightClickResetSlider::~RightClickResetSlider()
     onDragEnd = nullptr;
 }
 
-void RightClickResetSlider::mouseDown (const juce::MouseEvent& e)
+void RightClickResetSlider::rightButtonPressed (const juce::MouseEvent&)
 {
-    rightButtonDown = e.mods.isRightButtonDown();
-
-    if (rightButtonDown)
-        setValue (resetValue, juce::sendNotificationSync);
-    else
-        juce::Slider::mouseDown (e);
-}
-
-void RightClickResetSlider::mouseDrag (const juce::MouseEvent& e)
-{
-    if (! rightButtonDown)
-        juce::Slider::mouseDrag (e);
-}
-
-void RightClickResetSlider::mouseUp (const juce::MouseEvent& e)
-{
-    if (! rightButtonDown)
-        juce::Slider::mouseUp (e);
-
-    rightButtonDown = false;
+    setValue (resetValue, juce::sendNotificationSync);
 }
 
 //==============================================================================
@@ -139,26 +80,6 @@ void ProcessorComboBox::setSelection (int id, bool force)
 }
 
 // A right-button press opens no item list: the box changes only by a deliberate left pick.
-void ProcessorComboBox::mouseDown (const juce::MouseEvent& e)
-{
-    rightButtonDown = e.mods.isRightButtonDown();
-
-    if (! rightButtonDown)
-        juce::ComboBox::mouseDown (e);
-}
-
-void ProcessorComboBox::mouseDrag (const juce::MouseEvent& e)
-{
-    if (! rightButtonDown)
-        juce::ComboBox::mouseDrag (e);
-}
-
-void ProcessorComboBox::mouseUp (const juce::MouseEvent& e)
-{
-    if (! rightButtonDown)
-        juce::ComboBox::mouseUp (e);
-
-    rightButtonDown = false;
-}
+void ProcessorComboBox::rightButtonPressed (const juce::MouseEvent&) {}
 
 } // namespace kovra

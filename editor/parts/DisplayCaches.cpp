@@ -10,10 +10,6 @@
 
 namespace
 {
-const juce::Colour background { 0xff101a27 };
-const juce::Colour mutedText { 0xff8193a6 };
-const juce::Colour recordingOrange { 0xffffa500 };
-
 juce::Colour sliceColour (int index)
 {
     return juce::Colour::fromHSV ((float) (index % 8) / 8.0f, 0.58f, 0.92f, 1.0f);
@@ -73,12 +69,12 @@ bool WaveformImageKey::operator== (const WaveformImageKey& o) const noexcept
 void renderWaveformBackground (juce::Graphics& g, const WaveformImageKey& key)
 {
     const auto b = key.bounds;
-    g.setColour (background);
+    g.setColour (juce::Colour (kovra::palette::window::background));
     g.fillRect (b);
 
     if (key.sample != nullptr)
     {
-        g.setColour (juce::Colour (0x46e0e9f2));
+        g.setColour (juce::Colour (kovra::palette::text::light).withAlpha ((juce::uint8) 0x46));
         const int cy = b.getY() + b.getHeight() / 2;
         const double loopBars = std::max (1, key.loopBars);
 
@@ -94,7 +90,7 @@ void renderWaveformBackground (juce::Graphics& g, const WaveformImageKey& key)
     }
     else
     {
-        g.setColour (mutedText);
+        g.setColour (juce::Colour (kovra::palette::text::muted));
         g.setFont (juce::Font (20.0f));
         g.drawText ("Drop a drum loop here",
                     juce::Rectangle<int> (b.getX() + 22, b.getY() + 22, std::max (0, b.getWidth() - 44),
@@ -132,11 +128,11 @@ void renderWaveformBackground (juce::Graphics& g, const WaveformImageKey& key)
                         juce::Justification::centredLeft, true);
         }
 
-        g.setColour (juce::Colour (0x99101a27));
+        g.setColour (juce::Colour (kovra::palette::window::background).withAlpha ((juce::uint8) 0x99));
         g.fillRect ((int) l, b.getY(), 1, b.getHeight());
     }
 
-    g.setColour (juce::Colour (0xa6101a27));
+    g.setColour (juce::Colour (kovra::palette::window::background).withAlpha ((juce::uint8) 0xa6));
     g.fillRect (b.getX(), b.getY(), b.getWidth(), 1);
 
     for (int k = 1; k <= 5; ++k)
@@ -164,7 +160,7 @@ void WaveformImageCache::draw (juce::Graphics& g, const WaveformImageKey& k)
     if (stale || k != key)
     {
         juce::Graphics ig (image);
-        ig.fillAll (background);
+        ig.fillAll (juce::Colour (kovra::palette::window::background));
         ig.addTransform (juce::AffineTransform::scale (s).translated ((float) -p.getX(), (float) -p.getY()));
         renderWaveformBackground (ig, k);
         key = k;
@@ -308,7 +304,7 @@ void CursorTrailCache::rebuildSegments (const CursorTrailKey& k)
             const float s0 = std::max (0.0f, (a - q) / rest);
             const float s1 = juce::jlimit (0.0f, 1.0f, (a + c.length - q) / rest);
             const float mid = (s0 + s1) * 0.5f;
-            const auto colour = c.recording ? recordingOrange : juce::Colour (k.colour);
+            const auto colour = juce::Colour (c.recording ? kovra::palette::capture::recording : k.colour);
 
             segment.gradient.point1 = start;
             segment.gradient.point2 = c.end;

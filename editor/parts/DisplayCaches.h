@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include "editor/parts/Palette.h"
 #include "engine/Lanes.h"
 #include "engine/Sample.h"
 #include "engine/ScopeBuffer.h"
@@ -119,7 +120,7 @@ struct CursorTrailKey
     int matrixSlices = 16;
     int pointCount = 0;
     bool dualSlices = false;
-    juce::uint32 colour = 0xff6ee7c3;
+    juce::uint32 colour = kovra::palette::window::accent;
     std::array<float, kovra::markerEntries> markers {};
     std::array<CursorTrailPoint, maxPoints> points {};
 

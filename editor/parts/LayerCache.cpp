@@ -1,6 +1,6 @@
 #include "editor/parts/LayerCache.h"
 
-#include "editor/parts/Theme.h"
+#include "editor/parts/Palette.h"
 
 #include <cstring>
 
@@ -63,7 +63,7 @@ void LayerImageCache::draw (juce::Graphics& g, juce::Rectangle<int> bounds, cons
 
     if (! enabled)
     {
-        g.fillAll (juce::Colour (kovra::palette::background));
+        g.fillAll (juce::Colour (kovra::palette::window::background));
         render (g);
         return;
     }
@@ -80,7 +80,7 @@ void LayerImageCache::draw (juce::Graphics& g, juce::Rectangle<int> bounds, cons
             image = juce::Image (juce::Image::RGB, p.getWidth(), p.getHeight(), false, juce::NativeImageType());
 
         juce::Graphics ig (image);
-        ig.fillAll (juce::Colour (kovra::palette::background));
+        ig.fillAll (juce::Colour (kovra::palette::window::background));
         ig.addTransform (juce::AffineTransform::scale (s).translated ((float) -p.getX(), (float) -p.getY()));
         ig.reduceClipRegion (bounds);
         render (ig);

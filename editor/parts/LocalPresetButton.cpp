@@ -72,7 +72,7 @@ void LocalPresetButton::paintButton (juce::Graphics& g, bool highlighted, bool d
 
     if (dropMarker != 0)
     {
-        g.setColour (juce::Colours::white);
+        g.setColour (findColour (dropMarkerColourId));
         g.fillRect (dropMarker < 0 ? 0 : w - 3, 0, 3, h);
     }
 }

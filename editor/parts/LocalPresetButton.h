@@ -11,6 +11,12 @@ namespace kovra
 class LocalPresetButton : public juce::TextButton
 {
 public:
+    /** In the block of Kovra's own colour ids (see Controls.h). */
+    enum ColourIds
+    {
+        dropMarkerColourId = 0x4b560200, /**< The bar at the edge a dragged slot would land on. */
+    };
+
     LocalPresetButton() = default;
 
     bool hasColourBar = false;

@@ -1,5 +1,9 @@
 #include "editor/parts/Theme.h"
 
+#include "editor/parts/Controls.h"
+#include "editor/parts/LocalPresetButton.h"
+#include "editor/parts/Palette.h"
+
 namespace kovra
 {
 namespace
@@ -53,8 +57,8 @@ juce::Path playTriangle (float cx, float cy, float s)
 
 void Theme::setWindowColours()
 {
-    const juce::Colour panel (palette::panel);
-    const juce::Colour text (palette::text);
+    const juce::Colour panel (palette::window::panel);
+    const juce::Colour text (palette::text::light);
 
     setColour (juce::TextButton::buttonColourId, panel.brighter (0.1f));
     setColour (juce::TextButton::textColourOffId, text.withAlpha (0.6f));
@@ -62,10 +66,13 @@ void Theme::setWindowColours()
     setColour (juce::ComboBox::backgroundColourId, panel);
     setColour (juce::ComboBox::textColourId, text.withAlpha (0.6f));
     setColour (juce::ComboBox::arrowColourId, text.withAlpha (0.45f));
-    setColour (juce::ComboBox::outlineColourId, juce::Colour (0x00000000));
+    setColour (juce::ComboBox::outlineColourId, juce::Colours::transparentBlack);
     setColour (juce::PopupMenu::backgroundColourId, panel);
     setColour (juce::PopupMenu::textColourId, text);
     setColour (juce::ListBox::backgroundColourId, panel);
+    setColour (MetronomeButton::iconColourId, text.withAlpha (0.6f));
+    setColour (MetronomeButton::iconOnColourId, juce::Colour (palette::controls::laneOnText));
+    setColour (LocalPresetButton::dropMarkerColourId, juce::Colours::white);
 }
 
 void Theme::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& background,
@@ -94,33 +101,24 @@ void Theme::drawButtonBackground (juce::Graphics& g, juce::Button& button, const
 
 juce::Font Theme::getTextButtonFont (juce::TextButton& button, int buttonHeight)
 {
-    const auto id = button.getComponentID();
-
-    if (id == "local_store" || id == "local_clear")
-        return juce::Font (10.0f);
-
-    if (id.startsWith ("local_bank_") || id == "rhythm_mode" || id == "global_preset_save"
-        || id == "export_workspace_wav" || id == "undo_edit" || id == "redo_edit" || id == "about"
-        || id == "initialise_lanes")
-        return juce::Font (12.0f);
+    if (const auto* fixed = dynamic_cast<const FixedFontButton*> (&button))
+        return juce::Font (fixed->fontHeight);
 
     return juce::Font (juce::jmin ((float) buttonHeight * 0.6f, 16.0f));
 }
 
 void Theme::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down)
 {
-    const auto id = button.getComponentID();
     const auto centre = button.getLocalBounds().toFloat().getCentre();
 
-    if (id == "transport_play" || id == "kick_play")
+    if (const auto* play = dynamic_cast<const PlayButton*> (&button))
     {
-        const float s = id == "transport_play" ? 1.0f : 0.75f;
         g.setColour (buttonTextColour (button).withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.4f));
-        g.fillPath (playTriangle (centre.x, centre.y, s));
+        g.fillPath (playTriangle (centre.x, centre.y, play->triangleScale));
         return;
     }
 
-    if (id.startsWith ("local_bank_"))
+    if (dynamic_cast<const BankButton*> (&button) != nullptr)
     {
         g.setColour (buttonTextColour (button));
         g.setFont (getTextButtonFont (button, button.getHeight()));
@@ -130,9 +128,9 @@ void Theme::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool hi
         return;
     }
 
-    if (id == "metronome")
+    if (dynamic_cast<const MetronomeButton*> (&button) != nullptr)
     {
-        g.setColour (buttonTextColour (button));
+        g.setColour (button.findColour (button.getToggleState() ? MetronomeButton::iconOnColourId : MetronomeButton::iconColourId));
         drawMetronomeIcon (g, centre.x, centre.y);
         return;
     }
@@ -169,8 +167,8 @@ juce::Font Theme::getComboBoxFont (juce::ComboBox& box)
     else if (hasTrueProperty (box, "compactMatrixControl"))
         height = 13.5f;
 
-    if (box.getComponentID() == "launch_mode")
-        height -= 2.0f;
+    if (const auto* processorBox = dynamic_cast<const ProcessorComboBox*> (&box))
+        height -= processorBox->fontReduction;
 
     return juce::Font (height);
 }
@@ -218,7 +216,7 @@ void Theme::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int he
 
     if (bipolar)
     {
-        g.setColour (juce::Colour (palette::text).withAlpha ((juce::uint8) 0x99));
+        g.setColour (juce::Colour (palette::text::light).withAlpha ((juce::uint8) 0x99));
 
         if (horizontal)
             g.fillRect (juce::Rectangle<float> (zero, track.getY() - 2.0f, 1.0f, track.getHeight() + 4.0f));
@@ -234,8 +232,7 @@ void Theme::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int he
     const float r = juce::jmax (0.0f, (float) juce::jmin (width - 6, height - 6) / 2.0f);
     const auto centre = area.getCentre();
 
-    // The background arc is the panel colour brightened by 0.25.
-    strokeArc (g, centre.x, centre.y, r, startAngle, endAngle, juce::Colour (0xff474e57));
+    strokeArc (g, centre.x, centre.y, r, startAngle, endAngle, juce::Colour (palette::controls::knobTrack));
 
     const bool bipolar = hasTrueProperty (slider, "bipolarPitch");
     const float valueAngle = startAngle + (endAngle - startAngle) * proportion;
@@ -243,12 +240,12 @@ void Theme::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int he
     const float from = bipolar ? zeroAngle : startAngle;
 
     strokeArc (g, centre.x, centre.y, r, juce::jmin (from, valueAngle), juce::jmax (from, valueAngle),
-               juce::Colour (palette::accent).withAlpha ((juce::uint8) 0xbf));
+               juce::Colour (palette::window::accent).withAlpha ((juce::uint8) 0xbf));
 
     if (bipolar)
     {
         const float s = std::sin (zeroAngle), c = std::cos (zeroAngle);
-        g.setColour (juce::Colour (palette::text).withAlpha ((juce::uint8) 0x99));
+        g.setColour (juce::Colour (palette::text::light).withAlpha ((juce::uint8) 0x99));
         g.drawLine (centre.x + (r - 4.0f) * s, centre.y - (r - 4.0f) * c,
                     centre.x + (r + 2.0f) * s, centre.y - (r + 2.0f) * c, 1.0f);
     }
@@ -267,9 +264,9 @@ void Theme::drawCallOutBoxBackground (juce::CallOutBox& box, juce::Graphics& g, 
     g.drawImageAt (cachedShadow, 0, 0);
 
     // Opaque: the framework's translucent fill lets the window's lines show through the controls.
-    g.setColour (juce::Colour (palette::panel));
+    g.setColour (juce::Colour (palette::window::panel));
     g.fillPath (path);
-    g.setColour (juce::Colour (palette::mutedText));
+    g.setColour (juce::Colour (palette::text::muted));
     g.strokePath (path, juce::PathStrokeType (2.0f));
 }
 

@@ -4,20 +4,9 @@
 
 namespace kovra
 {
-/** The main window's palette. */
-namespace palette
-{
-constexpr juce::uint32 background = 0xff101a27;
-constexpr juce::uint32 panel = 0xff1a222d;
-constexpr juce::uint32 text = 0xffe0e9f2;
-constexpr juce::uint32 mutedText = 0xff8193a6;
-constexpr juce::uint32 accent = 0xff6ee7c3;
-constexpr juce::uint32 recording = 0xffffa500;
-} // namespace palette
-
 /** The main window's look-and-feel, shared with the tool windows. It recognises controls by
-    their component ID and by the properties "compactMatrixControl", "compactFooterControl",
-    "compactText" (a slider's text box in smaller type) and "bipolarPitch". */
+    their type (see Controls.h) and by the properties "compactMatrixControl",
+    "compactFooterControl", "compactText" (a slider's text box in smaller type) and "bipolarPitch". */
 class Theme : public juce::LookAndFeel_V4
 {
 public:

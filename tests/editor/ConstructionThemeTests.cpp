@@ -1,4 +1,5 @@
 #include "editor/parts/Controls.h"
+#include "editor/parts/LocalPresetButton.h"
 #include "editor/parts/Theme.h"
 
 #include "tests/support/WindowRig.h"
@@ -32,6 +33,8 @@ juce::Image render (juce::Component& c)
 TEST (ThemeFonts, HeightsByComponentIdAndProperties)
 {
     Theme theme;
+    WindowRig rig;
+    rig.open();
 
     struct ButtonCase { const char* id; int height; float expected; };
     for (const auto& c : std::vector<ButtonCase> { { "local_store", 21, 10.0f }, { "local_clear", 21, 10.0f },
@@ -39,8 +42,7 @@ TEST (ThemeFonts, HeightsByComponentIdAndProperties)
                                                    { "initialise_lanes", 32, 12.0f }, { "rhythm_mode", 19, 12.0f },
                                                    { "open_mpc", 18, 10.8f }, { "transport_play", 32, 16.0f } })
     {
-        juce::TextButton button;
-        button.setComponentID (c.id);
+        auto& button = *rig.findAs<juce::TextButton> (c.id);
         EXPECT_NEAR (theme.getTextButtonFont (button, c.height).getHeight(), c.expected, 1.0e-4f) << c.id;
     }
 
@@ -51,11 +53,10 @@ TEST (ThemeFonts, HeightsByComponentIdAndProperties)
                                                 { "matrix_slices", "compactMatrixControl", 17, 13.5f },
                                                 { "file_portion", nullptr, 30, 16.0f } })
     {
-        juce::ComboBox box;
-        box.setComponentID (c.id);
+        auto& box = *rig.findAs<juce::ComboBox> (c.id);
         box.setSize (100, c.height);
-        if (c.property != nullptr)
-            box.getProperties().set (c.property, true);
+        for (const char* property : { "compactMatrixControl", "compactFooterControl" })
+            box.getProperties().set (property, c.property != nullptr && juce::String (c.property) == property);
         EXPECT_NEAR (theme.getComboBoxFont (box).getHeight(), c.expected, 1.0e-4f) << c.id;
     }
 }
@@ -79,12 +80,13 @@ TEST (ThemeControls, PlayTrianglesInTheirTextColourAndScale)
 {
     Theme theme;
     theme.setWindowColours();
+    WindowRig rig;
+    rig.open();
 
     for (const bool kick : { false, true })
     {
-        juce::TextButton button;
+        auto& button = *rig.findAs<juce::TextButton> (kick ? "kick_play" : "transport_play");
         button.setLookAndFeel (&theme);
-        button.setComponentID (kick ? "kick_play" : "transport_play");
         button.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff000000));
         button.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff657180));
         button.setEnabled (! kick);
@@ -140,6 +142,37 @@ TEST (ThemeControls, BipolarFillStartsAtZeroAndShowsOnlyTheTickAtZero)
     EXPECT_EQ (greenIn (image, 0, zeroX - 2), 0);
     EXPECT_EQ (greenIn (image, sixX + 2, 200), 0);
     slider.setLookAndFeel (nullptr);
+}
+
+TEST (ThemeControls, OwnControlsPaintFromTheirColourIds)
+{
+    Theme theme;
+    theme.setWindowColours();
+    const juce::Colour green (0xff00ff00), black (0xff000000);
+
+    // The metronome's icon: a stem from 1 px above the centre to 4 px below it, in the "on"
+    // colour while the metronome is on, whatever the button's caption colours say.
+    MetronomeButton metronome;
+    metronome.setLookAndFeel (&theme);
+    metronome.setSize (36, 32);
+    metronome.setToggleState (true, juce::dontSendNotification);
+    metronome.setColour (juce::TextButton::buttonOnColourId, black);
+    metronome.setColour (juce::TextButton::textColourOnId, juce::Colour (0xffff0000));
+    metronome.setColour (MetronomeButton::iconOnColourId, green);
+    const auto stem = render (metronome).getPixelAt (18, 17);
+    EXPECT_GT (stem.getGreen(), 150) << stem.toString();
+    EXPECT_LT (stem.getRed(), 60) << stem.toString();
+    metronome.setLookAndFeel (nullptr);
+
+    // A slot's drop marker: a 3 px bar on the side the dragged slot would land, white by default.
+    LocalPresetButton slot;
+    slot.setLookAndFeel (&theme);
+    slot.setSize (60, 40);
+    slot.dropMarker = 1;
+    EXPECT_EQ (render (slot).getPixelAt (58, 20), juce::Colours::white);
+    slot.setColour (LocalPresetButton::dropMarkerColourId, green);
+    EXPECT_EQ (render (slot).getPixelAt (58, 20), green);
+    slot.setLookAndFeel (nullptr);
 }
 
 TEST (ThemeControls, ConnectedEdgesKeepTheirCornersSquare)

@@ -68,7 +68,7 @@ void expectCaptureValue (const juce::Image& image, juce::Rectangle<int> area, in
     const int y = cleanBandRow (strip, band, rows);
     ASSERT_GE (y, 0);
 
-    const auto banded = over (colour (colours::stripBackground), bandColour.withAlpha ((juce::uint8) 0x66));
+    const auto banded = over (colour (kovra::palette::lanes::stripBackground), bandColour.withAlpha ((juce::uint8) 0x66));
     EXPECT_TRUE (pixelIs (image, (int) strip.x0 + 1, y, banded));
     EXPECT_TRUE (pixelIs (image, (int) (strip.x0 + strip.width) - 1, y, over (banded, juce::Colours::black.withAlpha ((juce::uint8) 0x80))));
 }
@@ -82,7 +82,7 @@ TEST (PaintWindow, DefaultWindowShowsItsPanelsHuesAndOffShadeAfterOneTick)
     const auto image = rig.snapshot();
     rig.writeScreenshot ("paint-default");
 
-    const auto background = colour (kovra::palette::background), panel = colour (kovra::palette::panel);
+    const auto background = colour (kovra::palette::window::background), panel = colour (kovra::palette::window::panel);
     const auto m = EditorTestAccess::matrixArea (*rig.editor);
     const auto areas = EditorTestAccess::paintAreas (*rig.editor);
 
@@ -104,7 +104,7 @@ TEST (PaintWindow, DefaultWindowShowsItsPanelsHuesAndOffShadeAfterOneTick)
 
     // FILE SEQ is off: its lane lies under the off shade (between grid lines, above the run of file 0).
     const auto lane = areas.fileSequenceLane;
-    EXPECT_TRUE (pixelIs (image, lane.getX() + 46, lane.getY() + 22, over (panel, colour (colours::offShade))));
+    EXPECT_TRUE (pixelIs (image, lane.getX() + 46, lane.getY() + 22, over (panel, colour (kovra::palette::lanes::offShade))));
 }
 
 TEST (PaintWindow, PlayingDemoShowsPlayheadCursorCellAndCaptureValuesOfTheStep)
@@ -139,7 +139,7 @@ TEST (PaintWindow, PlayingDemoShowsPlayheadCursorCellAndCaptureValuesOfTheStep)
 
     // The capture strips show the playing slice (bottom up), repeat (top down) and file.
     expectCaptureValue (image, areas.sliceCaptureStrip, p.matrixSlices.load(), slice, true, indexColour (slice));
-    expectCaptureValue (image, areas.repeatCaptureStrip, 6, repeat, false, colour (kovra::palette::accent));
+    expectCaptureValue (image, areas.repeatCaptureStrip, 6, repeat, false, colour (kovra::palette::window::accent));
     const int files = std::max (p.getHighestFileIndex(), p.activeSlot.load()) + 1;
     expectCaptureValue (image, areas.fileCaptureStrip, files, p.activeSlot.load(), true, indexColour (p.activeSlot.load()));
 
@@ -147,7 +147,7 @@ TEST (PaintWindow, PlayingDemoShowsPlayheadCursorCellAndCaptureValuesOfTheStep)
     const auto so = areas.sliceOrderLane;
     const int stepX = (int) ((float) so.getX() + (float) so.getWidth() * p.lanePhase.load());
     EXPECT_GT (image.getPixelAt (stepX, so.getBottom() + 8).getGreen(), 150);
-    EXPECT_TRUE (pixelIs (image, stepX + 4, so.getBottom() + 8, colour (kovra::palette::background)));
+    EXPECT_TRUE (pixelIs (image, stepX + 4, so.getBottom() + 8, colour (kovra::palette::window::background)));
 }
 
 // 8 slices at 16 per bar: the slice strip walks the playing slice of a half-bar window, and
@@ -193,7 +193,7 @@ TEST (PaintWindow, EightSlicesAtSixteenPerBarSpreadTheStripAndTheLaneBars)
 
     // Slices 0, 3 and 6 (steps 16, 19, 22): each bar is coloured at its own height, not above it.
     const auto so = EditorTestAccess::paintAreas (*rig.editor).sliceOrderLane;
-    const auto panel = colour (kovra::palette::panel);
+    const auto panel = colour (kovra::palette::window::panel);
     const auto metrics = stepLaneMetrics (so, 32, false);
     for (const int step : { 16, 19, 22 })
     {
@@ -218,8 +218,8 @@ TEST (PaintWindow, StoppedCaptureStripsShowNoValueAndNoLabel)
     const auto onlyRowsAndBackground = [&] (const juce::Image& image, juce::Rectangle<int> area, int rows)
     {
         const auto strip = captureStrip (area, rows);
-        const auto plain = colour (colours::stripBackground);
-        const auto line = over (plain, colour (kovra::palette::mutedText).withAlpha ((juce::uint8) 0x29));
+        const auto plain = colour (kovra::palette::lanes::stripBackground);
+        const auto line = over (plain, colour (kovra::palette::text::muted).withAlpha ((juce::uint8) 0x29));
         for (int y = (int) strip.y0 + 1; y < (int) (strip.y0 + strip.height) - 1; ++y)
             for (int x = (int) strip.x0; x < (int) (strip.x0 + strip.width); ++x)
                 if (! coloursClose (image.getPixelAt (x, y), plain) && ! coloursClose (image.getPixelAt (x, y), line))

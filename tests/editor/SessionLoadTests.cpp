@@ -1,6 +1,6 @@
 #include "editor/logic/Layout.h"
 #include "editor/logic/SessionFiles.h"
-#include "editor/parts/Theme.h"
+#include "editor/parts/Palette.h"
 #include "engine/KovraAudioProcessor.h"
 #include "tests/support/WindowRig.h"
 
@@ -140,7 +140,7 @@ TEST (SessionLoad, MissingFilesAreCountedInTheStatusAndTheirRowsStruckThrough)
     const auto source = sessionWithFilesIn (temp.file ("src"));
     const auto document = temp.file ("moved.kovra");
     ASSERT_EQ (kovra::session::saveSession (*source, document), "Preset saved: moved.kovra.");
-    const juce::Colour muted (kovra::palette::mutedText);
+    const juce::Colour muted (kovra::palette::text::muted);
 
     // The line through the middle of row 1's name ("b"), where a missing file is struck through.
     const auto rowOneIsStruckThrough = [&muted] (LoadRig& r)
