@@ -441,21 +441,30 @@ ScopeHistory::ScopeHistory()
 void ScopeHistory::draw (juce::Graphics& g, const KovraAudioProcessor& processor, juce::Rectangle<float> bounds,
                          juce::Colour colour)
 {
-    const double p = advance (processor, bounds, colour, juce::Time::getMillisecondCounterHiRes() * 0.001);
+    const double p = advance (processor, bounds, colour, juce::Time::getMillisecondCounterHiRes() * 0.001,
+                              g.getInternalContext().getPhysicalPixelScaleFactor());
     blit (g, bounds, p);
 }
 
 double ScopeHistory::advance (const KovraAudioProcessor& processor, juce::Rectangle<float> bounds,
-                              juce::Colour colour, double nowSeconds)
+                              juce::Colour colour, double nowSeconds, float physicalScale)
 {
-    const int rows = std::max (2, (int) std::nearbyint (2.0f * bounds.getHeight()));
+    const auto box = physicalRectangle (bounds.toNearestInt(), physicalScale);
+    const int rows = std::max (1, box.getHeight());
 
-    if (image.isNull() || image.getHeight() != rows || bounds.getWidth() != imageWidth || colour != imageColour)
+    if (image.isNull() || image.getHeight() != rows || bounds.getWidth() != imageWidth
+        || physicalScale != imageScale || colour != imageColour)
     {
-        image = juce::Image (juce::Image::ARGB, 2 * ringEntries, rows, true, juce::NativeImageType());
+        // The image is a ring of physical columns holding the whole entry ring, so that every
+        // entry a frame can show is still in it, and a frame only copies it at a whole-pixel offset.
+        entryColumns = box.getWidth() / (double) visibleEntries;
+        image = juce::Image (juce::Image::ARGB, (int) std::ceil (ringEntries * entryColumns) + 2,
+                             rows, true, juce::NativeImageType());
         marks.fill ({});
+        lastColumn = {};
         drawnUpTo = 0;
         imageWidth = bounds.getWidth();
+        imageScale = physicalScale;
         imageColour = colour;
         positionValid = false;
         ++restarts;
@@ -471,14 +480,27 @@ double ScopeHistory::advance (const KovraAudioProcessor& processor, juce::Rectan
     return updatePosition (nowSeconds);
 }
 
+juce::int64 ScopeHistory::columnOf (double n) const noexcept
+{
+    return (juce::int64) std::floor (n * entryColumns + 0.5);
+}
+
+int ScopeHistory::imageColumnAt (double p) const noexcept
+{
+    const auto width = (juce::int64) image.getWidth();
+    return (int) (((columnOf (p - visibleEntries) % width) + width) % width);
+}
+
 void ScopeHistory::drawNewEntries (const ScopeBlockInfo& read)
 {
     const int rows = image.getHeight();
+    const int width = image.getWidth();
 
     if (read.generation != drawnGeneration || read.firstEntry != drawnUpTo)
     {
         image.clear (image.getBounds());
         marks.fill ({});
+        lastColumn = {};
         positionValid = false;
         ++restarts;
     }
@@ -486,18 +508,34 @@ void ScopeHistory::drawNewEntries (const ScopeBlockInfo& read)
     {
         juce::Graphics ig (image);
         ig.setColour (imageColour);
+        // Half a logical pixel above and below the span, and at least a logical pixel tall.
+        const float pad = 0.5f * imageScale;
 
         for (auto n = read.firstEntry; n < read.blockEntries; ++n)
         {
             const auto& e = staging[(size_t) (n - read.firstEntry)];
             const int ring = (int) (n % (juce::uint64) ringEntries);
-            const float top = (0.5f - juce::jlimit (-1.0f, 1.0f, e.max) * 0.46f) * (float) rows;
-            const float bottom = (0.5f - juce::jlimit (-1.0f, 1.0f, e.min) * 0.46f) * (float) rows;
-            const auto mark = juce::Rectangle<float> ((float) ring * 2.0f, top - 1.0f, 2.0f, std::max (2.0f, bottom - top + 2.0f));
+            const float top = (0.5f - juce::jlimit (-1.0f, 1.0f, e.max) * 0.46f) * (float) rows - pad;
+            const float bottom = (0.5f - juce::jlimit (-1.0f, 1.0f, e.min) * 0.46f) * (float) rows + pad;
+            const float height = std::max (2.0f * pad, bottom - top);
 
-            image.clear ({ ring * 2, 0, 2, rows });
-            ig.fillRect (mark);
-            marks[(size_t) ring] = { juce::jmax (0, (int) std::floor (mark.getY())), juce::jmin (rows, (int) std::ceil (mark.getBottom())) };
+            // Whole columns, so that neighbouring entries neither overlap nor leave a seam; where
+            // entries are narrower than a pixel, a column shows the span of all that share it.
+            const auto first = columnOf ((double) n);
+
+            for (auto c = first; c < std::max (first + 1, columnOf ((double) n + 1.0)); ++c)
+            {
+                if (c != lastColumn.column)
+                    lastColumn = { c, top, top + height };
+                else
+                    lastColumn = { c, std::min (lastColumn.top, top), std::max (lastColumn.bottom, top + height) };
+
+                const int x = (int) (c % width);
+                image.clear ({ x, 0, 1, rows });
+                ig.fillRect (juce::Rectangle<float> ((float) x, lastColumn.top, 1.0f, lastColumn.bottom - lastColumn.top));
+            }
+
+            marks[(size_t) ring] = { juce::jmax (0, (int) std::floor (top)), juce::jmin (rows, (int) std::ceil (top + height)) };
         }
     }
 
@@ -538,46 +576,32 @@ double ScopeHistory::updatePosition (double now)
 
 void ScopeHistory::blit (juce::Graphics& g, juce::Rectangle<float> bounds, double p) const
 {
-    const juce::Graphics::ScopedSaveState state (g);
-    const auto area = bounds.toNearestInt();
-    g.reduceClipRegion (area);
-    g.setOpacity (1.0f);
-    g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
-
-    const double sx = bounds.getWidth() / (double) (2 * visibleEntries);
-    const double sy = bounds.getHeight() / (double) image.getHeight();
-    const double column = p - visibleEntries;
-    const double wrapped = column - std::floor (column / ringEntries) * ringEntries;
-    const double x0 = bounds.getX() - wrapped * 2.0 * sx;
-    const std::array<juce::AffineTransform, 2> placements {
-        juce::AffineTransform ((float) sx, 0.0f, (float) x0, 0.0f, (float) sy, bounds.getY()),
-        juce::AffineTransform ((float) sx, 0.0f, (float) (x0 + 2.0 * ringEntries * sx), 0.0f, (float) sy, bounds.getY())
-    };
-
-    // The resampler costs the same for transparent pixels as for marked ones, and while the audio
-    // is quiet most rows are transparent: every sample blended there leaves the window as it is.
-    // Only whole rows can be left out: the resampler steps along each span from where the span
-    // starts, so a span cut short on the left would sample the image a shade differently. A
-    // sample reaches one image row past a mark, a window pixel one more.
+    // Transparent rows cost the copy as much as marked ones, and while the audio is quiet most
+    // rows are transparent: only the rows the shown entries mark are drawn. Two entries more on
+    // each side cover those that share an edge column with a shown one.
     int top = image.getHeight(), bottom = 0;
+    const auto newest = (double) drawnUpTo;
+    const double oldest = std::max ({ 0.0, newest - ringEntries, std::floor (p - visibleEntries) - 2.0 });
 
-    for (int ring = 0; ring < ringEntries; ++ring)
-        if (const auto& m = marks[(size_t) ring]; m.bottom > m.top)
-            for (const auto& placement : placements)
-                if (const auto x = (float) (2 * ring) * placement.mat00 + placement.mat02;
-                    x < (float) area.getRight() + 2.0f && x + 2.0f * placement.mat00 > (float) area.getX() - 2.0f)
-                {
-                    top = std::min (top, m.top);
-                    bottom = std::max (bottom, m.bottom);
-                }
+    for (double n = oldest; n < std::min (newest, std::ceil (p) + 2.0); n += 1.0)
+        if (const auto& m = marks[(size_t) ((juce::uint64) n % (juce::uint64) ringEntries)]; m.bottom > m.top)
+        {
+            top = std::min (top, m.top);
+            bottom = std::max (bottom, m.bottom);
+        }
 
     if (bottom <= top)
         return;
 
-    const auto rows = juce::Rectangle<float> (0.0f, (float) (top - 1), 1.0f, (float) (bottom - top + 2))
-                          .transformedBy (placements[0]).getSmallestIntegerContainer().expanded (0, 2);
-    g.reduceClipRegion (juce::Rectangle<int>::leftTopRightBottom (area.getX(), rows.getY(), area.getRight(), rows.getBottom()));
+    const juce::Graphics::ScopedSaveState state (g);
+    const auto area = bounds.toNearestInt();
+    const auto box = physicalRectangle (area, imageScale);
+    const auto rows = juce::Rectangle<float> ((float) area.getX(), (float) (box.getY() + top) / imageScale, (float) area.getWidth(),
+                                              (float) (bottom - top) / imageScale);
+    g.reduceClipRegion (area.getIntersection (rows.getSmallestIntegerContainer()));
 
-    for (const auto& placement : placements)
-        g.drawImageTransformed (image, placement);
+    const int left = box.getX() - imageColumnAt (p);
+
+    for (const int x : { left, left + image.getWidth() })
+        blitPhysicalImage (g, image, box.withX (x), imageScale, 1.0f);
 }

@@ -206,10 +206,13 @@ public:
     void draw (juce::Graphics&, const KovraAudioProcessor&, juce::Rectangle<float> bounds, juce::Colour colour);
 
     /** Everything draw does before blitting, at a given time in seconds of the high-resolution
-        clock; returns the display position in entries. */
-    double advance (const KovraAudioProcessor&, juce::Rectangle<float> bounds, juce::Colour colour, double nowSeconds);
+        clock, with the image kept at physicalScale pixels per logical one; returns the display
+        position in entries. */
+    double advance (const KovraAudioProcessor&, juce::Rectangle<float> bounds, juce::Colour colour, double nowSeconds,
+                    float physicalScale = 1.0f);
 
-    /** Draws the image scrolled to display position p (in entries) into bounds. */
+    /** Draws the image scrolled to display position p (in entries), snapped to a whole physical
+        pixel, into bounds. */
     void blit (juce::Graphics&, juce::Rectangle<float> bounds, double p) const;
 
     const juce::Image& getImage() const noexcept { return image; }
@@ -221,9 +224,13 @@ public:
     int getRefusedReadCount() const noexcept { return refusedReads; }
 
 private:
-    void restartImage (juce::Rectangle<float> bounds, juce::Colour colour);
     void drawNewEntries (const ScopeBlockInfo& read);
     double updatePosition (double now);
+
+    /** The physical column where entry n's columns start, counted from entry 0 without wrapping. */
+    juce::int64 columnOf (double n) const noexcept;
+    /** The image column of the scope box's left edge at display position p. */
+    int imageColumnAt (double p) const noexcept;
 
     /** The image rows an entry's mark covers, bottom exclusive; empty where nothing is drawn. */
     struct MarkRows
@@ -231,8 +238,16 @@ private:
         int top = 0, bottom = 0;
     };
 
+    /** The last column drawn and the rows its mark spans, which the next entry may share. */
+    struct DrawnColumn
+    {
+        juce::int64 column = -1;
+        float top = 0.0f, bottom = 0.0f;
+    };
+
     juce::Image image;
     std::array<MarkRows, ScopeBuffer::capacity> marks {};
+    DrawnColumn lastColumn;
     std::array<ScopeEntry, ScopeBuffer::capacity> staging {};
     ScopeBlockInfo info;
     bool positionValid = false;
@@ -242,6 +257,8 @@ private:
     juce::uint64 drawnUpTo = 0;
     int drawnGeneration = -1;
     float imageWidth = 0.0f;
+    float imageScale = 1.0f;
+    double entryColumns = 1.0;
     juce::Colour imageColour;
     int restarts = 0;
     int refusedReads = 0;

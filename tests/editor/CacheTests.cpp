@@ -435,91 +435,120 @@ TEST (ScopeHistory, DrawsNewEntriesAndRestartsOnANewGenerationOrAGap)
     ScopeRig rig;
     rig.writeEntries (100, 0.5f);
     const double now = juce::Time::getMillisecondCounterHiRes() * 0.001;
-    rig.history.advance (rig.processor, rig.bounds, rig.colour, now);
+    rig.history.advance (rig.processor, rig.bounds, rig.colour, now, 2.0f);
     EXPECT_EQ (rig.history.getDrawnUpTo(), rig.published());
 
-    // Entry 50 at +0.5: a mark from row (0.5 - 0.23) x 146 - 1 = 38.4 down, nothing above it.
+    // At scale 2 the box is 648 x 146 physical pixels and an entry 648 / 512 columns wide. Entry
+    // 50 at +0.5: column 50 x 1.265625 = 63.3 -> 63, a mark from row (0.5 - 0.23) x 146 - 1 = 38.4
+    // down, nothing above it; entry 1000 (column 1265.6 -> 1266) is not drawn yet.
     const auto& image = rig.history.getImage();
     ASSERT_EQ (image.getHeight(), 146);
-    EXPECT_GT (image.getPixelAt (100, 39).getAlpha(), 0);
-    EXPECT_EQ (image.getPixelAt (100, 20).getAlpha(), 0);
-    EXPECT_EQ (image.getPixelAt (2 * 1000, 40).getAlpha(), 0);
+    EXPECT_GT (image.getPixelAt (63, 39).getAlpha(), 0);
+    EXPECT_EQ (image.getPixelAt (63, 20).getAlpha(), 0);
+    EXPECT_EQ (image.getPixelAt (1266, 40).getAlpha(), 0);
 
     const int restarts = rig.history.getRestartCount();
     rig.writeEntries (10, 0.5f);
-    rig.history.advance (rig.processor, rig.bounds, rig.colour, now + 0.02);
+    rig.history.advance (rig.processor, rig.bounds, rig.colour, now + 0.02, 2.0f);
     EXPECT_EQ (rig.history.getRestartCount(), restarts);
     EXPECT_EQ (rig.history.getDrawnUpTo(), rig.published());
 
     // More than one read's worth of entries between two frames leaves a gap: start again.
     rig.writeEntries (1600, -0.5f);
-    rig.history.advance (rig.processor, rig.bounds, rig.colour, now + 0.04);
+    rig.history.advance (rig.processor, rig.bounds, rig.colour, now + 0.04, 2.0f);
     EXPECT_EQ (rig.history.getRestartCount(), restarts + 1);
     EXPECT_EQ (rig.history.getDrawnUpTo(), rig.published());
-    EXPECT_EQ (image.getPixelAt (100, 39).getAlpha(), 0);
+    EXPECT_EQ (image.getPixelAt (63, 39).getAlpha(), 0);
 
     // The device restarts: a new generation clears the image and fills it from the newest entries.
     rig.processor.prepareToPlay (48000.0, 512);
     rig.writeEntries (20, 0.5f);
-    rig.history.advance (rig.processor, rig.bounds, rig.colour, now + 0.06);
+    rig.history.advance (rig.processor, rig.bounds, rig.colour, now + 0.06, 2.0f);
     EXPECT_EQ (rig.history.getRestartCount(), restarts + 2);
     EXPECT_LT (rig.published(), 30u);
     EXPECT_EQ (rig.history.getDrawnUpTo(), rig.published());
 }
 
-TEST (ScopeHistory, DrawsTheSamePixelsAsTheWholeImageResampled)
+TEST (ScopeHistory, CopiesTheImageColumnsAtAWholePixelOffset)
 {
-    // Marks of every height, then a quiet second that shows only thin marks about the middle,
-    // in a ring that is not yet full, so part of the second pass over it shows nothing.
+    // Marks of every height, then a quiet stretch of thin marks about the middle.
     ScopeRig rig;
     for (const float value : { 0.9f, -0.3f, 0.5f, -1.0f, 1.0f, -0.7f })
         rig.writeEntries (90, value);
     rig.writeEntries (300, 0.05f);
-    rig.writeEntries (300, 0.0f);
     const double now = ScopeBufferProbe::blockTime (*rig.processor.scope).load();
-    rig.history.advance (rig.processor, rig.bounds, rig.colour, now);
-    const double newest = (double) rig.history.getDrawnUpTo();
     const juce::Colour panel (0xff1a2636);
 
-    // The reference draws the whole image: entry n's pair of columns starts 2 (n - (p - 512))
-    // image columns right of the left edge, 1024 columns span the width, and the ring of 2048
-    // entries repeats one image width further on.
-    const auto reference = [&] (juce::Graphics& g, double p)
-    {
-        const juce::Graphics::ScopedSaveState state (g);
-        const auto b = rig.bounds;
-        const double sx = b.getWidth() / 1024.0;
-        const double sy = b.getHeight() / (double) rig.history.getImage().getHeight();
-        const double oldest = std::fmod (std::fmod (p - 512.0, 2048.0) + 2048.0, 2048.0);
-        g.reduceClipRegion (b.toNearestInt());
-        g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
-        const double left = b.getX() - 2.0 * oldest * sx;
-        for (const double repeat : { 0.0, 4096.0 * sx })
-            g.drawImageTransformed (rig.history.getImage(),
-                                    juce::AffineTransform ((float) sx, 0.0f, (float) (left + repeat), 0.0f, (float) sy, b.getY()));
-    };
-
     for (const float scale : { 1.0f, 1.25f, 2.0f })
-        for (const double p : { newest, newest - 100.37, newest - 400.5, 300.25 })
-        {
-            Canvas drawn (scale), expected (scale);
-            drawn.g.fillAll (panel);
-            expected.g.fillAll (panel);
-            rig.history.blit (drawn.g, rig.bounds, p);
-            reference (expected.g, p);
+    {
+        rig.history.advance (rig.processor, rig.bounds, rig.colour, now, scale);
+        const double newest = (double) rig.history.getDrawnUpTo();
+        const auto& image = rig.history.getImage();
 
+        // The box in physical pixels, and the whole pixels inside it that no clip edge cuts.
+        const auto box = (rig.bounds * scale).getSmallestIntegerContainer();
+        const int left = (int) std::ceil (rig.bounds.getX() * scale), right = (int) std::floor (rig.bounds.getRight() * scale);
+        const int top = (int) std::ceil (rig.bounds.getY() * scale), bottom = (int) std::floor (rig.bounds.getBottom() * scale);
+
+        for (const double p : { newest, newest - 100.37, newest - 400.5 })
+        {
+            Canvas drawn (scale);
+            drawn.g.fillAll (panel);
+            rig.history.blit (drawn.g, rig.bounds, p);
+
+            // The box's left pixel shows the column where entry p - 512 starts, rounded to a whole
+            // column, of a ring of image columns.
+            const auto first = (juce::int64) std::floor ((p - 512.0) * box.getWidth() / 512.0 + 0.5);
             int differing = 0, marked = 0;
-            for (int y = 0; y < drawn.image.getHeight(); ++y)
-                for (int x = 0; x < drawn.image.getWidth(); ++x)
+
+            for (int y = top; y < bottom; ++y)
+                for (int x = left; x < right; ++x)
                 {
-                    const auto pixel = expected.image.getPixelAt (x, y);
-                    differing += drawn.image.getPixelAt (x, y) != pixel ? 1 : 0;
-                    marked += pixel != panel ? 1 : 0;
+                    const auto column = (int) (((first + x - box.getX()) % image.getWidth() + image.getWidth()) % image.getWidth());
+                    const auto expected = panel.overlaidWith (image.getPixelAt (column, y - box.getY()));
+                    differing += near (drawn.image.getPixelAt (x, y), expected) ? 0 : 1;
+                    marked += expected != panel ? 1 : 0;
                 }
 
             EXPECT_EQ (differing, 0) << "scale " << scale << ", position " << p;
             EXPECT_GT (marked, 0) << "scale " << scale << ", position " << p;
+            EXPECT_EQ (drawn.image.getPixelAt (left - 2, (top + bottom) / 2), panel);
+            EXPECT_EQ (drawn.image.getPixelAt (right + 2, (top + bottom) / 2), panel);
         }
+    }
+}
+
+TEST (ScopeHistory, AMarkLandsAtTheColumnItsTimeGives)
+{
+    // A loud stretch at +0.9 between quiet ones: its mark spans logical rows from
+    // (0.5 - 0.414) x 73 - 0.5 = 5.8 to 6.8 of the box, where quiet entries draw nothing.
+    ScopeRig rig;
+    rig.writeEntries (600, 0.0f);
+    const double loudFrom = (double) rig.published();
+    rig.writeEntries (12, 0.9f);
+    const double loudTo = (double) rig.published();
+    rig.writeEntries (200, 0.0f);
+    const double now = ScopeBufferProbe::blockTime (*rig.processor.scope).load();
+    const juce::Colour panel (0xff1a2636);
+
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        const double p = rig.history.advance (rig.processor, rig.bounds, rig.colour, now, scale);
+        Canvas drawn (scale);
+        drawn.g.fillAll (panel);
+        rig.history.blit (drawn.g, rig.bounds, p);
+
+        // Entry n shows (n - (p - 512)) / 512 of the width right of the left edge.
+        const auto pixelAt = [&] (double entry)
+        {
+            const double x = rig.bounds.getX() + (entry - (p - 512.0)) * rig.bounds.getWidth() / 512.0;
+            return drawn.image.getPixelAt ((int) (x * scale), (int) ((rig.bounds.getY() + 6.3f) * scale));
+        };
+
+        EXPECT_NE (pixelAt (0.5 * (loudFrom + loudTo)), panel) << "scale " << scale;
+        EXPECT_EQ (pixelAt (loudFrom - 4.0), panel) << "scale " << scale;
+        EXPECT_EQ (pixelAt (loudTo + 4.0), panel) << "scale " << scale;
+    }
 }
 
 TEST (ScopeHistory, ARefusedReadKeepsTheImageAndPosition)
