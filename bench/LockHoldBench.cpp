@@ -14,7 +14,8 @@
 #include <memory>
 #include <vector>
 
-/** The benchmark's way to the three locks the audio thread tries around every block. */
+/** The benchmark's way to the locks the edits take: the bank and engine locks the audio thread
+    tries around every block, and the state lock of the history. */
 struct LockProbe
 {
     static juce::CriticalSection& stateLock (KovraAudioProcessor& p) noexcept { return p.stateLock; }

@@ -112,6 +112,7 @@ void KovraAudioProcessor::endEditTransaction()
 
     std::unique_ptr<HistorySnapshot> droppedRedo;
     const juce::ScopedLock state (stateLock);
+    settleHistorySwaps();
     std::swap (undoSnapshot, begun);
     std::swap (redoSnapshot, droppedRedo);
 }
@@ -121,6 +122,7 @@ bool KovraAudioProcessor::restoreSnapshot (bool redo)
     std::unique_ptr<HistorySnapshot> step;
     {
         const juce::ScopedLock state (stateLock);
+        settleHistorySwaps();
         auto& requested = redo ? redoSnapshot : undoSnapshot;
 
         if (transactionDepth > 0 || requested == nullptr)
@@ -137,6 +139,7 @@ bool KovraAudioProcessor::restoreSnapshot (bool redo)
         const juce::ScopedLock state (stateLock);
         const juce::ScopedLock bank (bankLock);
         const juce::ScopedLock engine (engineLock);
+        settleHistorySwaps();
         installSessionRead (*reader, false, false);
         activeLocalPreset.store (preset);
         std::swap (redo ? undoSnapshot : redoSnapshot, current);
@@ -159,16 +162,28 @@ bool KovraAudioProcessor::redoLastEdit()
     return restoreSnapshot (true);
 }
 
+void KovraAudioProcessor::settleHistorySwaps() noexcept
+{
+    // Each partner switch swapped the history once; an even count cancels out.
+    if ((historySwapsPending.exchange (0) & 1u) != 0)
+    {
+        std::swap (undoSnapshot, partnerUndoSnapshot);
+        std::swap (redoSnapshot, partnerRedoSnapshot);
+    }
+}
+
 bool KovraAudioProcessor::hasUndoStep() const
 {
     const juce::ScopedLock state (stateLock);
-    return transactionDepth == 0 && undoSnapshot != nullptr;
+    const bool swapped = (historySwapsPending.load() & 1u) != 0;
+    return transactionDepth == 0 && (swapped ? partnerUndoSnapshot : undoSnapshot) != nullptr;
 }
 
 bool KovraAudioProcessor::hasRedoStep() const
 {
     const juce::ScopedLock state (stateLock);
-    return transactionDepth == 0 && redoSnapshot != nullptr;
+    const bool swapped = (historySwapsPending.load() & 1u) != 0;
+    return transactionDepth == 0 && (swapped ? partnerRedoSnapshot : redoSnapshot) != nullptr;
 }
 
 void KovraAudioProcessor::clearEditHistory()
@@ -176,6 +191,7 @@ void KovraAudioProcessor::clearEditHistory()
     std::unique_ptr<HistorySnapshot> dropped[3];
     {
         const juce::ScopedLock state (stateLock);
+        settleHistorySwaps();
         std::swap (dropped[0], beginSnapshot);
         std::swap (dropped[1], undoSnapshot);
         std::swap (dropped[2], redoSnapshot);

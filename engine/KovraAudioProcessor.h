@@ -41,8 +41,8 @@
     The renderer's working types are in RenderTypes.h, the scope ring in ScopeBuffer.h.
 
     Locks, outermost first: stateLock, bankLock, engineLock, localPresetsLock; aliasesLock
-    is innermost. processBlock try-locks the first three and renders silence when one stays
-    busy past a copy's moment; everyone else holds them only to copy or swap plain data, into
+    is innermost. processBlock try-locks the bank and engine locks and renders silence when one
+    stays busy past a copy's moment (the state lock guards nothing it reads); everyone else holds them only to copy or swap plain data, into
     room made before the lock (engine/RoomyCopy.h), so no heap call happens under them. */
 class KovraAudioProcessor : public juce::AudioProcessor
 {
@@ -515,6 +515,11 @@ private:
     std::unique_ptr<HistorySnapshot> redoSnapshot;
     std::unique_ptr<HistorySnapshot> partnerUndoSnapshot;
     std::unique_ptr<HistorySnapshot> partnerRedoSnapshot;
+    /** Partner switches the audio thread made since the message thread last settled the history:
+        the renderer never takes the state lock, so it counts the swap it owes instead. */
+    std::atomic<juce::uint32> historySwapsPending { 0 };
+    /** Makes the swaps owed by partner switches; the caller holds stateLock. */
+    void settleHistorySwaps() noexcept;
     int transactionDepth = 0;
 
 public:
@@ -683,7 +688,7 @@ private:
     /** Renders [split point, sample) of the host block and moves the split point there. */
     void renderUpTo (int sample) noexcept;
     /** Renders one view of the host block whose first sample is startSample of that block;
-        the caller holds stateLock, bankLock and engineLock and keeps denormals off. */
+        the caller holds bankLock and engineLock and keeps denormals off. */
     void renderBlock (juce::AudioBuffer<float>& view, juce::MidiBuffer& scratch, int startSample) noexcept;
     /** Window and rate of the active slot; a changed portion key resets the voice. */
     SliceRates computeSliceRates (double bps) noexcept;

@@ -64,8 +64,8 @@ void KovraAudioProcessor::applyPendingSwitch() noexcept
         if (partnerInstance == nullptr)
             return;
         copyPatternFrom (*partnerInstance, true);
-        std::swap (undoSnapshot, partnerUndoSnapshot);
-        std::swap (redoSnapshot, partnerRedoSnapshot);
+        // The history follows the pattern; the message thread swaps it under the state lock.
+        historySwapsPending.fetch_add (1);
     }
 
     activeLocalPreset.store (preset);
@@ -275,6 +275,7 @@ bool KovraAudioProcessor::launchLocalPreset (int n)
     const juce::ScopedLock state (stateLock);
     const juce::ScopedLock bank (bankLock);
     const juce::ScopedLock engine (engineLock);
+    settleHistorySwaps();
 
     switchFromPreset = false;
     std::swap (partnerRetainedSet, retained);

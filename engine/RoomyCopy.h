@@ -2,13 +2,14 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <vector>
 
-/** Copies made under a lock the audio thread tries must not touch the heap: the allocator
-    may wait for its own lock, map memory or fault fresh pages in, for longer than any block
-    can wait, and so can a free. The destination gets its room before the lock is taken;
-    the copy under the lock then only fills it, element by element, and strings and shared
-    pointers copy by their reference counts alone. */
+/** Copies made under a lock the audio thread tries, or on the audio thread itself, must not
+    touch the heap: the allocator may wait for its own lock, map memory or fault fresh pages
+    in, for longer than any block can wait, and so can a free. The destination gets its room
+    before the lock is taken; the copy then only fills it, element by element, and strings and
+    shared pointers copy by their reference counts alone. */
 namespace kovra
 {
 template <typename T>
@@ -22,17 +23,19 @@ inline void reserveRoom (juce::StringArray& to, int count)
     to.ensureStorageAllocated (count);
 }
 
-/** Fills an empty destination; beyond its reserved room it allocates like any copy. */
-template <typename T>
-void copyIntoRoom (std::vector<T>& to, const std::vector<T>& from)
+/** Beyond the reserved room it allocates like any copy. Elements it drops are released here,
+    so a caller under a lock makes sure someone else still holds them. */
+template <typename Vector>
+void assignWithinCapacity (Vector& mine, const Vector& theirs)
 {
-    jassert (to.empty());
-    to.insert (to.end(), from.begin(), from.end());
+    mine.resize (theirs.size());
+    std::copy (theirs.begin(), theirs.end(), mine.begin());
 }
 
-inline void copyIntoRoom (juce::StringArray& to, const juce::StringArray& from)
+inline void assignWithinCapacity (juce::StringArray& mine, const juce::StringArray& theirs)
 {
-    jassert (to.isEmpty());
-    to.strings.addArray (from.strings);
+    mine.strings.clearQuick();
+    for (const auto& s : theirs)
+        mine.strings.add (s);
 }
 } // namespace kovra

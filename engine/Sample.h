@@ -73,25 +73,6 @@ struct RetainedSampleSet
 
 namespace kovra
 {
-// Copies element by element into room reserved beforehand, so that a copy made under a lock
-// the audio thread tries, or on the audio thread itself, never allocates.
-template <typename Vector>
-void assignWithinCapacity (Vector& mine, const Vector& theirs) noexcept
-{
-    mine.resize (theirs.size());
-    std::copy (theirs.begin(), theirs.end(), mine.begin());
-}
-
-inline void assignWithinCapacity (juce::StringArray& mine, const juce::StringArray& theirs) noexcept
-{
-    mine.strings.clearQuick();
-    for (const auto& s : theirs)
-        mine.strings.add (s);
-}
-} // namespace kovra
-
-namespace kovra
-{
 /** The read-rate factor of a transposition in semitones; no transposition costs no power. */
 inline double semitoneRatio (double semitones) noexcept
 {

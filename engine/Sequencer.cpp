@@ -76,13 +76,14 @@ inline bool isUsableHostTempo (double bpm) noexcept
 void KovraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
+    // The state lock guards the edit history and the windows' bookkeeping, none of which the
+    // renderer reads, so a block never waits for it.
     juce::int64 deadline = 0;
-    const BriefTryLock state (stateLock, deadline);
     const BriefTryLock bank (bankLock, deadline);
     const BriefTryLock engine (engineLock, deadline);
     const int numSamples = buffer.getNumSamples();
 
-    if (! (state.isLocked() && bank.isLocked() && engine.isLocked()))
+    if (! (bank.isLocked() && engine.isLocked()))
     {
         buffer.clear();
         midi.clear();

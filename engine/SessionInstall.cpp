@@ -59,8 +59,8 @@ std::unique_ptr<KovraAudioProcessor> KovraAudioProcessor::prepareSessionRead (co
         kovra::reserveRoom (reader->samples, maxSlots);
         const juce::ScopedLock bank (bankLock);
         const juce::ScopedLock engine (engineLock);
-        kovra::copyIntoRoom (reader->samplePaths, samplePaths);
-        kovra::copyIntoRoom (reader->samples, samples);
+        kovra::assignWithinCapacity (reader->samplePaths, samplePaths);
+        kovra::assignWithinCapacity (reader->samples, samples);
         reader->kick = kick;
         reader->kickPath = kickPath;
     }

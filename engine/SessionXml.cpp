@@ -523,9 +523,9 @@ void KovraAudioProcessor::captureSession (SessionState& s) const
     s.decaySettings = decaySettings;
     s.inactiveRhythm = inactiveRhythm;
 
-    kovra::copyIntoRoom (s.samplePaths, samplePaths);
-    kovra::copyIntoRoom (s.samples, samples);
-    kovra::copyIntoRoom (s.slotSettings, slotSettings);
+    kovra::assignWithinCapacity (s.samplePaths, samplePaths);
+    kovra::assignWithinCapacity (s.samples, samples);
+    kovra::assignWithinCapacity (s.slotSettings, slotSettings);
     s.activeSample = activeSample;
     s.kick = kick;
     s.kickPath = kickPath;

@@ -71,7 +71,7 @@ std::shared_ptr<WindowState> KovraAudioProcessor::assembleWindowState()
 
     {
         const juce::ScopedLock bank (bankLock);
-        kovra::copyIntoRoom (s->bankPaths, samplePaths);
+        kovra::assignWithinCapacity (s->bankPaths, samplePaths);
     }
 
     {

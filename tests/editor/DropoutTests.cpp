@@ -43,7 +43,7 @@ public:
     void start()
     {
         heapWatch.emplace (std::initializer_list<const juce::CriticalSection*> {
-            &ProcessorProbe::stateLock (p), &ProcessorProbe::bankLock (p), &ProcessorProbe::engineLock (p) });
+            &ProcessorProbe::bankLock (p), &ProcessorProbe::engineLock (p) });
         audio = std::thread ([this]
         {
             juce::AudioBuffer<float> buffer (2, blockSize);

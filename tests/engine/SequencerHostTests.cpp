@@ -504,10 +504,10 @@ TEST (SequencerLocks, EachBusyLockSilencesTheBlock)
     const auto expected = reference.render (512);
     ASSERT_NE (expected.back(), 0.0f);
 
-    for (int which = 0; which < 3; ++which)
+    for (int which = 0; which < 2; ++which)
     {
         PlayRig rig;
-        juce::CriticalSection* locks[] = { &ProcessorProbe::stateLock (rig.processor), &ProcessorProbe::bankLock (rig.processor), &ProcessorProbe::engineLock (rig.processor) };
+        juce::CriticalSection* locks[] = { &ProcessorProbe::bankLock (rig.processor), &ProcessorProbe::engineLock (rig.processor) };
         std::atomic<bool> held { false }, release { false };
         std::thread holder ([&]
         {
@@ -532,6 +532,33 @@ TEST (SequencerLocks, EachBusyLockSilencesTheBlock)
 
         EXPECT_EQ (rig.render (512), expected) << "the block was skipped, not rendered late " << which;
     }
+}
+
+// The state lock guards the history and the windows' bookkeeping, which every edit takes: a
+// block renders whoever holds it.
+TEST (SequencerLocks, AHeldStateLockLeavesTheBlockPlaying)
+{
+    PlayRig reference;
+    const auto expected = reference.render (1024);
+
+    PlayRig rig;
+    std::atomic<bool> held { false }, release { false };
+    std::thread holder ([&]
+    {
+        const juce::ScopedLock lock (ProcessorProbe::stateLock (rig.processor));
+        held.store (true);
+        while (! release.load())
+            std::this_thread::yield();
+    });
+    while (! held.load())
+        std::this_thread::yield();
+
+    const auto rendered = rig.render (1024);
+    release.store (true);
+    holder.join();
+
+    EXPECT_EQ (rendered, expected);
+    EXPECT_EQ (rig.processor.lockSilencedBlocks.load(), 0u);
 }
 
 //==============================================================================
