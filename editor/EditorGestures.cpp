@@ -50,13 +50,13 @@ void KovraAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
     gestureLaneSnapshot = processor.takeLaneSnapshot();
     gestureCode = gesture::Code::none;
 
-    const auto handle = gesture::startHandle (transportBarArea, processor.startOffset.load(), workspaceStepsOf (processor));
+    const auto handle = gesture::startHandle (areas.transportBar, processor.startOffset.load(), workspaceStepsOf (processor));
     const auto plan = gesture::planPress (gestureAreas(), e.getPosition(), e.position, buttonOf (e), e.mods.isShiftDown(),
                                           e.mods.isAltDown(), handle);
 
     if (plan.toggleLoopBar)
     {
-        const int bar = gesture::loopBarAt (e.x, transportBarArea, processor.workspaceBars.load());
+        const int bar = gesture::loopBarAt (e.x, areas.transportBar, processor.workspaceBars.load());
         processor.toggleEditLoopBar (bar);
         repaint();
         return;
@@ -91,7 +91,7 @@ void KovraAudioProcessorEditor::beginGesture (const juce::MouseEvent& e, gesture
 
         case gesture::Code::reversePaint:
         {
-            reversePaintStep = gesture::stepAt (p.x, reverseLaneArea, processor.workspaceBars.load(), processor.triplet.load());
+            reversePaintStep = gesture::stepAt (p.x, areas.reverseLane, processor.workspaceBars.load(), processor.triplet.load());
             reversePaintValue = ! e.mods.isRightButtonDown() && ! processor.reverseSteps[(size_t) reversePaintStep].load();
             break;
         }
@@ -99,15 +99,15 @@ void KovraAudioProcessorEditor::beginGesture (const juce::MouseEvent& e, gesture
         case gesture::Code::markerMove:
         {
             const auto markers = currentSliceMarkers();
-            markerIndex = gesture::nearestInnerMarker (gesture::matrixPosition (p.x, matrixArea), markers.data(),
+            markerIndex = gesture::nearestInnerMarker (gesture::matrixPosition (p.x, areas.matrix), markers.data(),
                                                        processor.matrixSlices.load());
             break;
         }
 
         case gesture::Code::fileSequenceDraw:
         {
-            const int s = gesture::fileStepAt (p.x, fileSequenceLaneArea, fileStepCount);
-            const int file = gesture::fileAt (p.y, fileSequenceLaneArea, fileRows);
+            const int s = gesture::fileStepAt (p.x, areas.fileSequenceLane, fileStepCount);
+            const int file = gesture::fileAt (p.y, areas.fileSequenceLane, fileRows);
             const auto& steps = gestureLaneSnapshot.takenSteps;
             if (steps[(size_t) s] == file)
                 std::tie (fileRunStart, fileRunEnd) = gesture::equalRunAround (steps.data(), fileStepCount, s);
@@ -180,20 +180,20 @@ void KovraAudioProcessorEditor::handleMatrixDrag (juce::Point<int> position)
 gesture::Areas KovraAudioProcessorEditor::gestureAreas() const
 {
     gesture::Areas a;
-    a.matrix = matrixArea;
-    a.sliceOrderLane = sliceOrderLaneArea;
-    a.repeatLane = repeatLaneArea;
-    a.reverseLane = reverseLaneArea;
-    a.fileSequenceLane = fileSequenceLaneArea;
-    a.decayLane = decayLaneArea;
-    a.decayValueStrip = decayValueStripArea;
-    a.transportBar = transportBarArea;
-    a.sliceCaptureStrip = sliceCaptureStripArea;
-    a.repeatCaptureStrip = repeatCaptureStripArea;
-    a.fileCaptureStrip = fileCaptureStripArea;
-    a.waveform = waveformArea;
-    a.kickPanel = kickPanelArea;
-    a.meter = meterArea;
+    a.matrix = areas.matrix;
+    a.sliceOrderLane = areas.sliceOrderLane;
+    a.repeatLane = areas.repeatLane;
+    a.reverseLane = areas.reverseLane;
+    a.fileSequenceLane = areas.fileSequenceLane;
+    a.decayLane = areas.decayLane;
+    a.decayValueStrip = areas.decayValueStrip;
+    a.transportBar = areas.transportBar;
+    a.sliceCaptureStrip = areas.sliceCaptureStrip;
+    a.repeatCaptureStrip = areas.repeatCaptureStrip;
+    a.fileCaptureStrip = areas.fileCaptureStrip;
+    a.waveform = areas.waveform;
+    a.kickPanel = areas.kickPanel;
+    a.meter = areas.meter;
     return a;
 }
 
@@ -213,7 +213,7 @@ void KovraAudioProcessorEditor::dragCaptureStrip (juce::Point<int> p)
 
     if (gestureCode == gesture::Code::repeatCapture)
     {
-        const int r = gesture::captureRowAt (p.y, repeatCaptureStripArea, 6);
+        const int r = gesture::captureRowAt (p.y, areas.repeatCaptureStrip, 6);
         captureRow = r;
         processor.captureRepeat (r);
         value = "1/" + repeatRateLabel (r);
@@ -221,14 +221,14 @@ void KovraAudioProcessorEditor::dragCaptureStrip (juce::Point<int> p)
     else if (gestureCode == gesture::Code::sliceCapture)
     {
         const int rows = processor.matrixSlices.load();
-        captureRow = rows - 1 - gesture::captureRowAt (p.y, sliceCaptureStripArea, rows);
+        captureRow = rows - 1 - gesture::captureRowAt (p.y, areas.sliceCaptureStrip, rows);
         processor.captureSlice (captureRow);
         value = juce::String (captureRow);
     }
     else
     {
         const int rows = processor.getHighestFileIndex() + 1;
-        captureRow = rows - 1 - gesture::captureRowAt (p.y, fileCaptureStripArea, rows);
+        captureRow = rows - 1 - gesture::captureRowAt (p.y, areas.fileCaptureStrip, rows);
         processor.captureFile (captureRow);
         value = juce::String (captureRow);
         quantize = 8;
@@ -241,8 +241,8 @@ void KovraAudioProcessorEditor::dragCaptureStrip (juce::Point<int> p)
 void KovraAudioProcessorEditor::dragMatrixCell (juce::Point<int> p)
 {
     const auto markers = currentSliceMarkers();
-    gestureSlice = gesture::sliceAt (gesture::matrixPosition (p.x, matrixArea), markers.data(), processor.matrixSlices.load());
-    gestureRow = gesture::matrixRow (p.y, matrixArea);
+    gestureSlice = gesture::sliceAt (gesture::matrixPosition (p.x, areas.matrix), markers.data(), processor.matrixSlices.load());
+    gestureRow = gesture::matrixRow (p.y, areas.matrix);
     processor.captureCell (gestureSlice, gestureRow);
     pushCursorTrail();
     statusText = gesture::matrixStatus (gestureSlice, repeatRateLabel (gestureRow), processor.mouseQuantize.load());
@@ -251,7 +251,7 @@ void KovraAudioProcessorEditor::dragMatrixCell (juce::Point<int> p)
 
 void KovraAudioProcessorEditor::dragStepLane (juce::Point<int> p)
 {
-    const auto& lane = gestureCode == gesture::Code::sliceOrderDraw ? sliceOrderLaneArea : repeatLaneArea;
+    const auto& lane = gestureCode == gesture::Code::sliceOrderDraw ? areas.sliceOrderLane : areas.repeatLane;
     const int step = gesture::stepAt (p.x, lane, processor.workspaceBars.load(), processor.triplet.load());
     const int cell = processor.cells[(size_t) step].load();
 
@@ -265,7 +265,7 @@ void KovraAudioProcessorEditor::dragStepLane (juce::Point<int> p)
 
 void KovraAudioProcessorEditor::dragMarker (juce::Point<int> p)
 {
-    const double position = gesture::matrixPosition (p.x, matrixArea);
+    const double position = gesture::matrixPosition (p.x, areas.matrix);
     if (markerIndex <= 0 || markerIndex >= processor.matrixSlices.load() || ! std::isfinite (position))
         return;
 
@@ -281,8 +281,8 @@ void KovraAudioProcessorEditor::dragFileSequence (juce::Point<int> p)
     if (fileStepCount != workspaceFileStepsOf (processor))
         return;
 
-    const int s = gesture::fileStepAt (p.x, fileSequenceLaneArea, fileStepCount);
-    const int file = gesture::fileAt (p.y, fileSequenceLaneArea, fileRows);
+    const int s = gesture::fileStepAt (p.x, areas.fileSequenceLane, fileStepCount);
+    const int file = gesture::fileAt (p.y, areas.fileSequenceLane, fileRows);
     auto& edited = gestureLaneSnapshot.editedSteps;
 
     if (gestureCode == gesture::Code::fileSequenceFill)
@@ -319,7 +319,7 @@ void KovraAudioProcessorEditor::dragDecayValue (juce::Point<int> p)
     envelopeSwitch.setToggleState (true, juce::dontSendNotification);
     envelopeSwitch.setButtonText ("on");
 
-    const float v = gesture::decayLevelAt (p.y, decayValueStripArea);
+    const float v = gesture::decayLevelAt (p.y, areas.decayValueStrip);
     if (std::isfinite (v))
     {
         decayCaptureDisplay = v;
@@ -331,8 +331,8 @@ void KovraAudioProcessorEditor::dragDecayValue (juce::Point<int> p)
 void KovraAudioProcessorEditor::dragDecayLane (juce::Point<int> p)
 {
     const int points = processor.workspaceBars.load() * kovra::grid::pointsPerBar;
-    const int i = gesture::decayPointAt (p.x, decayLaneArea, points);
-    const float v = gesture::decayLevelAt (p.y, decayLaneArea);
+    const int i = gesture::decayPointAt (p.x, areas.decayLane, points);
+    const float v = gesture::decayLevelAt (p.y, areas.decayLane);
     if (! std::isfinite (v))
         return;
 
@@ -355,7 +355,7 @@ void KovraAudioProcessorEditor::dragDecayLane (juce::Point<int> p)
 
 void KovraAudioProcessorEditor::fillDecayLane (juce::Point<int> p)
 {
-    const float v = gesture::decayLevelAt (p.y, decayLaneArea);
+    const float v = gesture::decayLevelAt (p.y, areas.decayLane);
     if (! std::isfinite (v))
         return;
 
@@ -366,8 +366,8 @@ void KovraAudioProcessorEditor::fillDecayLane (juce::Point<int> p)
 void KovraAudioProcessorEditor::fillStepLane (juce::Point<int> p)
 {
     const bool slices = gestureCode == gesture::Code::sliceOrderFill;
-    const int value = slices ? gesture::sliceOrderSliceAt (p.y, sliceOrderLaneArea, processor.matrixSlices.load())
-                             : gesture::repeatLevelAt (p.y, repeatLaneArea);
+    const int value = slices ? gesture::sliceOrderSliceAt (p.y, areas.sliceOrderLane, processor.matrixSlices.load())
+                             : gesture::repeatLevelAt (p.y, areas.repeatLane);
     if (slices)
         processor.fillCellSlices (value);
     else
@@ -379,7 +379,7 @@ void KovraAudioProcessorEditor::fillStepLane (juce::Point<int> p)
 void KovraAudioProcessorEditor::dragStartOffset (juce::Point<int> p)
 {
     const int steps = workspaceStepsOf (processor);
-    const int offset = kovra::wrapIndex (gesture::startOffsetAt (p.x, transportBarArea, startHandleGrab, steps), steps);
+    const int offset = kovra::wrapIndex (gesture::startOffsetAt (p.x, areas.transportBar, startHandleGrab, steps), steps);
     processor.setStartOffset (offset);
     statusText = gesture::startOffsetStatus (offset);
     repaint();
@@ -387,7 +387,7 @@ void KovraAudioProcessorEditor::dragStartOffset (juce::Point<int> p)
 
 void KovraAudioProcessorEditor::dragReverseLane (juce::Point<int> p)
 {
-    const int s = gesture::stepAt (p.x, reverseLaneArea, processor.workspaceBars.load(), processor.triplet.load());
+    const int s = gesture::stepAt (p.x, areas.reverseLane, processor.workspaceBars.load(), processor.triplet.load());
     for (int i = juce::jmin (s, reversePaintStep); i <= juce::jmax (s, reversePaintStep); ++i)
         processor.setReverseStep (i, reversePaintValue);
 

@@ -400,7 +400,7 @@ void KovraAudioProcessorEditor::runSessionFileAction (kovra::session::Purpose pu
         if (editor != nullptr)
         {
             editor->statusText = kovra::session::cancelledStatus (purpose);
-            editor->repaint (editor->statusLineArea);
+            editor->repaint (editor->areas.statusLine);
         }
     };
 
@@ -409,7 +409,7 @@ void KovraAudioProcessorEditor::runSessionFileAction (kovra::session::Purpose pu
         if (editor != nullptr)
         {
             action (file);
-            editor->repaint (editor->statusLineArea);
+            editor->repaint (editor->areas.statusLine);
         }
     };
 

@@ -148,7 +148,7 @@ void KovraAudioProcessorEditor::updateHoverHint()
     if (hint != hoverHint)
     {
         hoverHint = hint;
-        repaint (statusLineArea);
+        repaint (areas.statusLine);
     }
 }
 

@@ -39,8 +39,8 @@ void KovraAudioProcessorEditor::paint (juce::Graphics& g)
     drawFileColumnHeader (g);
     drawMatrix (g);
     drawLaneTitles (g);
-    drawStepLane (g, sliceOrderLaneArea, false);
-    drawStepLane (g, repeatLaneArea, true);
+    drawStepLane (g, areas.sliceOrderLane, false);
+    drawStepLane (g, areas.repeatLane, true);
     drawDecayLane (g);
     drawReverseLane (g);
     drawCaptureStrips (g);
@@ -58,7 +58,7 @@ void KovraAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
         if (child->isVisible() && (dynamic_cast<juce::TopLevelWindow*> (child) != nullptr || dynamic_cast<juce::CallOutBox*> (child) != nullptr))
             g.excludeClipRegion (child->getBounds());
 
-    const auto v = waveformArea;
+    const auto v = areas.waveform;
     const juce::Colour outlineColour = colour (colours::outline).withAlpha ((juce::uint8) 0x73);
     g.setColour (outlineColour);
 
@@ -92,8 +92,8 @@ void KovraAudioProcessorEditor::fillBackground (juce::Graphics& g)
 {
     // The matrix background and the layers are opaque images: no need to fill under them.
     const juce::Graphics::ScopedSaveState state (g);
-    for (const auto& area : { matrixArea, waveformArea, kickPanelArea, editFileArea.expanded (1), sliceOrderLaneArea, repeatLaneArea,
-                              transportBarRegion (transportBarArea) })
+    for (const auto& area : { areas.matrix, areas.waveform, areas.kickPanel, areas.editFile.expanded (1), areas.sliceOrderLane, areas.repeatLane,
+                              transportBarRegion (areas.transportBar) })
         g.excludeClipRegion (area);
     g.fillAll (colour (kovra::palette::background));
 }
@@ -109,7 +109,7 @@ void KovraAudioProcessorEditor::drawTextLine (juce::Graphics& g, juce::String te
 //==============================================================================
 void KovraAudioProcessorEditor::drawLevelMeter (juce::Graphics& g)
 {
-    const auto m = meterArea;
+    const auto m = areas.meter;
     if (! g.clipRegionIntersects (m))
         return;
 
@@ -151,7 +151,7 @@ void KovraAudioProcessorEditor::drawBeatLamps (juce::Graphics& g)
 //==============================================================================
 void KovraAudioProcessorEditor::drawScopeArea (juce::Graphics& g)
 {
-    const auto v = waveformArea;
+    const auto v = areas.waveform;
     if (! g.clipRegionIntersects (v))
         return;
 
@@ -176,9 +176,9 @@ void KovraAudioProcessorEditor::drawScopeArea (juce::Graphics& g)
 void KovraAudioProcessorEditor::drawScopeFrame (juce::Graphics& g)
 {
     g.setColour (colour (kovra::palette::panel));
-    g.fillRoundedRectangle (waveformArea.toFloat(), 6.0f);
+    g.fillRoundedRectangle (areas.waveform.toFloat(), 6.0f);
 
-    const auto box = scopeBox (waveformArea);
+    const auto box = scopeBox (areas.waveform);
     if (box.innerWidth > 0)
     {
         g.setColour (juce::Colour::fromHSV (0.55f, 1.0f, 0.9f, 1.0f).withAlpha ((juce::uint8) 31));
@@ -240,7 +240,7 @@ void KovraAudioProcessorEditor::drawSliceStrip (juce::Graphics& g, juce::Rectang
 //==============================================================================
 void KovraAudioProcessorEditor::drawKickLane (juce::Graphics& g)
 {
-    const auto k = kickPanelArea;
+    const auto k = areas.kickPanel;
     if (! g.clipRegionIntersects (k))
         return;
 
@@ -269,7 +269,7 @@ void KovraAudioProcessorEditor::drawKickPanel (juce::Graphics& g)
     // The separator runs under the panel's lower corners.
     drawSeparator (g);
 
-    const auto k = kickPanelArea;
+    const auto k = areas.kickPanel;
     const auto& kick = *viewSnapshot.state;
     g.setColour (colour (kovra::palette::panel));
     g.fillRoundedRectangle (k.toFloat(), 5.0f);
@@ -307,7 +307,7 @@ void KovraAudioProcessorEditor::drawKickPanel (juce::Graphics& g)
 
 void KovraAudioProcessorEditor::drawFileColumnHeader (juce::Graphics& g)
 {
-    const auto f = fileColumnArea;
+    const auto f = areas.fileColumn;
     if (g.clipRegionIntersects ({ f.getX(), f.getY() + 28, f.getWidth(), 18 }))
         drawTextLine (g, fileColumnHeader (processor.editedSlot.load()), { f.getX(), f.getY() + 28, 100, 18 }, 12.0f,
                       colour (kovra::palette::mutedText));
@@ -316,7 +316,7 @@ void KovraAudioProcessorEditor::drawFileColumnHeader (juce::Graphics& g)
 //==============================================================================
 void KovraAudioProcessorEditor::drawMatrix (juce::Graphics& g)
 {
-    const auto m = matrixArea;
+    const auto m = areas.matrix;
     const juce::Rectangle<int> region { m.getX(), m.getY(), std::max (0, m.getWidth() + 48), m.getHeight() };
     if (! g.clipRegionIntersects (region))
         return;
@@ -345,7 +345,7 @@ void KovraAudioProcessorEditor::drawCursorTrail (juce::Graphics& g)
 
     const float fade = trailFade (juce::Time::getMillisecondCounterHiRes(), cursorTrail.back().timeMs);
     cursorTrailCache.draw (g,
-                           CursorTrailKey::make (processor, matrixArea, cursorTrail, lastCursorSlice, lastCursorRow,
+                           CursorTrailKey::make (processor, areas.matrix, cursorTrail, lastCursorSlice, lastCursorRow,
                                                  lastCursorRecording, colour (kovra::palette::accent)),
                            fade);
 }
@@ -356,7 +356,7 @@ void KovraAudioProcessorEditor::drawMatrixPlayhead (juce::Graphics& g)
     if (phase < 0.0f)
         return;
 
-    const auto m = matrixArea;
+    const auto m = areas.matrix;
     const float x = matrixPlayheadX (m, phase);
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xa6));
     drawLineInRegion (g, { x, (float) m.getY() + 3.0f, x, (float) m.getBottom() }, 1.5f);
@@ -367,7 +367,7 @@ void KovraAudioProcessorEditor::drawCursorCell (juce::Graphics& g)
     if (lastCursorSlice < 0)
         return;
 
-    const auto m = matrixArea;
+    const auto m = areas.matrix;
     const bool dual = processor.dualSlices.load();
     const int s = cursorColumnSlice (lastCursorSlice, processor.matrixSlices.load(), dual);
     const double left = processor.getSliceMarker (s);
@@ -393,7 +393,7 @@ void KovraAudioProcessorEditor::drawCursorCell (juce::Graphics& g)
 //==============================================================================
 void KovraAudioProcessorEditor::drawLaneTitles (juce::Graphics& g)
 {
-    const auto so = sliceOrderLaneArea, rp = repeatLaneArea;
+    const auto so = areas.sliceOrderLane, rp = areas.repeatLane;
     const juce::Rectangle<int> slice { so.getX(), so.getY() - 18, 180, 20 };
     const juce::Rectangle<int> repeat { rp.getX(), rp.getY() - 18, rp.getWidth(), 20 };
 
@@ -421,9 +421,9 @@ std::array<KovraAudioProcessorEditor::CaptureStripState, 3> KovraAudioProcessorE
 void KovraAudioProcessorEditor::drawCaptureStrips (juce::Graphics& g)
 {
     const auto strips = captureStripStates();
-    drawCaptureStrip (g, sliceCaptureStripArea, strips[0].rows, strips[0].value, true, false, strips[0].capturing);
-    drawCaptureStrip (g, repeatCaptureStripArea, strips[1].rows, strips[1].value, false, true, strips[1].capturing);
-    drawCaptureStrip (g, fileCaptureStripArea, strips[2].rows, strips[2].value, true, false, strips[2].capturing);
+    drawCaptureStrip (g, areas.sliceCaptureStrip, strips[0].rows, strips[0].value, true, false, strips[0].capturing);
+    drawCaptureStrip (g, areas.repeatCaptureStrip, strips[1].rows, strips[1].value, false, true, strips[1].capturing);
+    drawCaptureStrip (g, areas.fileCaptureStrip, strips[2].rows, strips[2].value, true, false, strips[2].capturing);
 }
 
 void KovraAudioProcessorEditor::drawStepPlayhead (juce::Graphics& g)
@@ -433,9 +433,9 @@ void KovraAudioProcessorEditor::drawStepPlayhead (juce::Graphics& g)
     if (step < 0 || step >= steps)
         return;
 
-    const auto so = sliceOrderLaneArea;
+    const auto so = areas.sliceOrderLane;
     const float x = (float) so.getX() + (float) so.getWidth() * juce::jlimit (0.0f, 1.0f, processor.lanePhase.load());
-    const int bottom = repeatLaneArea.getBottom();
+    const int bottom = areas.repeatLane.getBottom();
     if (! g.clipRegionIntersects ({ (int) std::floor (x) - 2, so.getY(), 5, bottom - so.getY() }))
         return;
 
@@ -445,7 +445,7 @@ void KovraAudioProcessorEditor::drawStepPlayhead (juce::Graphics& g)
 
 void KovraAudioProcessorEditor::drawStatusLine (juce::Graphics& g)
 {
-    const auto s = statusLineArea;
+    const auto s = areas.statusLine;
     if (! g.clipRegionIntersects (s))
         return;
 
@@ -498,7 +498,7 @@ void KovraAudioProcessorEditor::buildMatrixConnectorPath()
         if (! c->getBounds().isEmpty())
             controls = controls.isEmpty() ? c->getBounds() : controls.getUnion (c->getBounds());
 
-    replaceConnector (matrixConnectorPath, matrixConnectorBounds, matrixConnectorReach, matrixConnector (controls, matrixArea));
+    replaceConnector (matrixConnectorPath, matrixConnectorBounds, matrixConnectorReach, matrixConnector (controls, areas.matrix));
 }
 
 void KovraAudioProcessorEditor::buildFileConnectorPath()

@@ -133,7 +133,7 @@ void KovraAudioProcessorEditor::moveLocalPresetByDrag (int preset, const juce::M
         button.dropMarker = 0;
 
     const auto p = getLocalPoint (e.eventComponent, e.position);
-    const auto strip = presetStripArea.toFloat();
+    const auto strip = areas.presetStrip.toFloat();
 
     if (p.x >= strip.getX() && p.y >= strip.getY() && p.x < strip.getRight() && p.y < strip.getBottom())
     {

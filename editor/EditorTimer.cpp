@@ -105,7 +105,7 @@ void KovraAudioProcessorEditor::timerCallback()
     if (statusText != lastPaintedStatus)
     {
         lastPaintedStatus = statusText;
-        repaint (statusLineArea);
+        repaint (areas.statusLine);
     }
 }
 
@@ -435,7 +435,7 @@ KovraAudioProcessorEditor::RepaintList KovraAudioProcessorEditor::collectRepaint
     now.decayLevel = decayLaneLevel();
     now.cursor = { lastCursorSlice, lastCursorRow, gestureCode == Code::matrixCapture ? 1 : 0 };
 
-    const auto m = matrixArea;
+    const auto m = areas.matrix;
     if (lastCursorSlice >= 0)
     {
         const bool dual = processor.dualSlices.load();
@@ -449,14 +449,14 @@ KovraAudioProcessorEditor::RepaintList KovraAudioProcessorEditor::collectRepaint
                                            now.trailAreas);
 
     const float lanePhase = processor.lanePhase.load();
-    now.movers = { kickPhaseArea (kickPanelArea, processor.kickPhase.load()),
+    now.movers = { kickPhaseArea (areas.kickPanel, processor.kickPhase.load()),
                    matrixPlayheadArea (m, processor.portionPhase.load()),
-                   step >= 0 && step < steps ? stepPlayheadArea (sliceOrderLaneArea, repeatLaneArea, lanePhase) : juce::Rectangle<int>(),
-                   step >= 0 ? reversePlayheadArea (reverseLaneArea, lanePhase) : juce::Rectangle<int>(),
-                   processor.decayLaneEnabled.load() ? decayPlayheadArea (decayLaneArea, lanePhase) : juce::Rectangle<int>(),
-                   transportPlayheadArea (transportBarArea, processor.transportPhase.load()),
+                   step >= 0 && step < steps ? stepPlayheadArea (areas.sliceOrderLane, areas.repeatLane, lanePhase) : juce::Rectangle<int>(),
+                   step >= 0 ? reversePlayheadArea (areas.reverseLane, lanePhase) : juce::Rectangle<int>(),
+                   processor.decayLaneEnabled.load() ? decayPlayheadArea (areas.decayLane, lanePhase) : juce::Rectangle<int>(),
+                   transportPlayheadArea (areas.transportBar, processor.transportPhase.load()),
                    now.fileStep >= 0 && now.fileStep < fileSteps
-                       ? fileSequencePlayheadArea (fileSequenceLaneArea, (float) now.fileStep + processor.fileStepPhase.load(), fileSteps)
+                       ? fileSequencePlayheadArea (areas.fileSequenceLane, (float) now.fileStep + processor.fileStepPhase.load(), fileSteps)
                        : juce::Rectangle<int>() };
     now.valid = true;
 
@@ -477,7 +477,7 @@ KovraAudioProcessorEditor::RepaintList KovraAudioProcessorEditor::collectRepaint
                 list.rowMask = (juce::uint16) (list.rowMask | (1u << slot));
 
     // What moves on every frame: the scope, and each play head where it stood and where it stands.
-    list.add (scopeArea (waveformArea));
+    list.add (scopeArea (areas.waveform));
 
     for (size_t i = 0; i < now.movers.size(); ++i)
         if (all || now.movers[i] != last.movers[i])
@@ -495,10 +495,10 @@ KovraAudioProcessorEditor::RepaintList KovraAudioProcessorEditor::collectRepaint
             list.add (last.trailAreas[(size_t) i]);
 
     if (all || now.sliceStrip != last.sliceStrip)
-        list.add (sliceStripArea (waveformArea));
+        list.add (sliceStripArea (areas.waveform));
 
     if (all || changed (now.meterLevel, last.meterLevel))
-        list.add (grownArea (meterArea));
+        list.add (grownArea (areas.meter));
 
     if (all || changed (now.beatPhase, last.beatPhase))
     {
@@ -514,33 +514,33 @@ KovraAudioProcessorEditor::RepaintList KovraAudioProcessorEditor::collectRepaint
 
     if (lanes)
     {
-        for (const auto& area : { sliceOrderLaneArea, repeatLaneArea, reverseLaneArea, decayLaneArea, decayValueStripArea,
-                                  sliceCaptureStripArea, repeatCaptureStripArea, fileCaptureStripArea, editFileArea })
+        for (const auto& area : { areas.sliceOrderLane, areas.repeatLane, areas.reverseLane, areas.decayLane, areas.decayValueStrip,
+                                  areas.sliceCaptureStrip, areas.repeatCaptureStrip, areas.fileCaptureStrip, areas.editFile })
             list.add (grownArea (area));
 
-        list.add (decayHeaderArea (decayLaneArea));
-        list.add (grownArea (transportBarRegion (transportBarArea)));
+        list.add (decayHeaderArea (areas.decayLane));
+        list.add (grownArea (transportBarRegion (areas.transportBar)));
     }
 
     // A new step lights its column in both step lanes and puts its values into the capture strips.
     if (now.currentStep != last.currentStep)
         for (const int s : { last.currentStep, now.currentStep })
-            for (const auto& lane : { sliceOrderLaneArea, repeatLaneArea })
+            for (const auto& lane : { areas.sliceOrderLane, areas.repeatLane })
                 list.add (stepColumnArea (lane, s, steps));
 
-    const std::array<juce::Rectangle<int>, 3> strips { sliceCaptureStripArea, repeatCaptureStripArea, fileCaptureStripArea };
+    const std::array<juce::Rectangle<int>, 3> strips { areas.sliceCaptureStrip, areas.repeatCaptureStrip, areas.fileCaptureStrip };
     for (size_t i = 0; i < strips.size(); ++i)
         if (now.captureStrips[i] != last.captureStrips[i])
             list.add (grownArea (strips[i]));
 
     if (changed (now.decayLevel, last.decayLevel))
     {
-        list.add (decayHeaderArea (decayLaneArea));
-        list.add (grownArea (decayValueStripArea));
+        list.add (decayHeaderArea (areas.decayLane));
+        list.add (grownArea (areas.decayValueStrip));
     }
 
     if (now.fileStep != last.fileStep)
-        list.add (grownArea (fileSequenceLaneArea));
+        list.add (grownArea (areas.fileSequenceLane));
 
     if (rows)
         list.add (fileSequenceValueArea (fileSequenceRandomButton.getX(), fileSequenceResetButton.getY()));

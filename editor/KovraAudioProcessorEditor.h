@@ -491,6 +491,18 @@ private:
     std::function<void (juce::FileChooser&, std::function<void (const juce::File&)> done)> demoChooserLauncher;
 
     //==============================================================================
+    //==============================================================================
+    // The window's state by concern: values and caches, no component, so where they stand
+    // among the members changes no construction, child or destruction order.
+
+    //==============================================================================
+    // Areas: the painted regions of the window, as `resized` lays them out
+    struct Areas
+    {
+        juce::Rectangle<int> matrix, sliceOrderLane, repeatLane, reverseLane, fileSequenceLane, decayLane,
+            decayValueStrip, transportBar, sliceCaptureStrip, repeatCaptureStrip, fileCaptureStrip, waveform,
+            kickPanel, meter, fileColumn, statusLine, editFile, presetStrip;
+    } areas;
     // Members in construction order (EditorConstruction.cpp); destroyed in reverse.
     juce::TextButton rhythmButton { "straight" };
     int rhythmControlsTriplet = -1;
@@ -514,7 +526,6 @@ private:
     juce::TextButton startApplyButton { "apply" };
     juce::TextButton editLoopFullButton { "full" };
     juce::Label startLabel;
-    juce::Rectangle<int> transportBarArea;
     float startHandleGrab = 0.0f;
     ViewSnapshot viewSnapshot;
     bool viewSnapshotValid = false;
@@ -527,7 +538,6 @@ private:
     RandomButton reverseRandomButton { "random" };
     juce::TextButton reverseResetButton { "reset" };
     juce::TextButton reverseSwitch { "on" };
-    juce::Rectangle<int> reverseLaneArea;
     int reversePaintStep = -1;
     bool reversePaintValue = false;
     juce::Path fileConnectorPath;
@@ -551,9 +561,6 @@ private:
     juce::TextButton sliceOrderSwitch;
     juce::TextButton repeatSwitch;
     juce::TextButton fileSequenceSwitch { "off" };
-    juce::Rectangle<int> sliceCaptureStripArea;
-    juce::Rectangle<int> repeatCaptureStripArea;
-    juce::Rectangle<int> fileCaptureStripArea;
     KovraAudioProcessor& processor;
     Theme theme;
     juce::TextButton initButton { "init" };
@@ -571,7 +578,6 @@ private:
     juce::TextButton kickPlayButton;
     juce::TextButton kickSettingsButton { "settings" };
     juce::TextButton kickLockButton { "lock" };
-    juce::Rectangle<int> kickPanelArea;
     RandomButton repeatRandomButton { "random" };
     RandomButton fileSequenceRandomButton { "random" };
     RandomButton decayRandomButton { "random" };
@@ -623,7 +629,6 @@ private:
     RightClickResetSlider filePitchSlider { 0.0 };
     RightClickResetSlider fileVolumeSlider { 100.0 };
     RightClickResetSlider masterSlider { 100.0 };
-    juce::Rectangle<int> meterArea;
     float meterLevel = 0.0f;
     FileListModel fileListModel { *this };
     juce::ListBox fileList { "Loops" };
@@ -633,17 +638,6 @@ private:
     std::unique_ptr<juce::FileChooser> fileChooser;
     SamplePtr displayedSample;
     WaveformImageCache waveformCache;
-    juce::Rectangle<int> matrixArea;
-    juce::Rectangle<int> sliceOrderLaneArea;
-    juce::Rectangle<int> repeatLaneArea;
-    juce::Rectangle<int> fileColumnArea;
-    juce::Rectangle<int> statusLineArea;
-    juce::Rectangle<int> editFileArea;
-    juce::Rectangle<int> fileSequenceLaneArea;
-    juce::Rectangle<int> waveformArea;
-    juce::Rectangle<int> decayLaneArea;
-    juce::Rectangle<int> decayValueStripArea;
-    juce::Rectangle<int> presetStripArea;
     juce::String statusText { "Load a WAV, press PLAY, then draw in the matrix." };
     kovra::gesture::Code gestureCode = kovra::gesture::Code::none;
     int gestureSlice = -1;

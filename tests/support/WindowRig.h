@@ -51,8 +51,8 @@ struct EditorTestAccess
     }
     static bool vblankAttached (const Editor& e) { return e.frameCallback != nullptr; }
     static float meterLevel (const Editor& e) { return e.meterLevel; }
-    static juce::Rectangle<int> waveformArea (const Editor& e) { return e.waveformArea; }
-    static juce::Rectangle<int> matrixArea (const Editor& e) { return e.matrixArea; }
+    static juce::Rectangle<int> waveformArea (const Editor& e) { return e.areas.waveform; }
+    static juce::Rectangle<int> matrixArea (const Editor& e) { return e.areas.matrix; }
 
     // Tool windows
     static MpcWindow* mpcWindow (const Editor& e) { return e.mpcWindow.get(); }
@@ -79,9 +79,9 @@ struct EditorTestAccess
     };
     static PaintAreas paintAreas (const Editor& e)
     {
-        return { e.sliceOrderLaneArea,   e.repeatLaneArea,       e.fileSequenceLaneArea,
-                 e.sliceCaptureStripArea, e.repeatCaptureStripArea, e.fileCaptureStripArea,
-                 e.statusLineArea,       e.meterArea,            e.kickPanelArea };
+        return { e.areas.sliceOrderLane,   e.areas.repeatLane,       e.areas.fileSequenceLane,
+                 e.areas.sliceCaptureStrip, e.areas.repeatCaptureStrip, e.areas.fileCaptureStrip,
+                 e.areas.statusLine,       e.areas.meter,            e.areas.kickPanel };
     }
     static juce::Point<int> cursorCell (const Editor& e) { return { e.lastCursorSlice, e.lastCursorRow }; }
     /** Scope entries the window has drawn: only painting reads them from the processor. */
@@ -99,7 +99,7 @@ struct EditorTestAccess
     static void setChooserFolders (Editor& e, kovra::ChooserFolders& folders) { e.chooserFolders = &folders; }
     static void setProcessLauncher (Editor& e, decltype (Editor::processLauncher) launcher) { e.processLauncher = std::move (launcher); }
     static kovra::LocalPresetButton& presetButton (Editor& e, int index) { return e.localPresetButtons[(size_t) index]; }
-    static juce::Rectangle<int> presetStripArea (const Editor& e) { return e.presetStripArea; }
+    static juce::Rectangle<int> presetStripArea (const Editor& e) { return e.areas.presetStrip; }
     static void openFilePopup (Editor& e, int row) { e.openFilePopup (row); }
     static void showKickPopup (Editor& e) { e.showKickPopup(); }
     static void showEnvelopePopup (Editor& e) { e.showEnvelopePopup(); }
