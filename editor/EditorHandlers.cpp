@@ -96,7 +96,7 @@ void KovraAudioProcessorEditor::togglePlayback()
 void KovraAudioProcessorEditor::switchRhythm()
 {
     processor.setTriplet (! processor.triplet.load());
-    gestureCode = kovra::gesture::Code::none;
+    gestureState.code = kovra::gesture::Code::none;
     cursorTrail.clear();
     timerCallback();
     repaint();
@@ -129,7 +129,7 @@ void KovraAudioProcessorEditor::releaseEditLoop()
 void KovraAudioProcessorEditor::initialiseLanes()
 {
     processor.resetPattern();
-    gestureCode = kovra::gesture::Code::none;
+    gestureState.code = kovra::gesture::Code::none;
     cursorTrail.clear();
     refreshFileList();
     statusText = "Init: lanes reset, selected file active, FILE SEQ and ADSR off. Local presets kept.";
@@ -303,8 +303,8 @@ void KovraAudioProcessorEditor::quantizeChanged()
 void KovraAudioProcessorEditor::workspaceChanged()
 {
     processor.setWorkspaceBars (workspaceBox.getSelectedId());
-    gestureCode = kovra::gesture::Code::none;
-    decayPaintIndex = -1;
+    gestureState.code = kovra::gesture::Code::none;
+    gestureState.decayIndex = -1;
     cursorTrail.clear();
     repaint();
 }
@@ -312,7 +312,7 @@ void KovraAudioProcessorEditor::workspaceChanged()
 void KovraAudioProcessorEditor::matrixSlicesChanged()
 {
     processor.setMatrixSlices (matrixSlicesBox.getSelectedId());
-    gestureCode = kovra::gesture::Code::none;
+    gestureState.code = kovra::gesture::Code::none;
     cursorTrail.clear();
     lastCursorSlice = -1;
     lastCursorRow = -1;

@@ -142,7 +142,7 @@ void KovraAudioProcessorEditor::updateHoverHint()
     }
 
     // While a button is down the pointer is over the gesture it drives; its texts must show.
-    if (hintHidden || gestureCode != kovra::gesture::Code::none || juce::Component::isMouseButtonDownAnywhere())
+    if (hintHidden || gestureState.code != kovra::gesture::Code::none || juce::Component::isMouseButtonDownAnywhere())
         hint.clear();
 
     if (hint != hoverHint)

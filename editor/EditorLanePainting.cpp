@@ -199,7 +199,7 @@ void KovraAudioProcessorEditor::drawFileSequenceLane (juce::Graphics& g)
 
     const bool triplet = processor.triplet.load();
     const int bars = processor.workspaceBars.load();
-    const bool painting = gestureCode == kovra::gesture::Code::fileSequenceDraw || gestureCode == kovra::gesture::Code::fileSequenceFill;
+    const bool painting = gestureState.code == kovra::gesture::Code::fileSequenceDraw || gestureState.code == kovra::gesture::Code::fileSequenceFill;
     const int rows = painting ? fileRows : processor.getHighestFileIndex() + 1;
     const int fileSteps = kovra::grid::fileStepsPerBar (triplet) * bars;
     const auto lane = areas.fileSequenceLane;
@@ -219,7 +219,7 @@ void KovraAudioProcessorEditor::drawFileSequenceLane (juce::Graphics& g)
     if (g.clipRegionIntersects (header))
         drawTextLine (g, fileSequenceHeader (bars, triplet), header, 10.0f, colour (kovra::palette::mutedText));
 
-    const int file = painting ? filePaintFile : (gestureCode == kovra::gesture::Code::fileCapture ? captureRow : processor.activeSlot.load());
+    const int file = painting ? gestureState.file : (gestureState.code == kovra::gesture::Code::fileCapture ? gestureState.captureRow : processor.activeSlot.load());
     if (g.clipRegionIntersects (value))
     {
         g.setColour (colour (kovra::palette::mutedText));
@@ -452,7 +452,7 @@ float KovraAudioProcessorEditor::decayLaneLevel() const
 {
     if (! processor.decayLaneEnabled.load())
         return 1.0f;
-    return processor.decayCaptureValue.load() >= 0.0f ? decayCaptureDisplay : processor.decayValue.load();
+    return processor.decayCaptureValue.load() >= 0.0f ? gestureState.decayCaptureDisplay : processor.decayValue.load();
 }
 
 //==============================================================================

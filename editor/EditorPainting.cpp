@@ -372,7 +372,7 @@ void KovraAudioProcessorEditor::drawCursorCell (juce::Graphics& g)
     const int s = cursorColumnSlice (lastCursorSlice, processor.matrixSlices.load(), dual);
     const double left = processor.getSliceMarker (s);
     const double right = processor.getSliceMarker (s + (dual ? 2 : 1));
-    const auto base = colour (gestureCode == kovra::gesture::Code::matrixCapture ? kovra::palette::recording : kovra::palette::accent);
+    const auto base = colour (gestureState.code == kovra::gesture::Code::matrixCapture ? kovra::palette::recording : kovra::palette::accent);
 
     const auto column = juce::Rectangle<double> (m.getX() + m.getWidth() * left, m.getY(), m.getWidth() * (right - left),
                                                  m.getHeight()).toFloat();
@@ -407,15 +407,15 @@ std::array<KovraAudioProcessorEditor::CaptureStripState, 3> KovraAudioProcessorE
 {
     using Code = kovra::gesture::Code;
     const bool stopped = processor.currentStep.load() < 0;
-    const auto valueOf = [&] (Code gesture, int playValue) { return gestureCode == gesture ? captureRow : (stopped ? -1 : playValue); };
+    const auto valueOf = [&] (Code gesture, int playValue) { return gestureState.code == gesture ? gestureState.captureRow : (stopped ? -1 : playValue); };
 
     const int active = processor.activeSlot.load();
     const int highest = processor.getHighestFileIndex();
-    const int files = gestureCode == Code::fileCapture ? highest : std::max (highest, active);
+    const int files = gestureState.code == Code::fileCapture ? highest : std::max (highest, active);
 
-    return { CaptureStripState { processor.matrixSlices.load(), valueOf (Code::sliceCapture, processor.currentSlice.load()), gestureCode == Code::sliceCapture },
-             CaptureStripState { 6, valueOf (Code::repeatCapture, processor.currentRepeat.load()), gestureCode == Code::repeatCapture },
-             CaptureStripState { files + 1, valueOf (Code::fileCapture, active), gestureCode == Code::fileCapture } };
+    return { CaptureStripState { processor.matrixSlices.load(), valueOf (Code::sliceCapture, processor.currentSlice.load()), gestureState.code == Code::sliceCapture },
+             CaptureStripState { 6, valueOf (Code::repeatCapture, processor.currentRepeat.load()), gestureState.code == Code::repeatCapture },
+             CaptureStripState { files + 1, valueOf (Code::fileCapture, active), gestureState.code == Code::fileCapture } };
 }
 
 void KovraAudioProcessorEditor::drawCaptureStrips (juce::Graphics& g)

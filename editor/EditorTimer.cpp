@@ -419,7 +419,7 @@ KovraAudioProcessorEditor::RepaintList KovraAudioProcessorEditor::collectRepaint
 
     FrameRepaintState now;
     using Code = kovra::gesture::Code;
-    now.lanesCapturing = gestureCode == Code::sliceCapture || gestureCode == Code::repeatCapture || gestureCode == Code::fileCapture
+    now.lanesCapturing = gestureState.code == Code::sliceCapture || gestureState.code == Code::repeatCapture || gestureState.code == Code::fileCapture
                       || std::any_of (captureProgress.begin(), captureProgress.end(), [] (const CaptureProgress& c) { return c.active; });
     now.playingStep = processor.playing.load() && step >= 0;
     now.blinkOn = ((juce::Time::getMillisecondCounter() / 200) % 2) == 0;
@@ -433,7 +433,7 @@ KovraAudioProcessorEditor::RepaintList KovraAudioProcessorEditor::collectRepaint
     now.sliceStrip = processor.playing.load() && processor.portionPhase.load() >= 0.0f ? processor.currentSlice.load() : -1;
     now.captureStrips = captureStripStates();
     now.decayLevel = decayLaneLevel();
-    now.cursor = { lastCursorSlice, lastCursorRow, gestureCode == Code::matrixCapture ? 1 : 0 };
+    now.cursor = { lastCursorSlice, lastCursorRow, gestureState.code == Code::matrixCapture ? 1 : 0 };
 
     const auto m = areas.matrix;
     if (lastCursorSlice >= 0)
@@ -550,7 +550,7 @@ KovraAudioProcessorEditor::RepaintList KovraAudioProcessorEditor::collectRepaint
 
 void KovraAudioProcessorEditor::pushCursorTrail()
 {
-    const bool recording = gestureCode == kovra::gesture::Code::matrixCapture;
+    const bool recording = gestureState.code == kovra::gesture::Code::matrixCapture;
     int slice = lastCursorSlice, row = lastCursorRow;
 
     if (recording)
@@ -568,8 +568,8 @@ void KovraAudioProcessorEditor::pushCursorTrail()
         }
         else
         {
-            slice = gestureSlice;
-            row = gestureRow;
+            slice = gestureState.slice;
+            row = gestureState.row;
         }
     }
     else

@@ -344,10 +344,6 @@ private:
     void dragStartOffset (juce::Point<int> position);
     void dragReverseLane (juce::Point<int> position);
 
-    /** The edit transaction of the running gesture, closed by the release whatever a handler
-        did to gestureCode meanwhile. */
-    bool gestureTransactionOpen = false;
-
     //==============================================================================
     // EditorKeyboard.cpp: keys, hover hints and the status line
     void addKeyListenerRecursively (juce::Component& component);
@@ -503,6 +499,32 @@ private:
             decayValueStrip, transportBar, sliceCaptureStrip, repeatCaptureStrip, fileCaptureStrip, waveform,
             kickPanel, meter, fileColumn, statusLine, editFile, presetStrip;
     } areas;
+
+    //==============================================================================
+    // Gesture state: the press being dragged in the matrix, a lane or a strip (EditorGestures.cpp)
+    struct GestureState
+    {
+        kovra::gesture::Code code = kovra::gesture::Code::none;
+        /** The edit transaction of the running gesture, closed by the release whatever a handler
+            did to `code` meanwhile. */
+        bool transactionOpen = false;
+        LaneSnapshot laneSnapshot;
+        int slice = -1;
+        int row = -1;
+        int marker = -1;
+        int captureRow = -1;
+        int reverseStep = -1;
+        bool reverseValue = false;
+        int fileStep = -1;
+        int file = 0;
+        int runStart = -1;
+        int runEnd = -1;
+        int decayIndex = -1;
+        float decayValue = 0.5f;
+        float decayCaptureDisplay = 0.5f;
+        float startHandleGrab = 0.0f;
+    } gestureState;
+
     // Members in construction order (EditorConstruction.cpp); destroyed in reverse.
     juce::TextButton rhythmButton { "straight" };
     int rhythmControlsTriplet = -1;
@@ -526,7 +548,6 @@ private:
     juce::TextButton startApplyButton { "apply" };
     juce::TextButton editLoopFullButton { "full" };
     juce::Label startLabel;
-    float startHandleGrab = 0.0f;
     ViewSnapshot viewSnapshot;
     bool viewSnapshotValid = false;
     FrameRepaintState frameState;
@@ -538,8 +559,6 @@ private:
     RandomButton reverseRandomButton { "random" };
     juce::TextButton reverseResetButton { "reset" };
     juce::TextButton reverseSwitch { "on" };
-    int reversePaintStep = -1;
-    bool reversePaintValue = false;
     juce::Path fileConnectorPath;
     juce::Rectangle<int> fileConnectorBounds;
     juce::RectangleList<int> fileConnectorReach;
@@ -550,14 +569,8 @@ private:
     bool updatingFileList = false;
     int lastSyncedSlot = -2;
     FileSettings displayedSlotSettings;
-    int captureRow = -1;
-    int fileRunStart = -1;
-    int fileRunEnd = -1;
-    int filePaintStep = -1;
-    int filePaintFile = 0;
     int fileRows = 2;
     int fileStepCount = 8;
-    LaneSnapshot gestureLaneSnapshot;
     juce::TextButton sliceOrderSwitch;
     juce::TextButton repeatSwitch;
     juce::TextButton fileSequenceSwitch { "off" };
@@ -597,9 +610,6 @@ private:
     juce::uint64 lastPresetSwitchCount = 0;
     double borderFlashStart = 0.0;
     float borderFlashAlpha = 0.0f;
-    int decayPaintIndex = -1;
-    float decayPaintValue = 0.5f;
-    float decayCaptureDisplay = 0.5f;
     juce::TextButton replaceButton { "replace" };
     juce::TextButton fileClearButton { "clear" };
     ProcessorComboBox loopBarsBox;
@@ -639,10 +649,6 @@ private:
     SamplePtr displayedSample;
     WaveformImageCache waveformCache;
     juce::String statusText { "Load a WAV, press PLAY, then draw in the matrix." };
-    kovra::gesture::Code gestureCode = kovra::gesture::Code::none;
-    int gestureSlice = -1;
-    int gestureRow = -1;
-    int markerIndex = -1;
     double lastFrameTime = 0.0;
     std::unique_ptr<juce::VBlankAttachment> frameCallback;
 

@@ -63,7 +63,7 @@ struct EditorTestAccess
     static const juce::LookAndFeel& theme (const Editor& e) { return e.theme; }
 
     // Handlers, gestures, keys and the file buttons
-    static kovra::gesture::Code gestureCode (const Editor& e) { return e.gestureCode; }
+    static kovra::gesture::Code gestureCode (const Editor& e) { return e.gestureState.code; }
     static kovra::gesture::Areas gestureAreas (const Editor& e) { return e.gestureAreas(); }
     static int presetTargetMode (const Editor& e) { return e.presetTargetMode; }
     static void setSessionDialogs (Editor& e, kovra::session::Dialogs dialogs) { e.sessionDialogs = std::move (dialogs); }
