@@ -530,7 +530,7 @@ void KovraAudioProcessorEditor::configureSliders()
 
 void KovraAudioProcessorEditor::configurePresetStrip()
 {
-    lastPresetSwitchCount = processor.presetSwitchCounter.load();
+    presetStrip.lastSwitchCount = processor.presetSwitchCounter.load();
 
     for (int i = 0; i < (int) localPresetButtons.size(); ++i)
     {

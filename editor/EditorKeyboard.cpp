@@ -5,9 +5,9 @@
 
 bool KovraAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
-    if (key.isKeyCode (juce::KeyPress::escapeKey) && presetTargetMode != 0)
+    if (key.isKeyCode (juce::KeyPress::escapeKey) && presetStrip.targetMode != 0)
     {
-        beginLocalPresetTargetAction (presetTargetMode);
+        beginLocalPresetTargetAction (presetStrip.targetMode);
         return true;
     }
 

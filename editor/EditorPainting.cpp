@@ -81,9 +81,9 @@ void KovraAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
         if (std::any_of (reach->begin(), reach->end(), [&g] (juce::Rectangle<int> piece) { return g.clipRegionIntersects (piece); }))
             g.strokePath (*connector, connectorStroke);
 
-    if (borderFlashAlpha > 0.0f)
+    if (presetStrip.borderFlashAlpha > 0.0f)
     {
-        g.setColour (juce::Colour::fromHSV (0.55f, 0.85f, 1.0f, 1.0f).withAlpha (alphaByte (borderFlashAlpha)));
+        g.setColour (juce::Colour::fromHSV (0.55f, 0.85f, 1.0f, 1.0f).withAlpha (alphaByte (presetStrip.borderFlashAlpha)));
         g.drawRect (getLocalBounds(), 4);
     }
 }
@@ -453,7 +453,7 @@ void KovraAudioProcessorEditor::drawStatusLine (juce::Graphics& g)
 
     g.setColour (colour (kovra::palette::panel));
     g.fillRoundedRectangle (s.toFloat(), 4.0f);
-    drawTextLine (g, statusLineText (presetTargetMode, hoverHint, statusText),
+    drawTextLine (g, statusLineText (presetStrip.targetMode, hoverHint, statusText),
                   { s.getX() + 8, s.getY(), std::max (0, std::max (0, s.getWidth() - 190) - 16), std::max (0, s.getHeight()) },
                   11.0f, colour (kovra::palette::mutedText));
 }
@@ -462,17 +462,17 @@ void KovraAudioProcessorEditor::drawStatusLine (juce::Graphics& g)
 void KovraAudioProcessorEditor::updateBorderFlash (double nowMs)
 {
     const auto switches = processor.presetSwitchCounter.load();
-    if (switches != lastPresetSwitchCount)
+    if (switches != presetStrip.lastSwitchCount)
     {
-        borderFlashStart = nowMs;
-        lastPresetSwitchCount = switches;
+        presetStrip.borderFlashStart = nowMs;
+        presetStrip.lastSwitchCount = switches;
     }
 
-    const float alpha = kovra::paint::borderFlashAlpha (nowMs, borderFlashStart);
-    if (alpha == borderFlashAlpha)
+    const float alpha = kovra::paint::borderFlashAlpha (nowMs, presetStrip.borderFlashStart);
+    if (alpha == presetStrip.borderFlashAlpha)
         return;
 
-    borderFlashAlpha = alpha;
+    presetStrip.borderFlashAlpha = alpha;
     const int w = getWidth(), h = getHeight();
     repaint (0, 0, w, 4);
     repaint (0, h - 4, w, 4);

@@ -133,18 +133,18 @@ void KovraAudioProcessorEditor::reportLoadsAndPresets (double now)
 
     const int active = processor.activeLocalPreset.load();
 
-    if (active != lastActivePreset)
+    if (active != presetStrip.lastActive)
     {
-        if (lastActivePreset != -2 && active >= 0)
+        if (presetStrip.lastActive != -2 && active >= 0)
         {
-            flashPresetSlot = active;
-            flashPresetUntil = now + 900.0;
+            presetStrip.flashSlot = active;
+            presetStrip.flashUntil = now + 900.0;
         }
 
-        lastActivePreset = active;
+        presetStrip.lastActive = active;
         tempoSlider.setValue (processor.tempo.load(), juce::dontSendNotification);
 
-        if (active >= 0 && presetTargetMode == 0)
+        if (active >= 0 && presetStrip.targetMode == 0)
             statusText = "Local preset " + juce::String (active) + " active.";
     }
 }

@@ -525,6 +525,19 @@ private:
         float startHandleGrab = 0.0f;
     } gestureState;
 
+    //==============================================================================
+    // Preset strip state: the pending store or clear, the lit slot and the flashes (EditorPresetStrip.cpp)
+    struct PresetStripState
+    {
+        int targetMode = 0;
+        int lastActive = -2;
+        int flashSlot = -1;
+        double flashUntil = 0.0;
+        juce::uint64 lastSwitchCount = 0;
+        double borderFlashStart = 0.0;
+        float borderFlashAlpha = 0.0f;
+    } presetStrip;
+
     // Members in construction order (EditorConstruction.cpp); destroyed in reverse.
     juce::TextButton rhythmButton { "straight" };
     int rhythmControlsTriplet = -1;
@@ -603,13 +616,6 @@ private:
     std::array<juce::TextButton, 8> bankButtons;
     juce::TextButton storeButton { "store" };
     juce::TextButton stripClearButton { "clear" };
-    int presetTargetMode = 0;
-    int lastActivePreset = -2;
-    int flashPresetSlot = -1;
-    double flashPresetUntil = 0.0;
-    juce::uint64 lastPresetSwitchCount = 0;
-    double borderFlashStart = 0.0;
-    float borderFlashAlpha = 0.0f;
     juce::TextButton replaceButton { "replace" };
     juce::TextButton fileClearButton { "clear" };
     ProcessorComboBox loopBarsBox;

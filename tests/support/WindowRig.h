@@ -65,7 +65,7 @@ struct EditorTestAccess
     // Handlers, gestures, keys and the file buttons
     static kovra::gesture::Code gestureCode (const Editor& e) { return e.gestureState.code; }
     static kovra::gesture::Areas gestureAreas (const Editor& e) { return e.gestureAreas(); }
-    static int presetTargetMode (const Editor& e) { return e.presetTargetMode; }
+    static int presetTargetMode (const Editor& e) { return e.presetStrip.targetMode; }
     static void setSessionDialogs (Editor& e, kovra::session::Dialogs dialogs) { e.sessionDialogs = std::move (dialogs); }
     static juce::Button& sliceOrderResetButton (Editor& e) { return e.sliceOrderResetButton; }
     static juce::Button& sliceOrderRandomButton (Editor& e) { return e.sliceOrderRandomButton; }
