@@ -143,10 +143,10 @@ KovraAudioProcessorEditor::~KovraAudioProcessorEditor()
         auto window = std::move (owner);
         window.reset();
     };
-    deleteWindow (aboutWindow);
-    deleteWindow (missingFilesWindow);
-    deleteWindow (ringtracerWindow);
-    deleteWindow (mpcWindow);
+    deleteWindow (windows.about);
+    deleteWindow (windows.missingFiles);
+    deleteWindow (windows.ringtracer);
+    deleteWindow (windows.mpc);
 
     processor.endLiveCaptures();
 

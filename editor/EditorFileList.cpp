@@ -417,7 +417,7 @@ void KovraAudioProcessorEditor::launchFileChooser (kovra::FileKind kind, const j
                                                    int browserFlags, std::function<void (const juce::Array<juce::File>&)> done)
 {
     const auto start = chooserFolders->startFor (kind);
-    fileChooser = std::make_unique<juce::FileChooser> (title, start, pattern, true, false, this);
+    windows.fileChooser = std::make_unique<juce::FileChooser> (title, start, pattern, true, false, this);
 
     auto remembered = [folders = chooserFolders, kind, done = std::move (done)] (const juce::Array<juce::File>& files)
     {
@@ -427,9 +427,9 @@ void KovraAudioProcessorEditor::launchFileChooser (kovra::FileKind kind, const j
     };
 
     if (fileChooserLauncher != nullptr)
-        return fileChooserLauncher (*fileChooser, start, browserFlags, std::move (remembered));
+        return fileChooserLauncher (*windows.fileChooser, start, browserFlags, std::move (remembered));
 
-    fileChooser->launchAsync (browserFlags, [remembered] (const juce::FileChooser& c) { remembered (c.getResults()); });
+    windows.fileChooser->launchAsync (browserFlags, [remembered] (const juce::FileChooser& c) { remembered (c.getResults()); });
 }
 
 void KovraAudioProcessorEditor::addFiles()

@@ -42,8 +42,8 @@ bool onHalfGrid (const KovraAudioProcessor& p)
 void KovraAudioProcessorEditor::setFileMode (int mode)
 {
     // A running Ringtracer recording ends first, as its own edit.
-    if (ringtracerWindow != nullptr)
-        ringtracerWindow->getPanel().stopRecording();
+    if (windows.ringtracer != nullptr)
+        windows.ringtracer->getPanel().stopRecording();
 
     processor.beginEditTransaction();
     processor.hideRingtracerCursor();
@@ -448,10 +448,10 @@ void KovraAudioProcessorEditor::chooseSessionFile (kovra::session::Purpose purpo
     if (sessionDialogs.choose != nullptr)
         return sessionDialogs.choose (purpose, start, std::move (remembered));
 
-    fileChooser = std::make_unique<juce::FileChooser> (spec.title, start, spec.pattern, true, false, this);
+    windows.fileChooser = std::make_unique<juce::FileChooser> (spec.title, start, spec.pattern, true, false, this);
 
     juce::Component::SafePointer<KovraAudioProcessorEditor> editor (this);
-    fileChooser->launchAsync (spec.flags, [editor, remembered] (const juce::FileChooser& chooser)
+    windows.fileChooser->launchAsync (spec.flags, [editor, remembered] (const juce::FileChooser& chooser)
     {
         if (editor != nullptr)
             remembered (chooser.getResult());

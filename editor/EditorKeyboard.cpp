@@ -99,10 +99,10 @@ void KovraAudioProcessorEditor::updateHoverHint()
     if (hint.isEmpty())
         hint = tooltipTextFor (under, this);
 
-    for (juce::Component* window : { static_cast<juce::Component*> (aboutWindow.get()),
-                                     static_cast<juce::Component*> (missingFilesWindow.get()),
-                                     static_cast<juce::Component*> (mpcWindow.get()),
-                                     static_cast<juce::Component*> (ringtracerWindow.get()) })
+    for (juce::Component* window : { static_cast<juce::Component*> (windows.about.get()),
+                                     static_cast<juce::Component*> (windows.missingFiles.get()),
+                                     static_cast<juce::Component*> (windows.mpc.get()),
+                                     static_cast<juce::Component*> (windows.ringtracer.get()) })
     {
         if (hint.isNotEmpty() || window == nullptr)
             continue;

@@ -120,9 +120,9 @@ void KovraAudioProcessorEditor::reportLoadsAndPresets (double now)
         tempoSlider.setValue (processor.tempo.load(), juce::dontSendNotification);
         restorePending = true;
 
-        if (! demoChooserShown && processor.demoFilesMissing.load())
+        if (! windows.demoChooserShown && processor.demoFilesMissing.load())
         {
-            demoChooserShown = true;
+            windows.demoChooserShown = true;
             chooseDemoSamplesFolder();
         }
         else if (processor.demoStatus.isNotEmpty())

@@ -399,7 +399,7 @@ private:
     /** The slot colour as painted: from the view snapshot, so painting takes no processor lock. */
     juce::Colour slotPaintColour (int slot) const;
     /** Builds a chooser for a kind of file, starting where that kind was last chosen, keeps it in
-        `fileChooser` (deleting the one held before) and launches it; a choice is remembered. */
+        `windows.fileChooser` (deleting the one held before) and launches it; a choice is remembered. */
     void launchFileChooser (kovra::FileKind kind, const juce::String& title, const juce::String& pattern, int flags,
                             std::function<void (const juce::Array<juce::File>&)> done);
 
@@ -538,21 +538,30 @@ private:
         float borderFlashAlpha = 0.0f;
     } presetStrip;
 
+    //==============================================================================
+    // Windows: the tool windows and choosers the editor opens (EditorToolWindows.cpp,
+    // EditorDemoChooser.cpp). The destructor closes the tool windows before any member goes, and
+    // a chooser's dialog hangs on the editor, not on a child, so their place here is free too.
+    struct Windows
+    {
+        std::unique_ptr<AboutWindow> about;
+        std::unique_ptr<MissingFilesWindow> missingFiles;
+        std::unique_ptr<OrbitWindow> ringtracer;
+        std::unique_ptr<MpcWindow> mpc;
+        std::unique_ptr<juce::FileChooser> fileChooser;
+        std::unique_ptr<juce::FileChooser> demoChooser;
+        bool demoChooserShown = false;
+    } windows;
+
     // Members in construction order (EditorConstruction.cpp); destroyed in reverse.
     juce::TextButton rhythmButton { "straight" };
     int rhythmControlsTriplet = -1;
-    std::unique_ptr<AboutWindow> aboutWindow;
-    std::unique_ptr<juce::FileChooser> demoChooser;
-    bool demoChooserShown = false;
     juce::TextButton collectButton { "collect" };
-    std::unique_ptr<MissingFilesWindow> missingFilesWindow;
     juce::Label titleLabel;
     juce::TextButton findMissingButton { "find missing" };
     int lastLoadCounter = -1;
-    std::unique_ptr<OrbitWindow> ringtracerWindow;
     juce::TextButton listModeButton { "List" };
     juce::TextButton ringButton { "Ring" };
-    std::unique_ptr<MpcWindow> mpcWindow;
     juce::TextButton mpcButton { "MPC" };
     std::array<CaptureProgress, 4> captureProgress {};
     juce::TextButton startLeftButton { "<" };
@@ -651,7 +660,6 @@ private:
     juce::Label ramLabel;
     double lastRamLabelTime = 0.0;
     juce::StringArray cachedBankPaths;
-    std::unique_ptr<juce::FileChooser> fileChooser;
     SamplePtr displayedSample;
     WaveformImageCache waveformCache;
     juce::String statusText { "Load a WAV, press PLAY, then draw in the matrix." };

@@ -43,8 +43,8 @@ struct EditorTestAccess
             layer->setEnabled (on);
     }
     static juce::ToggleButton& quantizeCursorToggle (Editor& e) { return e.quantizeCursorToggle; }
-    static bool demoChooserShown (const Editor& e) { return e.demoChooserShown; }
-    static bool demoChooserOpen (const Editor& e) { return e.demoChooser != nullptr; }
+    static bool demoChooserShown (const Editor& e) { return e.windows.demoChooserShown; }
+    static bool demoChooserOpen (const Editor& e) { return e.windows.demoChooser != nullptr; }
     static void setDemoChooserLauncher (Editor& e, decltype (Editor::demoChooserLauncher) launcher)
     {
         e.demoChooserLauncher = std::move (launcher);
@@ -55,10 +55,10 @@ struct EditorTestAccess
     static juce::Rectangle<int> matrixArea (const Editor& e) { return e.areas.matrix; }
 
     // Tool windows
-    static MpcWindow* mpcWindow (const Editor& e) { return e.mpcWindow.get(); }
-    static OrbitWindow* ringtracerWindow (const Editor& e) { return e.ringtracerWindow.get(); }
-    static AboutWindow* aboutWindow (const Editor& e) { return e.aboutWindow.get(); }
-    static MissingFilesWindow* missingFilesWindow (const Editor& e) { return e.missingFilesWindow.get(); }
+    static MpcWindow* mpcWindow (const Editor& e) { return e.windows.mpc.get(); }
+    static OrbitWindow* ringtracerWindow (const Editor& e) { return e.windows.ringtracer.get(); }
+    static AboutWindow* aboutWindow (const Editor& e) { return e.windows.about.get(); }
+    static MissingFilesWindow* missingFilesWindow (const Editor& e) { return e.windows.missingFiles.get(); }
     static const juce::String& hoverHint (const Editor& e) { return e.hoverHint; }
     static const juce::LookAndFeel& theme (const Editor& e) { return e.theme; }
 
