@@ -91,7 +91,7 @@ KovraAudioProcessorEditor::KovraAudioProcessorEditor (KovraAudioProcessor& p)
     viewSnapshot.state = processor.getWindowState();
 
     for (const auto& path : processor.getWindowState()->bankPaths)
-        cachedBankPaths.add (kovra::refresh::fullPathName (path));
+        fileListState.bankPaths.add (kovra::refresh::fullPathName (path));
     fileList.updateContent();
 
     syncSelectedFileControls();

@@ -506,7 +506,7 @@ void KovraAudioProcessorEditor::buildFileConnectorPath()
     const int slot = processor.editedSlot.load();
     juce::Rectangle<int> row;
 
-    if (fileList.isVisible() && (unsigned) slot < (unsigned) cachedBankPaths.size())
+    if (fileList.isVisible() && (unsigned) slot < (unsigned) fileListState.bankPaths.size())
         row = fileList.getRowPosition (slot, true).translated (fileList.getX(), fileList.getY()).getIntersection (fileList.getBounds());
 
     if (row.isEmpty() || portionBox.getWidth() <= 0 || portionBox.getHeight() <= 0)

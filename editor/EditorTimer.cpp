@@ -163,14 +163,14 @@ void KovraAudioProcessorEditor::syncBankPaths (juce::StringArray paths)
     for (auto& path : paths)
         path = kovra::refresh::fullPathName (path);
 
-    if (paths == cachedBankPaths)
+    if (paths == fileListState.bankPaths)
         return;
 
-    const bool previous = updatingFileList;
-    updatingFileList = true;
-    cachedBankPaths = std::move (paths);
+    const bool previous = fileListState.updating;
+    fileListState.updating = true;
+    fileListState.bankPaths = std::move (paths);
     fileList.updateContent();
-    updatingFileList = previous;
+    fileListState.updating = previous;
 }
 
 void KovraAudioProcessorEditor::syncTransportAndKick (const ViewSnapshot& view)
@@ -330,26 +330,26 @@ void KovraAudioProcessorEditor::syncSelectedFileControls()
 
 void KovraAudioProcessorEditor::syncSelectedFileControls (int slot, const FileSettings& settings)
 {
-    const bool valid = (unsigned) slot < (unsigned) cachedBankPaths.size();
+    const bool valid = (unsigned) slot < (unsigned) fileListState.bankPaths.size();
 
     {
-        const bool previous = updatingFileList;
-        updatingFileList = true;
+        const bool previous = fileListState.updating;
+        fileListState.updating = true;
 
         if (! valid)
             fileList.deselectAllRows();
         else if (fileList.getSelectedRow (0) != slot)
             fileList.selectRow (slot);
 
-        updatingFileList = previous;
+        fileListState.updating = previous;
     }
 
     for (auto* c : std::initializer_list<juce::Component*> { &replaceButton, &fileClearButton, &loopBarsBox,
                                                             &filePitchSlider, &fileVolumeSlider })
         c->setEnabled (valid);
 
-    const int previous = lastSyncedSlot;
-    lastSyncedSlot = slot;
+    const int previous = fileListState.lastSyncedSlot;
+    fileListState.lastSyncedSlot = slot;
 
     // A slot's settings carry its volume (1 outside the bank, as the processor reports it).
     if (! (slot == previous && isBusy (fileVolumeSlider)))

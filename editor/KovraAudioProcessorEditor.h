@@ -553,6 +553,18 @@ private:
         bool demoChooserShown = false;
     } windows;
 
+    //==============================================================================
+    // File list state: the bank as the list shows it and the slot the file controls follow
+    // (EditorFileList.cpp, EditorTimer.cpp)
+    struct FileListState
+    {
+        /** Set while the editor moves the selection itself, so the list's callback changes no slot. */
+        bool updating = false;
+        int lastSyncedSlot = -2;
+        int dropTargetRow = -1;
+        juce::StringArray bankPaths;
+    } fileListState;
+
     // Members in construction order (EditorConstruction.cpp); destroyed in reverse.
     juce::TextButton rhythmButton { "straight" };
     int rhythmControlsTriplet = -1;
@@ -574,7 +586,6 @@ private:
     bool viewSnapshotValid = false;
     FrameRepaintState frameState;
     juce::String lastPaintedStatus;
-    int dropTargetRow = -1;
     ScopeHistory scopeHistory;
     juce::Label fileNameLabel;
     juce::String hoverHint;
@@ -588,8 +599,6 @@ private:
     juce::Path matrixConnectorPath;
     juce::Rectangle<int> matrixConnectorBounds;
     juce::RectangleList<int> matrixConnectorReach;
-    bool updatingFileList = false;
-    int lastSyncedSlot = -2;
     FileSettings displayedSlotSettings;
     int fileRows = 2;
     int fileStepCount = 8;
@@ -659,7 +668,6 @@ private:
     juce::ListBox fileList { "Loops" };
     juce::Label ramLabel;
     double lastRamLabelTime = 0.0;
-    juce::StringArray cachedBankPaths;
     SamplePtr displayedSample;
     WaveformImageCache waveformCache;
     juce::String statusText { "Load a WAV, press PLAY, then draw in the matrix." };

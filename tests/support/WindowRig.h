@@ -19,7 +19,7 @@ struct EditorTestAccess
     static void animateFrame (Editor& e, double seconds) { e.animateFrame (seconds); }
     static juce::uint32 fullRepaintCount (const Editor& e) { return e.fullRepaintCount; }
     static const juce::String& statusText (const Editor& e) { return e.statusText; }
-    static const juce::StringArray& cachedBankPaths (const Editor& e) { return e.cachedBankPaths; }
+    static const juce::StringArray& cachedBankPaths (const Editor& e) { return e.fileListState.bankPaths; }
     static int waveformRenders (const Editor& e) { return e.waveformCache.getRenderCount(); }
     static int trailRebuilds (const Editor& e) { return e.cursorTrailCache.getRebuildCount(); }
     static int trailRenders (const Editor& e) { return e.cursorTrailCache.getRenderCount(); }
