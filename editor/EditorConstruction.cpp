@@ -44,7 +44,7 @@ juce::String onOffText (bool on)
 KovraAudioProcessorEditor::KovraAudioProcessorEditor (KovraAudioProcessor& p)
     : juce::AudioProcessorEditor (p), processor (p)
 {
-    cursorTrail.reserve (24);
+    painted.cursorTrail.reserve (24);
 
     theme.setWindowColours();
     setLookAndFeel (&theme);

@@ -97,7 +97,7 @@ void KovraAudioProcessorEditor::switchRhythm()
 {
     processor.setTriplet (! processor.triplet.load());
     gestureState.code = kovra::gesture::Code::none;
-    cursorTrail.clear();
+    painted.cursorTrail.clear();
     timerCallback();
     repaint();
 }
@@ -130,7 +130,7 @@ void KovraAudioProcessorEditor::initialiseLanes()
 {
     processor.resetPattern();
     gestureState.code = kovra::gesture::Code::none;
-    cursorTrail.clear();
+    painted.cursorTrail.clear();
     refreshFileList();
     statusText = "Init: lanes reset, selected file active, FILE SEQ and ADSR off. Local presets kept.";
     timerCallback();
@@ -305,7 +305,7 @@ void KovraAudioProcessorEditor::workspaceChanged()
     processor.setWorkspaceBars (workspaceBox.getSelectedId());
     gestureState.code = kovra::gesture::Code::none;
     gestureState.decayIndex = -1;
-    cursorTrail.clear();
+    painted.cursorTrail.clear();
     repaint();
 }
 
@@ -313,9 +313,9 @@ void KovraAudioProcessorEditor::matrixSlicesChanged()
 {
     processor.setMatrixSlices (matrixSlicesBox.getSelectedId());
     gestureState.code = kovra::gesture::Code::none;
-    cursorTrail.clear();
-    lastCursorSlice = -1;
-    lastCursorRow = -1;
+    painted.cursorTrail.clear();
+    painted.lastCursorSlice = -1;
+    painted.lastCursorRow = -1;
 
     const int slices = processor.matrixSlices.load();
     statusText = "Matrix: " + juce::String (slices) + " slices / " + barsText (slices / (double) processor.getSlicesPerBar())
@@ -358,7 +358,7 @@ void KovraAudioProcessorEditor::loadGlobalPreset()
     {
         statusText = kovra::session::loadSession (processor, file);
         // A whole new session: lists, trail and every control follow it at once.
-        cursorTrail.clear();
+        painted.cursorTrail.clear();
         refreshFileList();
         tempoSlider.setValue (processor.tempo.load(), juce::dontSendNotification);
         timerCallback();

@@ -73,7 +73,7 @@ void KovraAudioProcessorEditor::undoOrRedo (bool redo)
     if (! processor.restoreSnapshot (redo))
         return;
 
-    cursorTrail.clear();
+    painted.cursorTrail.clear();
     refreshFileList();
     tempoSlider.setValue (processor.tempo.load(), juce::dontSendNotification);
     restorePending = true;

@@ -400,12 +400,12 @@ void KovraAudioProcessorEditor::drawDecayLane (juce::Graphics& g)
     path.count = processor.workspaceBars.load() * kovra::grid::pointsPerBar;
     for (int i = 0; i < path.count; ++i)
         path.values[(size_t) i] = processor.decayPoints[(size_t) juce::jmin (i, kovra::lanePoints - 1)].load();
-    decayPathCache.rebuild (path);
+    painted.decayPathCache.rebuild (path);
 
     // The path cache counts its rebuilds: a new count is a new curve.
     auto& key = layers.key;
     key.clear();
-    key.add (region).add (d).add (dv).add ((std::int64_t) decayPathCache.getRebuildCount()).add ((std::int64_t) curve.getARGB())
+    key.add (region).add (d).add (dv).add ((std::int64_t) painted.decayPathCache.getRebuildCount()).add ((std::int64_t) curve.getARGB())
         .add ((std::int64_t) processor.workspaceBars.load()).add ((std::int64_t) processor.triplet.load());
     layers.decay.draw (g, region, key, [&] (juce::Graphics& lg) { drawDecayLaneFrame (lg, curve); });
 
@@ -439,10 +439,10 @@ void KovraAudioProcessorEditor::drawDecayLaneFrame (juce::Graphics& g, juce::Col
     g.fillRoundedRectangle (d.toFloat(), 5.0f);
 
     g.setColour (curve.withAlpha ((juce::uint8) 23));
-    g.fillPath (decayPathCache.getFillPath());
+    g.fillPath (painted.decayPathCache.getFillPath());
     drawStepGrid (g, d);
     g.setColour (curve.withAlpha ((juce::uint8) 0xa6));
-    g.strokePath (decayPathCache.getLinePath(), juce::PathStrokeType (1.1f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    g.strokePath (painted.decayPathCache.getLinePath(), juce::PathStrokeType (1.1f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 
     g.setColour (colour (colours::stripBackground));
     g.fillRoundedRectangle (areas.decayValueStrip.toFloat(), 4.0f);

@@ -22,9 +22,9 @@ void KovraAudioProcessorEditor::paint (juce::Graphics& g)
 {
     updateCaptureProgress();
     pushCursorTrail();
-    if (displayedSampleView != fullRepaintCount)
+    if (painted.displayedSampleView != fullRepaintCount)
     {
-        displayedSampleView = fullRepaintCount;
+        painted.displayedSampleView = fullRepaintCount;
         refreshDisplayedSample();
     }
 
@@ -76,8 +76,8 @@ void KovraAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
     // Stroking a connector costs as much as a lane: only where this paint reaches one of its
     // pieces, not everywhere inside the bounds it bends round.
     const juce::PathStrokeType connectorStroke (connectorThickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-    for (const auto& [connector, reach] : { std::pair { &fileConnectorPath, &fileConnectorReach },
-                                            std::pair { &matrixConnectorPath, &matrixConnectorReach } })
+    for (const auto& [connector, reach] : { std::pair { &painted.fileConnectorPath, &painted.fileConnectorReach },
+                                            std::pair { &painted.matrixConnectorPath, &painted.matrixConnectorReach } })
         if (std::any_of (reach->begin(), reach->end(), [&g] (juce::Rectangle<int> piece) { return g.clipRegionIntersects (piece); }))
             g.strokePath (*connector, connectorStroke);
 
@@ -166,7 +166,7 @@ void KovraAudioProcessorEditor::drawScopeArea (juce::Graphics& g)
     updateScopeLabel();
 
     const auto scopeColour = juce::Colour::fromHSV (0.55f, 1.0f, 0.9f, 1.0f);
-    scopeHistory.draw (g, processor,
+    painted.scopeHistory.draw (g, processor,
                        juce::Rectangle<int> (box.x0, box.y0, box.innerWidth, box.scopeHeight).toFloat(),
                        scopeColour.withAlpha ((juce::uint8) 0xa6));
 
@@ -190,10 +190,10 @@ void KovraAudioProcessorEditor::updateScopeLabel()
 {
     juce::String text ("NO LOOP LOADED"), tooltip;
 
-    if (displayedSample != nullptr)
+    if (painted.displayedSample != nullptr)
     {
-        const auto file = kovra::documentFile (displayedSample->path);
-        text = processor.getDisplayName (displayedSample->path);
+        const auto file = kovra::documentFile (painted.displayedSample->path);
+        text = processor.getDisplayName (painted.displayedSample->path);
         tooltip = file.getFileName() + "\n" + file.getFullPathName();
     }
 
@@ -203,7 +203,7 @@ void KovraAudioProcessorEditor::updateScopeLabel()
 
     // The play state is no part of the view snapshot: the name brightens and dims with the
     // transport as the file list's row does, read from atomics and the snapshot's colours.
-    fileNameLabel.setColour (juce::Label::textColourId, displayedSample != nullptr
+    fileNameLabel.setColour (juce::Label::textColourId, painted.displayedSample != nullptr
                                                             ? getFileDisplayColour (processor.activeSlot.load())
                                                             : juce::Colour (kovra::palette::text));
 }
@@ -218,19 +218,19 @@ void KovraAudioProcessorEditor::drawSliceStrip (juce::Graphics& g, juce::Rectang
     }
 
     const int slice = processor.currentSlice.load();
-    if (displayedSample == nullptr || ! processor.playing.load() || slice < 0 || processor.portionPhase.load() < 0.0f)
+    if (painted.displayedSample == nullptr || ! processor.playing.load() || slice < 0 || processor.portionPhase.load() < 0.0f)
         return;
 
     const double m0 = processor.getSliceMarker (slice);
     const double m1 = processor.getSliceMarker (slice + (processor.dualSlices.load() ? 2 : 1));
     const double windowBars = processor.matrixSlices.load() / (double) processor.getSlicesPerBar();
-    const auto& overview = displayedSample->overview;
+    const auto& overview = painted.displayedSample->overview;
 
     g.setColour (indexColour (slice).withAlpha ((juce::uint8) 0xa6));
     for (int i = 0; i < strip.getWidth(); ++i)
     {
         const int pos = sliceStripOverviewIndex (i, strip.getWidth(), m0, m1, windowBars,
-                                                 displayedSlotSettings.selectedPortion, displayedSlotSettings.loopBars);
+                                                 painted.displayedSlotSettings.selectedPortion, painted.displayedSlotSettings.loopBars);
         const float amp = std::min (overview[(size_t) pos], 1.0f) * 44.0f * 0.46f;
         if (amp > 0.0f)
             g.fillRect ((float) (strip.getX() + i), (float) stripCentre - amp, 1.0f, 2.0f * amp);
@@ -324,7 +324,7 @@ void KovraAudioProcessorEditor::drawMatrix (juce::Graphics& g)
     const RegionClip clip (g, region);
 
     if (g.clipRegionIntersects (m))
-        waveformCache.draw (g, WaveformImageKey::make (processor, m, displayedSample, displayedSlotSettings));
+        painted.waveformCache.draw (g, WaveformImageKey::make (processor, m, painted.displayedSample, painted.displayedSlotSettings));
 
     for (int row = 0; row < 6; ++row)
     {
@@ -340,13 +340,13 @@ void KovraAudioProcessorEditor::drawMatrix (juce::Graphics& g)
 
 void KovraAudioProcessorEditor::drawCursorTrail (juce::Graphics& g)
 {
-    if (cursorTrail.empty())
+    if (painted.cursorTrail.empty())
         return;
 
-    const float fade = trailFade (juce::Time::getMillisecondCounterHiRes(), cursorTrail.back().timeMs);
-    cursorTrailCache.draw (g,
-                           CursorTrailKey::make (processor, areas.matrix, cursorTrail, lastCursorSlice, lastCursorRow,
-                                                 lastCursorRecording, colour (kovra::palette::accent)),
+    const float fade = trailFade (juce::Time::getMillisecondCounterHiRes(), painted.cursorTrail.back().timeMs);
+    painted.cursorTrailCache.draw (g,
+                           CursorTrailKey::make (processor, areas.matrix, painted.cursorTrail, painted.lastCursorSlice, painted.lastCursorRow,
+                                                 painted.lastCursorRecording, colour (kovra::palette::accent)),
                            fade);
 }
 
@@ -364,12 +364,12 @@ void KovraAudioProcessorEditor::drawMatrixPlayhead (juce::Graphics& g)
 
 void KovraAudioProcessorEditor::drawCursorCell (juce::Graphics& g)
 {
-    if (lastCursorSlice < 0)
+    if (painted.lastCursorSlice < 0)
         return;
 
     const auto m = areas.matrix;
     const bool dual = processor.dualSlices.load();
-    const int s = cursorColumnSlice (lastCursorSlice, processor.matrixSlices.load(), dual);
+    const int s = cursorColumnSlice (painted.lastCursorSlice, processor.matrixSlices.load(), dual);
     const double left = processor.getSliceMarker (s);
     const double right = processor.getSliceMarker (s + (dual ? 2 : 1));
     const auto base = colour (gestureState.code == kovra::gesture::Code::matrixCapture ? kovra::palette::recording : kovra::palette::accent);
@@ -382,7 +382,7 @@ void KovraAudioProcessorEditor::drawCursorCell (juce::Graphics& g)
         g.fillRect (column);
     }
 
-    const auto cell = cursorCellArea (m, left, right, lastCursorRow);
+    const auto cell = cursorCellArea (m, left, right, painted.lastCursorRow);
     const RegionClip clip (g, shapeRegion (cell.expanded (1.0f)));
     g.setColour (base.brighter (0.15f).withAlpha ((juce::uint8) 0x80));
     g.fillRoundedRectangle (cell, 6.0f);
@@ -498,7 +498,7 @@ void KovraAudioProcessorEditor::buildMatrixConnectorPath()
         if (! c->getBounds().isEmpty())
             controls = controls.isEmpty() ? c->getBounds() : controls.getUnion (c->getBounds());
 
-    replaceConnector (matrixConnectorPath, matrixConnectorBounds, matrixConnectorReach, matrixConnector (controls, areas.matrix));
+    replaceConnector (painted.matrixConnectorPath, painted.matrixConnectorBounds, painted.matrixConnectorReach, matrixConnector (controls, areas.matrix));
 }
 
 void KovraAudioProcessorEditor::buildFileConnectorPath()
@@ -511,8 +511,8 @@ void KovraAudioProcessorEditor::buildFileConnectorPath()
 
     if (row.isEmpty() || portionBox.getWidth() <= 0 || portionBox.getHeight() <= 0)
     {
-        if (! fileConnectorBounds.isEmpty())
-            replaceConnector (fileConnectorPath, fileConnectorBounds, fileConnectorReach, {});
+        if (! painted.fileConnectorBounds.isEmpty())
+            replaceConnector (painted.fileConnectorPath, painted.fileConnectorBounds, painted.fileConnectorReach, {});
         return;
     }
 
@@ -523,9 +523,9 @@ void KovraAudioProcessorEditor::buildFileConnectorPath()
             controls = controls.isEmpty() ? c->getBounds() : controls.getUnion (c->getBounds());
 
     const auto key = kovra::paint::fileConnectorKey (controls, fileList.getBounds(), row);
-    if (! fileConnectorBounds.isEmpty() && key == fileConnectorKey)
+    if (! painted.fileConnectorBounds.isEmpty() && key == painted.fileConnectorKey)
         return;
 
-    fileConnectorKey = key;
-    replaceConnector (fileConnectorPath, fileConnectorBounds, fileConnectorReach, fileConnector (key, fileList.getBounds()));
+    painted.fileConnectorKey = key;
+    replaceConnector (painted.fileConnectorPath, painted.fileConnectorBounds, painted.fileConnectorReach, fileConnector (key, fileList.getBounds()));
 }

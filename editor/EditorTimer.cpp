@@ -102,9 +102,9 @@ void KovraAudioProcessorEditor::timerCallback()
     if (std::exchange (restorePending, false))
         showRestoredValues();
 
-    if (statusText != lastPaintedStatus)
+    if (statusText != painted.lastPaintedStatus)
     {
-        lastPaintedStatus = statusText;
+        painted.lastPaintedStatus = statusText;
         repaint (areas.statusLine);
     }
 }
@@ -368,8 +368,8 @@ void KovraAudioProcessorEditor::syncSelectedFileControls (int slot, const FileSe
 void KovraAudioProcessorEditor::refreshDisplayedSample()
 {
     const auto state = processor.getWindowState();
-    displayedSample = state->activeSample;
-    displayedSlotSettings = state->activeSettings;
+    painted.displayedSample = state->activeSample;
+    painted.displayedSlotSettings = state->activeSettings;
 }
 
 //==============================================================================
@@ -377,12 +377,12 @@ void KovraAudioProcessorEditor::animateFrame (double timestampSeconds)
 {
     if (! isShowing())
     {
-        lastFrameTime = 0.0;
+        painted.lastFrameTime = 0.0;
         return;
     }
 
-    const double dt = lastFrameTime > 0.0 ? std::max (0.0, timestampSeconds - lastFrameTime) : 1.0 / 60.0;
-    lastFrameTime = timestampSeconds;
+    const double dt = painted.lastFrameTime > 0.0 ? std::max (0.0, timestampSeconds - painted.lastFrameTime) : 1.0 / 60.0;
+    painted.lastFrameTime = timestampSeconds;
 
     const float peak = processor.takePeakLevel();
     meterLevel = std::max ((float) std::pow (0.9, dt * 60.0) * meterLevel, peak);
@@ -393,9 +393,9 @@ void KovraAudioProcessorEditor::animateFrame (double timestampSeconds)
     const double now = juce::Time::getMillisecondCounterHiRes();
     updateBorderFlash (now);
     pushCursorTrail();
-    cursorTrail.erase (std::remove_if (cursorTrail.begin(), cursorTrail.end(),
+    painted.cursorTrail.erase (std::remove_if (painted.cursorTrail.begin(), painted.cursorTrail.end(),
                                        [now] (const CursorTrailEntry& e) { return now - e.timeMs > 487.5; }),
-                       cursorTrail.end());
+                       painted.cursorTrail.end());
 
     const auto list = collectRepaintAreas();
 
@@ -433,19 +433,19 @@ KovraAudioProcessorEditor::RepaintList KovraAudioProcessorEditor::collectRepaint
     now.sliceStrip = processor.playing.load() && processor.portionPhase.load() >= 0.0f ? processor.currentSlice.load() : -1;
     now.captureStrips = captureStripStates();
     now.decayLevel = decayLaneLevel();
-    now.cursor = { lastCursorSlice, lastCursorRow, gestureState.code == Code::matrixCapture ? 1 : 0 };
+    now.cursor = { painted.lastCursorSlice, painted.lastCursorRow, gestureState.code == Code::matrixCapture ? 1 : 0 };
 
     const auto m = areas.matrix;
-    if (lastCursorSlice >= 0)
+    if (painted.lastCursorSlice >= 0)
     {
         const bool dual = processor.dualSlices.load();
-        const int s = cursorColumnSlice (lastCursorSlice, processor.matrixSlices.load(), dual);
+        const int s = cursorColumnSlice (painted.lastCursorSlice, processor.matrixSlices.load(), dual);
         now.cursorColumn = cursorColumnArea (m, processor.getSliceMarker (s), processor.getSliceMarker (s + (dual ? 2 : 1)));
     }
 
-    if (! cursorTrail.empty())
-        now.trailCount = cursorTrailAreas (CursorTrailKey::make (processor, m, cursorTrail, lastCursorSlice, lastCursorRow,
-                                                                lastCursorRecording, colour (kovra::palette::accent)),
+    if (! painted.cursorTrail.empty())
+        now.trailCount = cursorTrailAreas (CursorTrailKey::make (processor, m, painted.cursorTrail, painted.lastCursorSlice, painted.lastCursorRow,
+                                                                painted.lastCursorRecording, colour (kovra::palette::accent)),
                                            now.trailAreas);
 
     const float lanePhase = processor.lanePhase.load();
@@ -460,8 +460,8 @@ KovraAudioProcessorEditor::RepaintList KovraAudioProcessorEditor::collectRepaint
                        : juce::Rectangle<int>() };
     now.valid = true;
 
-    const auto last = frameState;
-    frameState = now;
+    const auto last = painted.frameState;
+    painted.frameState = now;
 
     const bool all = ! last.valid;
     const bool lanes = all || now.lanesCapturing || last.lanesCapturing || now.editLoopBar != last.editLoopBar
@@ -551,7 +551,7 @@ KovraAudioProcessorEditor::RepaintList KovraAudioProcessorEditor::collectRepaint
 void KovraAudioProcessorEditor::pushCursorTrail()
 {
     const bool recording = gestureState.code == kovra::gesture::Code::matrixCapture;
-    int slice = lastCursorSlice, row = lastCursorRow;
+    int slice = painted.lastCursorSlice, row = painted.lastCursorRow;
 
     if (recording)
     {
@@ -578,21 +578,21 @@ void KovraAudioProcessorEditor::pushCursorTrail()
         row = processor.currentRepeat.load();
     }
 
-    if (slice == lastCursorSlice && row == lastCursorRow && recording == lastCursorRecording)
+    if (slice == painted.lastCursorSlice && row == painted.lastCursorRow && recording == painted.lastCursorRecording)
         return;
 
-    if (lastCursorSlice < 0 || recording != lastCursorRecording)
-        cursorTrail.clear();
+    if (painted.lastCursorSlice < 0 || recording != painted.lastCursorRecording)
+        painted.cursorTrail.clear();
 
-    if (lastCursorSlice >= 0)
+    if (painted.lastCursorSlice >= 0)
     {
-        if (cursorTrail.size() >= 24)
-            cursorTrail.erase (cursorTrail.begin());
+        if (painted.cursorTrail.size() >= 24)
+            painted.cursorTrail.erase (painted.cursorTrail.begin());
 
-        cursorTrail.push_back ({ lastCursorSlice, lastCursorRow, juce::Time::getMillisecondCounterHiRes(), lastCursorRecording });
+        painted.cursorTrail.push_back ({ painted.lastCursorSlice, painted.lastCursorRow, juce::Time::getMillisecondCounterHiRes(), painted.lastCursorRecording });
     }
 
-    lastCursorSlice = slice;
-    lastCursorRow = row;
-    lastCursorRecording = recording;
+    painted.lastCursorSlice = slice;
+    painted.lastCursorRow = row;
+    painted.lastCursorRecording = recording;
 }

@@ -234,11 +234,6 @@ private:
     /** Installs a rebuilt connector and repaints where the old and the new one lie. */
     void replaceConnector (juce::Path& path, juce::Rectangle<int>& bounds, juce::RectangleList<int>& reach, juce::Path replacement);
 
-    /** The view snapshot (counted by its replacements) the displayed sample was last refreshed
-        for. Refreshing takes the engine lock, so painting does it once per changed view rather
-        than on every frame, where each lock could silence an audio block. */
-    juce::uint32 displayedSampleView = 0xffffffffu;
-
     //==============================================================================
     // EditorLanePainting.cpp: the lanes, capture strips and transport bar
     void drawStepLane (juce::Graphics&, juce::Rectangle<int> area, bool repeat);
@@ -565,6 +560,46 @@ private:
         juce::StringArray bankPaths;
     } fileListState;
 
+    //==============================================================================
+    // Paint state: what the last frame drew and the caches painting draws from
+    // (EditorPainting.cpp, EditorLanePainting.cpp, EditorTimer.cpp)
+    struct PaintState
+    {
+        FrameRepaintState frameState;
+        juce::String lastPaintedStatus;
+        int lastCursorSlice = -1;
+        int lastCursorRow = -1;
+        bool lastCursorRecording = false;
+        double lastFrameTime = 0.0;
+        std::vector<CursorTrailEntry> cursorTrail;
+
+        juce::Path fileConnectorPath;
+        juce::Rectangle<int> fileConnectorBounds;
+        juce::RectangleList<int> fileConnectorReach;
+        std::array<float, 8> fileConnectorKey {};
+        juce::Path matrixConnectorPath;
+        juce::Rectangle<int> matrixConnectorBounds;
+        juce::RectangleList<int> matrixConnectorReach;
+
+        ScopeHistory scopeHistory;
+        CursorTrailCache cursorTrailCache;
+        LanePathCache decayPathCache;
+        WaveformImageCache waveformCache;
+        SamplePtr displayedSample;
+        FileSettings displayedSlotSettings;
+        /** The view snapshot (counted by its replacements) the displayed sample was last refreshed
+            for. Refreshing takes the engine lock, so painting does it once per changed view rather
+            than on every frame, where each lock could silence an audio block. */
+        juce::uint32 displayedSampleView = 0xffffffffu;
+    } painted;
+
+    /** The static parts of the window, each painted once per key; the key is scratch space. */
+    struct PaintLayers
+    {
+        LayerImageCache scope, kick, sliceOrderLane, repeatLane, fileSequence, decay, reverse, transport;
+        LayerKey key;
+    } layers;
+
     // Members in construction order (EditorConstruction.cpp); destroyed in reverse.
     juce::TextButton rhythmButton { "straight" };
     int rhythmControlsTriplet = -1;
@@ -584,22 +619,11 @@ private:
     juce::Label startLabel;
     ViewSnapshot viewSnapshot;
     bool viewSnapshotValid = false;
-    FrameRepaintState frameState;
-    juce::String lastPaintedStatus;
-    ScopeHistory scopeHistory;
     juce::Label fileNameLabel;
     juce::String hoverHint;
     RandomButton reverseRandomButton { "random" };
     juce::TextButton reverseResetButton { "reset" };
     juce::TextButton reverseSwitch { "on" };
-    juce::Path fileConnectorPath;
-    juce::Rectangle<int> fileConnectorBounds;
-    juce::RectangleList<int> fileConnectorReach;
-    std::array<float, 8> fileConnectorKey {};
-    juce::Path matrixConnectorPath;
-    juce::Rectangle<int> matrixConnectorBounds;
-    juce::RectangleList<int> matrixConnectorReach;
-    FileSettings displayedSlotSettings;
     int fileRows = 2;
     int fileStepCount = 8;
     juce::TextButton sliceOrderSwitch;
@@ -646,18 +670,6 @@ private:
     juce::TextButton seqButton { "Seq" };
     juce::TextButton dualButton { "dual" };
     juce::ToggleButton quantizeCursorToggle { "Quantize cursor" };
-    std::vector<CursorTrailEntry> cursorTrail;
-    CursorTrailCache cursorTrailCache;
-    LanePathCache decayPathCache;
-    /** The static parts of the window, each painted once per key; the key is scratch space. */
-    struct PaintLayers
-    {
-        LayerImageCache scope, kick, sliceOrderLane, repeatLane, fileSequence, decay, reverse, transport;
-        LayerKey key;
-    } layers;
-    int lastCursorSlice = -1;
-    int lastCursorRow = -1;
-    bool lastCursorRecording = false;
     int portionChoicesKey = -1;
     juce::Slider tempoSlider;
     RightClickResetSlider filePitchSlider { 0.0 };
@@ -668,10 +680,7 @@ private:
     juce::ListBox fileList { "Loops" };
     juce::Label ramLabel;
     double lastRamLabelTime = 0.0;
-    SamplePtr displayedSample;
-    WaveformImageCache waveformCache;
     juce::String statusText { "Load a WAV, press PLAY, then draw in the matrix." };
-    double lastFrameTime = 0.0;
     std::unique_ptr<juce::VBlankAttachment> frameCallback;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KovraAudioProcessorEditor)

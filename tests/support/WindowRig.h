@@ -20,10 +20,10 @@ struct EditorTestAccess
     static juce::uint32 fullRepaintCount (const Editor& e) { return e.fullRepaintCount; }
     static const juce::String& statusText (const Editor& e) { return e.statusText; }
     static const juce::StringArray& cachedBankPaths (const Editor& e) { return e.fileListState.bankPaths; }
-    static int waveformRenders (const Editor& e) { return e.waveformCache.getRenderCount(); }
-    static int trailRebuilds (const Editor& e) { return e.cursorTrailCache.getRebuildCount(); }
-    static int trailRenders (const Editor& e) { return e.cursorTrailCache.getRenderCount(); }
-    static int decayPathRebuilds (const Editor& e) { return e.decayPathCache.getRebuildCount(); }
+    static int waveformRenders (const Editor& e) { return e.painted.waveformCache.getRenderCount(); }
+    static int trailRebuilds (const Editor& e) { return e.painted.cursorTrailCache.getRebuildCount(); }
+    static int trailRenders (const Editor& e) { return e.painted.cursorTrailCache.getRenderCount(); }
+    static int decayPathRebuilds (const Editor& e) { return e.painted.decayPathCache.getRebuildCount(); }
     static constexpr int layerCount = 8;
     static std::array<LayerImageCache*, layerCount> layers (Editor& e)
     {
@@ -83,9 +83,9 @@ struct EditorTestAccess
                  e.areas.sliceCaptureStrip, e.areas.repeatCaptureStrip, e.areas.fileCaptureStrip,
                  e.areas.statusLine,       e.areas.meter,            e.areas.kickPanel };
     }
-    static juce::Point<int> cursorCell (const Editor& e) { return { e.lastCursorSlice, e.lastCursorRow }; }
+    static juce::Point<int> cursorCell (const Editor& e) { return { e.painted.lastCursorSlice, e.painted.lastCursorRow }; }
     /** Scope entries the window has drawn: only painting reads them from the processor. */
-    static juce::uint64 scopeEntriesDrawn (const Editor& e) { return e.scopeHistory.getDrawnUpTo(); }
+    static juce::uint64 scopeEntriesDrawn (const Editor& e) { return e.painted.scopeHistory.getDrawnUpTo(); }
 
     // File list, preset strip and popups
     static juce::ListBox& fileList (Editor& e) { return e.fileList; }
