@@ -45,8 +45,8 @@ void KovraAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 
     gestureState.runStart = gestureState.runEnd = gestureState.fileStep = -1;
     gestureState.decayIndex = -1;
-    fileRows = processor.getHighestFileIndex() + 1;
-    fileStepCount = workspaceFileStepsOf (processor);
+    gestureState.fileRows = processor.getHighestFileIndex() + 1;
+    gestureState.fileStepCount = workspaceFileStepsOf (processor);
     gestureState.laneSnapshot = processor.takeLaneSnapshot();
     gestureState.code = gesture::Code::none;
 
@@ -106,11 +106,11 @@ void KovraAudioProcessorEditor::beginGesture (const juce::MouseEvent& e, gesture
 
         case gesture::Code::fileSequenceDraw:
         {
-            const int s = gesture::fileStepAt (p.x, areas.fileSequenceLane, fileStepCount);
-            const int file = gesture::fileAt (p.y, areas.fileSequenceLane, fileRows);
+            const int s = gesture::fileStepAt (p.x, areas.fileSequenceLane, gestureState.fileStepCount);
+            const int file = gesture::fileAt (p.y, areas.fileSequenceLane, gestureState.fileRows);
             const auto& steps = gestureState.laneSnapshot.takenSteps;
             if (steps[(size_t) s] == file)
-                std::tie (gestureState.runStart, gestureState.runEnd) = gesture::equalRunAround (steps.data(), fileStepCount, s);
+                std::tie (gestureState.runStart, gestureState.runEnd) = gesture::equalRunAround (steps.data(), gestureState.fileStepCount, s);
             break;
         }
 
@@ -278,16 +278,16 @@ void KovraAudioProcessorEditor::dragMarker (juce::Point<int> p)
 
 void KovraAudioProcessorEditor::dragFileSequence (juce::Point<int> p)
 {
-    if (fileStepCount != workspaceFileStepsOf (processor))
+    if (gestureState.fileStepCount != workspaceFileStepsOf (processor))
         return;
 
-    const int s = gesture::fileStepAt (p.x, areas.fileSequenceLane, fileStepCount);
-    const int file = gesture::fileAt (p.y, areas.fileSequenceLane, fileRows);
+    const int s = gesture::fileStepAt (p.x, areas.fileSequenceLane, gestureState.fileStepCount);
+    const int file = gesture::fileAt (p.y, areas.fileSequenceLane, gestureState.fileRows);
     auto& edited = gestureState.laneSnapshot.editedSteps;
 
     if (gestureState.code == gesture::Code::fileSequenceFill)
     {
-        for (int i = 0; i < fileStepCount; ++i)
+        for (int i = 0; i < gestureState.fileStepCount; ++i)
             edited[(size_t) i] = file;
     }
     else if (gestureState.runStart >= 0)

@@ -200,7 +200,7 @@ void KovraAudioProcessorEditor::drawFileSequenceLane (juce::Graphics& g)
     const bool triplet = processor.triplet.load();
     const int bars = processor.workspaceBars.load();
     const bool painting = gestureState.code == kovra::gesture::Code::fileSequenceDraw || gestureState.code == kovra::gesture::Code::fileSequenceFill;
-    const int rows = painting ? fileRows : processor.getHighestFileIndex() + 1;
+    const int rows = painting ? gestureState.fileRows : processor.getHighestFileIndex() + 1;
     const int fileSteps = kovra::grid::fileStepsPerBar (triplet) * bars;
     const auto lane = areas.fileSequenceLane;
 

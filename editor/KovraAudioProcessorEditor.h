@@ -514,6 +514,8 @@ private:
         int file = 0;
         int runStart = -1;
         int runEnd = -1;
+        int fileRows = 2;
+        int fileStepCount = 8;
         int decayIndex = -1;
         float decayValue = 0.5f;
         float decayCaptureDisplay = 0.5f;
@@ -624,8 +626,6 @@ private:
     RandomButton reverseRandomButton { "random" };
     juce::TextButton reverseResetButton { "reset" };
     juce::TextButton reverseSwitch { "on" };
-    int fileRows = 2;
-    int fileStepCount = 8;
     juce::TextButton sliceOrderSwitch;
     juce::TextButton repeatSwitch;
     juce::TextButton fileSequenceSwitch { "off" };
