@@ -602,7 +602,9 @@ private:
         LayerKey key;
     } layers;
 
-    // Members in construction order (EditorConstruction.cpp); destroyed in reverse.
+    //==============================================================================
+    // The components and the rest, in construction order (EditorConstruction.cpp); destroyed in reverse.
+    // The components stay direct members: this order is their construction, child and destruction order.
     juce::TextButton rhythmButton { "straight" };
     int rhythmControlsTriplet = -1;
     juce::TextButton collectButton { "collect" };
