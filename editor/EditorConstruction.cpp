@@ -39,7 +39,7 @@ juce::String onOffText (bool on)
 KovraAudioProcessorEditor::KovraAudioProcessorEditor (KovraAudioProcessor& p)
     : juce::AudioProcessorEditor (p), processor (p)
 {
-    cursorTrail.reserve (24);
+    painted.cursorTrail.reserve (24);
 
     theme.setWindowColours();
     setLookAndFeel (&theme);
@@ -86,7 +86,7 @@ KovraAudioProcessorEditor::KovraAudioProcessorEditor (KovraAudioProcessor& p)
     viewSnapshot.state = processor.getWindowState();
 
     for (const auto& path : processor.getWindowState()->bankPaths)
-        cachedBankPaths.add (kovra::refresh::fullPathName (path));
+        fileListState.bankPaths.add (kovra::refresh::fullPathName (path));
     fileList.updateContent();
 
     syncSelectedFileControls();
@@ -138,10 +138,10 @@ KovraAudioProcessorEditor::~KovraAudioProcessorEditor()
         auto window = std::move (owner);
         window.reset();
     };
-    deleteWindow (aboutWindow);
-    deleteWindow (missingFilesWindow);
-    deleteWindow (ringtracerWindow);
-    deleteWindow (mpcWindow);
+    deleteWindow (windows.about);
+    deleteWindow (windows.missingFiles);
+    deleteWindow (windows.ringtracer);
+    deleteWindow (windows.mpc);
 
     processor.endLiveCaptures();
 
@@ -525,7 +525,7 @@ void KovraAudioProcessorEditor::configureSliders()
 
 void KovraAudioProcessorEditor::configurePresetStrip()
 {
-    lastPresetSwitchCount = processor.presetSwitchCounter.load();
+    presetStrip.lastSwitchCount = processor.presetSwitchCounter.load();
 
     for (int i = 0; i < (int) localPresetButtons.size(); ++i)
     {

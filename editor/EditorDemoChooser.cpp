@@ -4,28 +4,28 @@
 
 void KovraAudioProcessorEditor::chooseDemoSamplesFolder()
 {
-    if (demoChooser != nullptr)
+    if (windows.demoChooser != nullptr)
         return;
 
-    demoChooserShown = true;
-    demoChooser = makeDemoFolderChooser (processor.demoSamplesFolder, this);
+    windows.demoChooserShown = true;
+    windows.demoChooser = makeDemoFolderChooser (processor.demoSamplesFolder, this);
 
     const juce::Component::SafePointer<KovraAudioProcessorEditor> safe (this);
 
     if (demoChooserLauncher != nullptr)
     {
-        demoChooserLauncher (*demoChooser, [safe] (const juce::File& result)
+        demoChooserLauncher (*windows.demoChooser, [safe] (const juce::File& result)
         {
             if (auto* editor = safe.getComponent())
             {
                 editor->loadDemoSamplesFolder (result);
-                editor->demoChooser.reset();
+                editor->windows.demoChooser.reset();
             }
         });
         return;
     }
 
-    demoChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+    windows.demoChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
                               [safe] (const juce::FileChooser& chooser)
                               {
                                   if (auto* editor = safe.getComponent())
@@ -46,7 +46,7 @@ void KovraAudioProcessorEditor::loadDemoSamplesFolder (const juce::FileChooser& 
 
     // The chooser is still running this callback: it is released now, so a later call can open
     // a new one, and deleted once the callback has returned.
-    std::shared_ptr<juce::FileChooser> finished (std::move (demoChooser));
+    std::shared_ptr<juce::FileChooser> finished (std::move (windows.demoChooser));
     juce::MessageManager::callAsync ([finished] {});
 }
 

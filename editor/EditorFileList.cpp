@@ -81,13 +81,13 @@ int KovraAudioProcessorEditor::getNumRows()
 
 void KovraAudioProcessorEditor::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
 {
-    if (row == dropTargetRow)
+    if (row == fileListState.dropTargetRow)
     {
         g.setColour (juce::Colour (kovra::palette::window::accent));
         g.drawRect (0, 0, width, height, 2);
     }
 
-    const auto path = cachedBankPaths[row];
+    const auto path = fileListState.bankPaths[row];
     const auto number = juce::String (row).paddedLeft ('0', 2);
 
     if (path.isEmpty())
@@ -144,20 +144,20 @@ juce::Component* KovraAudioProcessorEditor::refreshComponentForRow (int row, boo
 
 void KovraAudioProcessorEditor::openFilePopup (int row)
 {
-    if (! juce::isPositiveAndBelow (row, cachedBankPaths.size()))
+    if (! juce::isPositiveAndBelow (row, fileListState.bankPaths.size()))
         return;
 
-    launchPopup (std::make_unique<FilePopup> (popupContext(), row, cachedBankPaths[row], processLauncher),
+    launchPopup (std::make_unique<FilePopup> (popupContext(), row, fileListState.bankPaths[row], processLauncher),
                  getLocalArea (&fileList, fileList.getRowPosition (row, true)));
 }
 
 void KovraAudioProcessorEditor::selectedRowsChanged (int row)
 {
-    if (updatingFileList)
+    if (fileListState.updating)
         return;
 
     // Deselect-all arrives as -1: it only disables the buttons.
-    const bool inBank = juce::isPositiveAndBelow (row, cachedBankPaths.size());
+    const bool inBank = juce::isPositiveAndBelow (row, fileListState.bankPaths.size());
     replaceButton.setEnabled (inBank);
     fileClearButton.setEnabled (inBank);
 
@@ -165,7 +165,7 @@ void KovraAudioProcessorEditor::selectedRowsChanged (int row)
         return;
 
     const auto result = processor.selectEditedSlot (row);
-    const auto path = cachedBankPaths[row];
+    const auto path = fileListState.bankPaths[row];
 
     if (result.failed())
         statusText = result.getErrorMessage();
@@ -179,7 +179,7 @@ void KovraAudioProcessorEditor::selectedRowsChanged (int row)
 
 juce::String KovraAudioProcessorEditor::getTooltipForRow (int row)
 {
-    const auto path = cachedBankPaths[row];
+    const auto path = fileListState.bankPaths[row];
 
     if (path.isEmpty())
         return "Empty slot";
@@ -190,7 +190,7 @@ juce::String KovraAudioProcessorEditor::getTooltipForRow (int row)
 juce::var KovraAudioProcessorEditor::getDragSourceDescription (const juce::SparseSet<int>& rows)
 {
     // The list hands in the dragged row itself when it is not the selected one.
-    if (rows.size() != 1 || cachedBankPaths[rows[0]].isEmpty())
+    if (rows.size() != 1 || fileListState.bankPaths[rows[0]].isEmpty())
         return {};
 
     return rows[0];
@@ -204,13 +204,13 @@ bool KovraAudioProcessorEditor::isInterestedInDragSource (const SourceDetails& d
 
 void KovraAudioProcessorEditor::itemDragMove (const SourceDetails& details)
 {
-    dropTargetRow = fileRowAt (details.localPosition);
+    fileListState.dropTargetRow = fileRowAt (details.localPosition);
     fileList.repaint();
 }
 
 void KovraAudioProcessorEditor::itemDragExit (const SourceDetails&)
 {
-    dropTargetRow = -1;
+    fileListState.dropTargetRow = -1;
     fileList.repaint();
 }
 
@@ -218,16 +218,16 @@ void KovraAudioProcessorEditor::itemDropped (const SourceDetails& details)
 {
     if (isInterestedInDragSource (details))
     {
-        dropTargetRow = fileRowAt (details.localPosition);
+        fileListState.dropTargetRow = fileRowAt (details.localPosition);
 
-        if (juce::isPositiveAndBelow (dropTargetRow, bankSlots))
+        if (juce::isPositiveAndBelow (fileListState.dropTargetRow, bankSlots))
         {
-            processor.moveSlot ((int) details.description, dropTargetRow);
+            processor.moveSlot ((int) details.description, fileListState.dropTargetRow);
             statusText = "File order updated; sequence and file settings preserved.";
         }
     }
 
-    dropTargetRow = -1;
+    fileListState.dropTargetRow = -1;
     refreshFileList();
 }
 
@@ -244,13 +244,13 @@ void KovraAudioProcessorEditor::fileDragEnter (const juce::StringArray& files, i
 
 void KovraAudioProcessorEditor::fileDragMove (const juce::StringArray& files, int x, int y)
 {
-    dropTargetRow = isInterestedInFileDrag (files) ? fileRowAt ({ x, y }) : -1;
+    fileListState.dropTargetRow = isInterestedInFileDrag (files) ? fileRowAt ({ x, y }) : -1;
     fileList.repaint();
 }
 
 void KovraAudioProcessorEditor::fileDragExit (const juce::StringArray&)
 {
-    dropTargetRow = -1;
+    fileListState.dropTargetRow = -1;
     fileList.repaint();
 }
 
@@ -366,12 +366,12 @@ void KovraAudioProcessorEditor::addFilesToBank (const juce::Array<juce::File>& f
 //==============================================================================
 void KovraAudioProcessorEditor::refreshFileList()
 {
-    const bool previous = updatingFileList;
-    updatingFileList = true;
+    const bool previous = fileListState.updating;
+    fileListState.updating = true;
 
-    cachedBankPaths.clearQuick();
+    fileListState.bankPaths.clearQuick();
     for (const auto& path : processor.getWindowState()->bankPaths)
-        cachedBankPaths.add (kovra::refresh::fullPathName (path));
+        fileListState.bankPaths.add (kovra::refresh::fullPathName (path));
 
     fileList.updateContent();
     refreshDisplayedSample();
@@ -379,7 +379,7 @@ void KovraAudioProcessorEditor::refreshFileList()
     fileList.repaint();
     repaint();
 
-    updatingFileList = previous;
+    fileListState.updating = previous;
 }
 
 int KovraAudioProcessorEditor::fileRowAt (juce::Point<int> position)
@@ -417,7 +417,7 @@ void KovraAudioProcessorEditor::launchFileChooser (kovra::FileKind kind, const j
                                                    int browserFlags, std::function<void (const juce::Array<juce::File>&)> done)
 {
     const auto start = chooserFolders->startFor (kind);
-    fileChooser = std::make_unique<juce::FileChooser> (title, start, pattern, true, false, this);
+    windows.fileChooser = std::make_unique<juce::FileChooser> (title, start, pattern, true, false, this);
 
     auto remembered = [folders = chooserFolders, kind, done = std::move (done)] (const juce::Array<juce::File>& files)
     {
@@ -427,9 +427,9 @@ void KovraAudioProcessorEditor::launchFileChooser (kovra::FileKind kind, const j
     };
 
     if (fileChooserLauncher != nullptr)
-        return fileChooserLauncher (*fileChooser, start, browserFlags, std::move (remembered));
+        return fileChooserLauncher (*windows.fileChooser, start, browserFlags, std::move (remembered));
 
-    fileChooser->launchAsync (browserFlags, [remembered] (const juce::FileChooser& c) { remembered (c.getResults()); });
+    windows.fileChooser->launchAsync (browserFlags, [remembered] (const juce::FileChooser& c) { remembered (c.getResults()); });
 }
 
 void KovraAudioProcessorEditor::addFiles()

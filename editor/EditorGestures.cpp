@@ -37,26 +37,26 @@ int workspaceFileStepsOf (const KovraAudioProcessor& p)
 void KovraAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 {
     // A press never nests in a gesture whose release was lost.
-    if (gestureTransactionOpen)
+    if (gestureState.transactionOpen)
     {
-        gestureTransactionOpen = false;
+        gestureState.transactionOpen = false;
         processor.endEditTransaction();
     }
 
-    fileRunStart = fileRunEnd = filePaintStep = -1;
-    decayPaintIndex = -1;
-    fileRows = processor.getHighestFileIndex() + 1;
-    fileStepCount = workspaceFileStepsOf (processor);
-    gestureLaneSnapshot = processor.takeLaneSnapshot();
-    gestureCode = gesture::Code::none;
+    gestureState.runStart = gestureState.runEnd = gestureState.fileStep = -1;
+    gestureState.decayIndex = -1;
+    gestureState.fileRows = processor.getHighestFileIndex() + 1;
+    gestureState.fileStepCount = workspaceFileStepsOf (processor);
+    gestureState.laneSnapshot = processor.takeLaneSnapshot();
+    gestureState.code = gesture::Code::none;
 
-    const auto handle = gesture::startHandle (transportBarArea, processor.startOffset.load(), workspaceStepsOf (processor));
+    const auto handle = gesture::startHandle (areas.transportBar, processor.startOffset.load(), workspaceStepsOf (processor));
     const auto plan = gesture::planPress (gestureAreas(), e.getPosition(), e.position, buttonOf (e), e.mods.isShiftDown(),
                                           e.mods.isAltDown(), handle);
 
     if (plan.toggleLoopBar)
     {
-        const int bar = gesture::loopBarAt (e.x, transportBarArea, processor.workspaceBars.load());
+        const int bar = gesture::loopBarAt (e.x, areas.transportBar, processor.workspaceBars.load());
         processor.toggleEditLoopBar (bar);
         repaint();
         return;
@@ -66,19 +66,19 @@ void KovraAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
         return showEnvelopePopup();
 
     if (plan.code == gesture::Code::startOffsetDrag)
-        startHandleGrab = handle.contains (e.position) ? e.position.x - handle.getX() : 0.0f;
+        gestureState.startHandleGrab = handle.contains (e.position) ? e.position.x - handle.getX() : 0.0f;
 
     beginGesture (e, plan.code);
 }
 
 void KovraAudioProcessorEditor::beginGesture (const juce::MouseEvent& e, gesture::Code code)
 {
-    gestureCode = code;
+    gestureState.code = code;
 
     if (code != gesture::Code::none)
     {
         processor.beginEditTransaction();
-        gestureTransactionOpen = true;
+        gestureState.transactionOpen = true;
     }
 
     const auto p = e.getPosition();
@@ -91,26 +91,26 @@ void KovraAudioProcessorEditor::beginGesture (const juce::MouseEvent& e, gesture
 
         case gesture::Code::reversePaint:
         {
-            reversePaintStep = gesture::stepAt (p.x, reverseLaneArea, processor.workspaceBars.load(), processor.triplet.load());
-            reversePaintValue = ! e.mods.isRightButtonDown() && ! processor.reverseSteps[(size_t) reversePaintStep].load();
+            gestureState.reverseStep = gesture::stepAt (p.x, areas.reverseLane, processor.workspaceBars.load(), processor.triplet.load());
+            gestureState.reverseValue = ! e.mods.isRightButtonDown() && ! processor.reverseSteps[(size_t) gestureState.reverseStep].load();
             break;
         }
 
         case gesture::Code::markerMove:
         {
             const auto markers = currentSliceMarkers();
-            markerIndex = gesture::nearestInnerMarker (gesture::matrixPosition (p.x, matrixArea), markers.data(),
+            gestureState.marker = gesture::nearestInnerMarker (gesture::matrixPosition (p.x, areas.matrix), markers.data(),
                                                        processor.matrixSlices.load());
             break;
         }
 
         case gesture::Code::fileSequenceDraw:
         {
-            const int s = gesture::fileStepAt (p.x, fileSequenceLaneArea, fileStepCount);
-            const int file = gesture::fileAt (p.y, fileSequenceLaneArea, fileRows);
-            const auto& steps = gestureLaneSnapshot.takenSteps;
+            const int s = gesture::fileStepAt (p.x, areas.fileSequenceLane, gestureState.fileStepCount);
+            const int file = gesture::fileAt (p.y, areas.fileSequenceLane, gestureState.fileRows);
+            const auto& steps = gestureState.laneSnapshot.takenSteps;
             if (steps[(size_t) s] == file)
-                std::tie (fileRunStart, fileRunEnd) = gesture::equalRunAround (steps.data(), fileStepCount, s);
+                std::tie (gestureState.runStart, gestureState.runEnd) = gesture::equalRunAround (steps.data(), gestureState.fileStepCount, s);
             break;
         }
 
@@ -141,20 +141,20 @@ void KovraAudioProcessorEditor::mouseUp (const juce::MouseEvent&)
 
     processor.endLiveCaptures();
 
-    if (gestureTransactionOpen)
+    if (gestureState.transactionOpen)
     {
-        gestureTransactionOpen = false;
+        gestureState.transactionOpen = false;
         processor.endEditTransaction();
     }
 
-    gestureCode = gesture::Code::none;
+    gestureState.code = gesture::Code::none;
     pushCursorTrail();
     repaint();
 }
 
 void KovraAudioProcessorEditor::handleMatrixDrag (juce::Point<int> position)
 {
-    switch (gestureCode)
+    switch (gestureState.code)
     {
         case gesture::Code::sliceCapture:
         case gesture::Code::repeatCapture:
@@ -180,20 +180,20 @@ void KovraAudioProcessorEditor::handleMatrixDrag (juce::Point<int> position)
 gesture::Areas KovraAudioProcessorEditor::gestureAreas() const
 {
     gesture::Areas a;
-    a.matrix = matrixArea;
-    a.sliceOrderLane = sliceOrderLaneArea;
-    a.repeatLane = repeatLaneArea;
-    a.reverseLane = reverseLaneArea;
-    a.fileSequenceLane = fileSequenceLaneArea;
-    a.decayLane = decayLaneArea;
-    a.decayValueStrip = decayValueStripArea;
-    a.transportBar = transportBarArea;
-    a.sliceCaptureStrip = sliceCaptureStripArea;
-    a.repeatCaptureStrip = repeatCaptureStripArea;
-    a.fileCaptureStrip = fileCaptureStripArea;
-    a.waveform = waveformArea;
-    a.kickPanel = kickPanelArea;
-    a.meter = meterArea;
+    a.matrix = areas.matrix;
+    a.sliceOrderLane = areas.sliceOrderLane;
+    a.repeatLane = areas.repeatLane;
+    a.reverseLane = areas.reverseLane;
+    a.fileSequenceLane = areas.fileSequenceLane;
+    a.decayLane = areas.decayLane;
+    a.decayValueStrip = areas.decayValueStrip;
+    a.transportBar = areas.transportBar;
+    a.sliceCaptureStrip = areas.sliceCaptureStrip;
+    a.repeatCaptureStrip = areas.repeatCaptureStrip;
+    a.fileCaptureStrip = areas.fileCaptureStrip;
+    a.waveform = areas.waveform;
+    a.kickPanel = areas.kickPanel;
+    a.meter = areas.meter;
     return a;
 }
 
@@ -211,51 +211,51 @@ void KovraAudioProcessorEditor::dragCaptureStrip (juce::Point<int> p)
     juce::String value;
     int quantize = processor.mouseQuantize.load();
 
-    if (gestureCode == gesture::Code::repeatCapture)
+    if (gestureState.code == gesture::Code::repeatCapture)
     {
-        const int r = gesture::captureRowAt (p.y, repeatCaptureStripArea, 6);
-        captureRow = r;
+        const int r = gesture::captureRowAt (p.y, areas.repeatCaptureStrip, 6);
+        gestureState.captureRow = r;
         processor.captureRepeat (r);
         value = "1/" + repeatRateLabel (r);
     }
-    else if (gestureCode == gesture::Code::sliceCapture)
+    else if (gestureState.code == gesture::Code::sliceCapture)
     {
         const int rows = processor.matrixSlices.load();
-        captureRow = rows - 1 - gesture::captureRowAt (p.y, sliceCaptureStripArea, rows);
-        processor.captureSlice (captureRow);
-        value = juce::String (captureRow);
+        gestureState.captureRow = rows - 1 - gesture::captureRowAt (p.y, areas.sliceCaptureStrip, rows);
+        processor.captureSlice (gestureState.captureRow);
+        value = juce::String (gestureState.captureRow);
     }
     else
     {
         const int rows = processor.getHighestFileIndex() + 1;
-        captureRow = rows - 1 - gesture::captureRowAt (p.y, fileCaptureStripArea, rows);
-        processor.captureFile (captureRow);
-        value = juce::String (captureRow);
+        gestureState.captureRow = rows - 1 - gesture::captureRowAt (p.y, areas.fileCaptureStrip, rows);
+        processor.captureFile (gestureState.captureRow);
+        value = juce::String (gestureState.captureRow);
         quantize = 8;
     }
 
-    statusText = gesture::captureStatus (gestureCode, value, quantize);
+    statusText = gesture::captureStatus (gestureState.code, value, quantize);
     repaint();
 }
 
 void KovraAudioProcessorEditor::dragMatrixCell (juce::Point<int> p)
 {
     const auto markers = currentSliceMarkers();
-    gestureSlice = gesture::sliceAt (gesture::matrixPosition (p.x, matrixArea), markers.data(), processor.matrixSlices.load());
-    gestureRow = gesture::matrixRow (p.y, matrixArea);
-    processor.captureCell (gestureSlice, gestureRow);
+    gestureState.slice = gesture::sliceAt (gesture::matrixPosition (p.x, areas.matrix), markers.data(), processor.matrixSlices.load());
+    gestureState.row = gesture::matrixRow (p.y, areas.matrix);
+    processor.captureCell (gestureState.slice, gestureState.row);
     pushCursorTrail();
-    statusText = gesture::matrixStatus (gestureSlice, repeatRateLabel (gestureRow), processor.mouseQuantize.load());
+    statusText = gesture::matrixStatus (gestureState.slice, repeatRateLabel (gestureState.row), processor.mouseQuantize.load());
     repaint();
 }
 
 void KovraAudioProcessorEditor::dragStepLane (juce::Point<int> p)
 {
-    const auto& lane = gestureCode == gesture::Code::sliceOrderDraw ? sliceOrderLaneArea : repeatLaneArea;
+    const auto& lane = gestureState.code == gesture::Code::sliceOrderDraw ? areas.sliceOrderLane : areas.repeatLane;
     const int step = gesture::stepAt (p.x, lane, processor.workspaceBars.load(), processor.triplet.load());
     const int cell = processor.cells[(size_t) step].load();
 
-    if (gestureCode == gesture::Code::sliceOrderDraw)
+    if (gestureState.code == gesture::Code::sliceOrderDraw)
         processor.setMatrixCell (step, gesture::sliceOrderSliceAt (p.y, lane, processor.matrixSlices.load()), kovra::cellRepeat (cell));
     else
         processor.setMatrixCell (step, kovra::cellSlice (cell), gesture::repeatLevelAt (p.y, lane));
@@ -265,51 +265,51 @@ void KovraAudioProcessorEditor::dragStepLane (juce::Point<int> p)
 
 void KovraAudioProcessorEditor::dragMarker (juce::Point<int> p)
 {
-    const double position = gesture::matrixPosition (p.x, matrixArea);
-    if (markerIndex <= 0 || markerIndex >= processor.matrixSlices.load() || ! std::isfinite (position))
+    const double position = gesture::matrixPosition (p.x, areas.matrix);
+    if (gestureState.marker <= 0 || gestureState.marker >= processor.matrixSlices.load() || ! std::isfinite (position))
         return;
 
     // The engine's own clamp keeps the gap the session reader requires, so the marker survives
     // undo, preset recall and reload.
-    processor.setSliceMarker (markerIndex, position);
-    statusText = gesture::markerStatus (markerIndex);
+    processor.setSliceMarker (gestureState.marker, position);
+    statusText = gesture::markerStatus (gestureState.marker);
     repaint();
 }
 
 void KovraAudioProcessorEditor::dragFileSequence (juce::Point<int> p)
 {
-    if (fileStepCount != workspaceFileStepsOf (processor))
+    if (gestureState.fileStepCount != workspaceFileStepsOf (processor))
         return;
 
-    const int s = gesture::fileStepAt (p.x, fileSequenceLaneArea, fileStepCount);
-    const int file = gesture::fileAt (p.y, fileSequenceLaneArea, fileRows);
-    auto& edited = gestureLaneSnapshot.editedSteps;
+    const int s = gesture::fileStepAt (p.x, areas.fileSequenceLane, gestureState.fileStepCount);
+    const int file = gesture::fileAt (p.y, areas.fileSequenceLane, gestureState.fileRows);
+    auto& edited = gestureState.laneSnapshot.editedSteps;
 
-    if (gestureCode == gesture::Code::fileSequenceFill)
+    if (gestureState.code == gesture::Code::fileSequenceFill)
     {
-        for (int i = 0; i < fileStepCount; ++i)
+        for (int i = 0; i < gestureState.fileStepCount; ++i)
             edited[(size_t) i] = file;
     }
-    else if (fileRunStart >= 0)
+    else if (gestureState.runStart >= 0)
     {
-        for (int i = fileRunStart; i < fileRunEnd; ++i)
+        for (int i = gestureState.runStart; i < gestureState.runEnd; ++i)
             edited[(size_t) i] = file;
     }
     else
     {
-        if (filePaintStep < 0)
-            filePaintStep = s;
+        if (gestureState.fileStep < 0)
+            gestureState.fileStep = s;
 
-        const int d = std::abs (filePaintStep - s);
-        const int direction = s >= filePaintStep ? 1 : -1;
+        const int d = std::abs (gestureState.fileStep - s);
+        const int direction = s >= gestureState.fileStep ? 1 : -1;
         for (int k = 0; k <= d; ++k)
-            edited[(size_t) (filePaintStep + direction * k)] = gesture::interpolateFile (k, d, filePaintFile, file);
-        filePaintStep = s;
+            edited[(size_t) (gestureState.fileStep + direction * k)] = gesture::interpolateFile (k, d, gestureState.file, file);
+        gestureState.fileStep = s;
     }
 
-    filePaintFile = file;
-    processor.applyLaneSnapshot (gestureLaneSnapshot);
-    statusText = gesture::fileStatus (file, fileRunStart >= 0, processor.loadedSlotsMask.load());
+    gestureState.file = file;
+    processor.applyLaneSnapshot (gestureState.laneSnapshot);
+    statusText = gesture::fileStatus (file, gestureState.runStart >= 0, processor.loadedSlotsMask.load());
     repaint();
 }
 
@@ -319,10 +319,10 @@ void KovraAudioProcessorEditor::dragDecayValue (juce::Point<int> p)
     envelopeSwitch.setToggleState (true, juce::dontSendNotification);
     envelopeSwitch.setButtonText ("on");
 
-    const float v = gesture::decayLevelAt (p.y, decayValueStripArea);
+    const float v = gesture::decayLevelAt (p.y, areas.decayValueStrip);
     if (std::isfinite (v))
     {
-        decayCaptureDisplay = v;
+        gestureState.decayCaptureDisplay = v;
         processor.captureDecay (v);
     }
     repaint();
@@ -331,31 +331,31 @@ void KovraAudioProcessorEditor::dragDecayValue (juce::Point<int> p)
 void KovraAudioProcessorEditor::dragDecayLane (juce::Point<int> p)
 {
     const int points = processor.workspaceBars.load() * kovra::grid::pointsPerBar;
-    const int i = gesture::decayPointAt (p.x, decayLaneArea, points);
-    const float v = gesture::decayLevelAt (p.y, decayLaneArea);
+    const int i = gesture::decayPointAt (p.x, areas.decayLane, points);
+    const float v = gesture::decayLevelAt (p.y, areas.decayLane);
     if (! std::isfinite (v))
         return;
 
-    if (decayPaintIndex < 0)
-        decayPaintIndex = i;
+    if (gestureState.decayIndex < 0)
+        gestureState.decayIndex = i;
 
-    const int d = std::abs (decayPaintIndex - i);
-    const int direction = i >= decayPaintIndex ? 1 : -1;
+    const int d = std::abs (gestureState.decayIndex - i);
+    const int direction = i >= gestureState.decayIndex ? 1 : -1;
     for (int k = 0; k <= d; ++k)
     {
-        const int index = decayPaintIndex + direction * k;
-        const float level = gesture::interpolateLevel (k, d, decayPaintValue, v);
+        const int index = gestureState.decayIndex + direction * k;
+        const float level = gesture::interpolateLevel (k, d, gestureState.decayValue, v);
         processor.setDecayPoint (index, level);
     }
 
-    decayPaintIndex = i;
-    decayPaintValue = v;
+    gestureState.decayIndex = i;
+    gestureState.decayValue = v;
     repaint();
 }
 
 void KovraAudioProcessorEditor::fillDecayLane (juce::Point<int> p)
 {
-    const float v = gesture::decayLevelAt (p.y, decayLaneArea);
+    const float v = gesture::decayLevelAt (p.y, areas.decayLane);
     if (! std::isfinite (v))
         return;
 
@@ -365,9 +365,9 @@ void KovraAudioProcessorEditor::fillDecayLane (juce::Point<int> p)
 
 void KovraAudioProcessorEditor::fillStepLane (juce::Point<int> p)
 {
-    const bool slices = gestureCode == gesture::Code::sliceOrderFill;
-    const int value = slices ? gesture::sliceOrderSliceAt (p.y, sliceOrderLaneArea, processor.matrixSlices.load())
-                             : gesture::repeatLevelAt (p.y, repeatLaneArea);
+    const bool slices = gestureState.code == gesture::Code::sliceOrderFill;
+    const int value = slices ? gesture::sliceOrderSliceAt (p.y, areas.sliceOrderLane, processor.matrixSlices.load())
+                             : gesture::repeatLevelAt (p.y, areas.repeatLane);
     if (slices)
         processor.fillCellSlices (value);
     else
@@ -379,7 +379,7 @@ void KovraAudioProcessorEditor::fillStepLane (juce::Point<int> p)
 void KovraAudioProcessorEditor::dragStartOffset (juce::Point<int> p)
 {
     const int steps = workspaceStepsOf (processor);
-    const int offset = kovra::wrapIndex (gesture::startOffsetAt (p.x, transportBarArea, startHandleGrab, steps), steps);
+    const int offset = kovra::wrapIndex (gesture::startOffsetAt (p.x, areas.transportBar, gestureState.startHandleGrab, steps), steps);
     processor.setStartOffset (offset);
     statusText = gesture::startOffsetStatus (offset);
     repaint();
@@ -387,11 +387,11 @@ void KovraAudioProcessorEditor::dragStartOffset (juce::Point<int> p)
 
 void KovraAudioProcessorEditor::dragReverseLane (juce::Point<int> p)
 {
-    const int s = gesture::stepAt (p.x, reverseLaneArea, processor.workspaceBars.load(), processor.triplet.load());
-    for (int i = juce::jmin (s, reversePaintStep); i <= juce::jmax (s, reversePaintStep); ++i)
-        processor.setReverseStep (i, reversePaintValue);
+    const int s = gesture::stepAt (p.x, areas.reverseLane, processor.workspaceBars.load(), processor.triplet.load());
+    for (int i = juce::jmin (s, gestureState.reverseStep); i <= juce::jmax (s, gestureState.reverseStep); ++i)
+        processor.setReverseStep (i, gestureState.reverseValue);
 
-    reversePaintStep = s;
-    statusText = gesture::reverseStatus (reversePaintValue);
+    gestureState.reverseStep = s;
+    statusText = gesture::reverseStatus (gestureState.reverseValue);
     repaint();
 }

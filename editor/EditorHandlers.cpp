@@ -42,8 +42,8 @@ bool onHalfGrid (const KovraAudioProcessor& p)
 void KovraAudioProcessorEditor::setFileMode (int mode)
 {
     // A running Ringtracer recording ends first, as its own edit.
-    if (ringtracerWindow != nullptr)
-        ringtracerWindow->getPanel().stopRecording();
+    if (windows.ringtracer != nullptr)
+        windows.ringtracer->getPanel().stopRecording();
 
     processor.beginEditTransaction();
     processor.hideRingtracerCursor();
@@ -96,8 +96,8 @@ void KovraAudioProcessorEditor::togglePlayback()
 void KovraAudioProcessorEditor::switchRhythm()
 {
     processor.setTriplet (! processor.triplet.load());
-    gestureCode = kovra::gesture::Code::none;
-    cursorTrail.clear();
+    gestureState.code = kovra::gesture::Code::none;
+    painted.cursorTrail.clear();
     timerCallback();
     repaint();
 }
@@ -129,8 +129,8 @@ void KovraAudioProcessorEditor::releaseEditLoop()
 void KovraAudioProcessorEditor::initialiseLanes()
 {
     processor.resetPattern();
-    gestureCode = kovra::gesture::Code::none;
-    cursorTrail.clear();
+    gestureState.code = kovra::gesture::Code::none;
+    painted.cursorTrail.clear();
     refreshFileList();
     statusText = "Init: lanes reset, selected file active, FILE SEQ and ADSR off. Local presets kept.";
     timerCallback();
@@ -303,19 +303,19 @@ void KovraAudioProcessorEditor::quantizeChanged()
 void KovraAudioProcessorEditor::workspaceChanged()
 {
     processor.setWorkspaceBars (workspaceBox.getSelectedId());
-    gestureCode = kovra::gesture::Code::none;
-    decayPaintIndex = -1;
-    cursorTrail.clear();
+    gestureState.code = kovra::gesture::Code::none;
+    gestureState.decayIndex = -1;
+    painted.cursorTrail.clear();
     repaint();
 }
 
 void KovraAudioProcessorEditor::matrixSlicesChanged()
 {
     processor.setMatrixSlices (matrixSlicesBox.getSelectedId());
-    gestureCode = kovra::gesture::Code::none;
-    cursorTrail.clear();
-    lastCursorSlice = -1;
-    lastCursorRow = -1;
+    gestureState.code = kovra::gesture::Code::none;
+    painted.cursorTrail.clear();
+    painted.lastCursorSlice = -1;
+    painted.lastCursorRow = -1;
 
     const int slices = processor.matrixSlices.load();
     statusText = "Matrix: " + juce::String (slices) + " slices / " + barsText (slices / (double) processor.getSlicesPerBar())
@@ -358,7 +358,7 @@ void KovraAudioProcessorEditor::loadGlobalPreset()
     {
         statusText = kovra::session::loadSession (processor, file);
         // A whole new session: lists, trail and every control follow it at once.
-        cursorTrail.clear();
+        painted.cursorTrail.clear();
         refreshFileList();
         tempoSlider.setValue (processor.tempo.load(), juce::dontSendNotification);
         timerCallback();
@@ -400,7 +400,7 @@ void KovraAudioProcessorEditor::runSessionFileAction (kovra::session::Purpose pu
         if (editor != nullptr)
         {
             editor->statusText = kovra::session::cancelledStatus (purpose);
-            editor->repaint (editor->statusLineArea);
+            editor->repaint (editor->areas.statusLine);
         }
     };
 
@@ -409,7 +409,7 @@ void KovraAudioProcessorEditor::runSessionFileAction (kovra::session::Purpose pu
         if (editor != nullptr)
         {
             action (file);
-            editor->repaint (editor->statusLineArea);
+            editor->repaint (editor->areas.statusLine);
         }
     };
 
@@ -448,10 +448,10 @@ void KovraAudioProcessorEditor::chooseSessionFile (kovra::session::Purpose purpo
     if (sessionDialogs.choose != nullptr)
         return sessionDialogs.choose (purpose, start, std::move (remembered));
 
-    fileChooser = std::make_unique<juce::FileChooser> (spec.title, start, spec.pattern, true, false, this);
+    windows.fileChooser = std::make_unique<juce::FileChooser> (spec.title, start, spec.pattern, true, false, this);
 
     juce::Component::SafePointer<KovraAudioProcessorEditor> editor (this);
-    fileChooser->launchAsync (spec.flags, [editor, remembered] (const juce::FileChooser& chooser)
+    windows.fileChooser->launchAsync (spec.flags, [editor, remembered] (const juce::FileChooser& chooser)
     {
         if (editor != nullptr)
             remembered (chooser.getResult());

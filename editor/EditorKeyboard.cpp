@@ -5,9 +5,9 @@
 
 bool KovraAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
-    if (key.isKeyCode (juce::KeyPress::escapeKey) && presetTargetMode != 0)
+    if (key.isKeyCode (juce::KeyPress::escapeKey) && presetStrip.targetMode != 0)
     {
-        beginLocalPresetTargetAction (presetTargetMode);
+        beginLocalPresetTargetAction (presetStrip.targetMode);
         return true;
     }
 
@@ -73,7 +73,7 @@ void KovraAudioProcessorEditor::undoOrRedo (bool redo)
     if (! processor.restoreSnapshot (redo))
         return;
 
-    cursorTrail.clear();
+    painted.cursorTrail.clear();
     refreshFileList();
     tempoSlider.setValue (processor.tempo.load(), juce::dontSendNotification);
     restorePending = true;
@@ -99,10 +99,10 @@ void KovraAudioProcessorEditor::updateHoverHint()
     if (hint.isEmpty())
         hint = tooltipTextFor (under, this);
 
-    for (juce::Component* window : { static_cast<juce::Component*> (aboutWindow.get()),
-                                     static_cast<juce::Component*> (missingFilesWindow.get()),
-                                     static_cast<juce::Component*> (mpcWindow.get()),
-                                     static_cast<juce::Component*> (ringtracerWindow.get()) })
+    for (juce::Component* window : { static_cast<juce::Component*> (windows.about.get()),
+                                     static_cast<juce::Component*> (windows.missingFiles.get()),
+                                     static_cast<juce::Component*> (windows.mpc.get()),
+                                     static_cast<juce::Component*> (windows.ringtracer.get()) })
     {
         if (hint.isNotEmpty() || window == nullptr)
             continue;
@@ -142,13 +142,13 @@ void KovraAudioProcessorEditor::updateHoverHint()
     }
 
     // While a button is down the pointer is over the gesture it drives; its texts must show.
-    if (hintHidden || gestureCode != kovra::gesture::Code::none || juce::Component::isMouseButtonDownAnywhere())
+    if (hintHidden || gestureState.code != kovra::gesture::Code::none || juce::Component::isMouseButtonDownAnywhere())
         hint.clear();
 
     if (hint != hoverHint)
     {
         hoverHint = hint;
-        repaint (statusLineArea);
+        repaint (areas.statusLine);
     }
 }
 

@@ -189,7 +189,7 @@ void KovraAudioProcessorEditor::drawStepLaneSteps (juce::Graphics& g, juce::Rect
 //==============================================================================
 void KovraAudioProcessorEditor::drawFileSequenceLane (juce::Graphics& g)
 {
-    const auto e = editFileArea;
+    const auto e = areas.editFile;
     const int randomX = fileSequenceRandomButton.getX();
     const juce::Rectangle<int> header { e.getX(), e.getY() - 19, std::max (1, randomX - e.getX() - 40), 18 };
     const juce::Rectangle<int> value { randomX - 36, fileSequenceResetButton.getY(), 32, 18 };
@@ -199,10 +199,10 @@ void KovraAudioProcessorEditor::drawFileSequenceLane (juce::Graphics& g)
 
     const bool triplet = processor.triplet.load();
     const int bars = processor.workspaceBars.load();
-    const bool painting = gestureCode == kovra::gesture::Code::fileSequenceDraw || gestureCode == kovra::gesture::Code::fileSequenceFill;
-    const int rows = painting ? fileRows : processor.getHighestFileIndex() + 1;
+    const bool painting = gestureState.code == kovra::gesture::Code::fileSequenceDraw || gestureState.code == kovra::gesture::Code::fileSequenceFill;
+    const int rows = painting ? gestureState.fileRows : processor.getHighestFileIndex() + 1;
     const int fileSteps = kovra::grid::fileStepsPerBar (triplet) * bars;
-    const auto lane = fileSequenceLaneArea;
+    const auto lane = areas.fileSequenceLane;
 
     auto& key = layers.key;
     key.clear();
@@ -219,7 +219,7 @@ void KovraAudioProcessorEditor::drawFileSequenceLane (juce::Graphics& g)
     if (g.clipRegionIntersects (header))
         drawTextLine (g, fileSequenceHeader (bars, triplet), header, 10.0f, colour (kovra::palette::text::muted));
 
-    const int file = painting ? filePaintFile : (gestureCode == kovra::gesture::Code::fileCapture ? captureRow : processor.activeSlot.load());
+    const int file = painting ? gestureState.file : (gestureState.code == kovra::gesture::Code::fileCapture ? gestureState.captureRow : processor.activeSlot.load());
     if (g.clipRegionIntersects (value))
     {
         g.setColour (colour (kovra::palette::text::muted));
@@ -260,9 +260,9 @@ void KovraAudioProcessorEditor::drawFileSequenceLane (juce::Graphics& g)
 void KovraAudioProcessorEditor::drawFileLaneRuns (juce::Graphics& g, int rows, int fileSteps, int playingStep)
 {
     g.setColour (colour (kovra::palette::window::panel));
-    g.fillRoundedRectangle (editFileArea.toFloat(), 6.0f);
+    g.fillRoundedRectangle (areas.editFile.toFloat(), 6.0f);
 
-    const RegionClip clip (g, editFileArea);
+    const RegionClip clip (g, areas.editFile);
     drawFileLaneGrid (g, rows, fileSteps);
     drawFileRuns (g, rows, fileSteps, playingStep);
 }
@@ -274,14 +274,14 @@ juce::Rectangle<int> KovraAudioProcessorEditor::playingFileRunArea (int rows, in
 
     for (int r = 0; r < count; ++r)
         if (runs[(size_t) r].start <= playingStep && playingStep < runs[(size_t) r].end)
-            return fileRunArea (fileSequenceLaneArea, runs[(size_t) r], rows, fileSteps).getSmallestIntegerContainer().expanded (2);
+            return fileRunArea (areas.fileSequenceLane, runs[(size_t) r], rows, fileSteps).getSmallestIntegerContainer().expanded (2);
 
     return {};
 }
 
 void KovraAudioProcessorEditor::drawFileLaneGrid (juce::Graphics& g, int rows, int fileSteps)
 {
-    const auto lane = fileSequenceLaneArea;
+    const auto lane = areas.fileSequenceLane;
     const float cw = (float) lane.getWidth() / (float) std::max (1, fileSteps);
     const float rh = (float) lane.getHeight() / (float) std::max (1, rows);
 
@@ -295,7 +295,7 @@ void KovraAudioProcessorEditor::drawFileLaneGrid (juce::Graphics& g, int rows, i
 
 void KovraAudioProcessorEditor::drawFileRuns (juce::Graphics& g, int rows, int fileSteps, int playingStep)
 {
-    const auto lane = fileSequenceLaneArea;
+    const auto lane = areas.fileSequenceLane;
     std::array<FileRun, 48> runs;
     const int count = currentFileRuns (processor, fileSteps, runs);
     fileSteps = juce::jlimit (0, kovra::laneFileSteps, fileSteps);
@@ -378,7 +378,7 @@ void KovraAudioProcessorEditor::drawCaptureStrip (juce::Graphics& g, juce::Recta
 //==============================================================================
 void KovraAudioProcessorEditor::drawDecayLane (juce::Graphics& g)
 {
-    const auto d = decayLaneArea, dv = decayValueStripArea;
+    const auto d = areas.decayLane, dv = areas.decayValueStrip;
     const int left = d.isEmpty() ? dv.getX() : (dv.isEmpty() ? d.getX() : std::min (d.getX(), dv.getX()));
     const int right = d.isEmpty() ? dv.getRight() : (dv.isEmpty() ? d.getRight() : std::max (d.getRight(), dv.getRight()));
     const juce::Rectangle<int> region { left, d.getY() - 18, right - left, d.getBottom() - (d.getY() - 18) };
@@ -400,12 +400,12 @@ void KovraAudioProcessorEditor::drawDecayLane (juce::Graphics& g)
     path.count = processor.workspaceBars.load() * kovra::grid::pointsPerBar;
     for (int i = 0; i < path.count; ++i)
         path.values[(size_t) i] = processor.decayPoints[(size_t) juce::jmin (i, kovra::lanePoints - 1)].load();
-    decayPathCache.rebuild (path);
+    painted.decayPathCache.rebuild (path);
 
     // The path cache counts its rebuilds: a new count is a new curve.
     auto& key = layers.key;
     key.clear();
-    key.add (region).add (d).add (dv).add ((std::int64_t) decayPathCache.getRebuildCount()).add ((std::int64_t) curve.getARGB())
+    key.add (region).add (d).add (dv).add ((std::int64_t) painted.decayPathCache.getRebuildCount()).add ((std::int64_t) curve.getARGB())
         .add ((std::int64_t) processor.workspaceBars.load()).add ((std::int64_t) processor.triplet.load());
     layers.decay.draw (g, region, key, [&] (juce::Graphics& lg) { drawDecayLaneFrame (lg, curve); });
 
@@ -434,31 +434,31 @@ void KovraAudioProcessorEditor::drawDecayLane (juce::Graphics& g)
 
 void KovraAudioProcessorEditor::drawDecayLaneFrame (juce::Graphics& g, juce::Colour curve)
 {
-    const auto d = decayLaneArea;
+    const auto d = areas.decayLane;
     g.setColour (colour (kovra::palette::window::panel));
     g.fillRoundedRectangle (d.toFloat(), 5.0f);
 
     g.setColour (curve.withAlpha ((juce::uint8) 23));
-    g.fillPath (decayPathCache.getFillPath());
+    g.fillPath (painted.decayPathCache.getFillPath());
     drawStepGrid (g, d);
     g.setColour (curve.withAlpha ((juce::uint8) 0xa6));
-    g.strokePath (decayPathCache.getLinePath(), juce::PathStrokeType (1.1f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    g.strokePath (painted.decayPathCache.getLinePath(), juce::PathStrokeType (1.1f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 
     g.setColour (colour (kovra::palette::lanes::stripBackground));
-    g.fillRoundedRectangle (decayValueStripArea.toFloat(), 4.0f);
+    g.fillRoundedRectangle (areas.decayValueStrip.toFloat(), 4.0f);
 }
 
 float KovraAudioProcessorEditor::decayLaneLevel() const
 {
     if (! processor.decayLaneEnabled.load())
         return 1.0f;
-    return processor.decayCaptureValue.load() >= 0.0f ? decayCaptureDisplay : processor.decayValue.load();
+    return processor.decayCaptureValue.load() >= 0.0f ? gestureState.decayCaptureDisplay : processor.decayValue.load();
 }
 
 //==============================================================================
 void KovraAudioProcessorEditor::drawReverseLane (juce::Graphics& g)
 {
-    const auto rv = reverseLaneArea;
+    const auto rv = areas.reverseLane;
     const juce::Rectangle<int> region { rv.getX(), rv.getY() - 18, rv.getWidth(), std::max (0, rv.getHeight() + 18) };
     if (! g.clipRegionIntersects (region))
         return;
@@ -486,7 +486,7 @@ void KovraAudioProcessorEditor::drawReverseLane (juce::Graphics& g)
 
 void KovraAudioProcessorEditor::drawReverseLaneCells (juce::Graphics& g)
 {
-    const auto rv = reverseLaneArea;
+    const auto rv = areas.reverseLane;
     const juce::Rectangle<int> title { rv.getX(), rv.getY() - 18, rv.getWidth(), 20 };
     if (g.clipRegionIntersects (title))
         drawTextLine (g, "REVERSE", title, 11.0f, colour (kovra::palette::text::muted));
@@ -511,7 +511,7 @@ void KovraAudioProcessorEditor::drawReverseLaneCells (juce::Graphics& g)
 //==============================================================================
 void KovraAudioProcessorEditor::drawTransportBar (juce::Graphics& g)
 {
-    const auto t = transportBarArea;
+    const auto t = areas.transportBar;
     const juce::Rectangle<int> region { t.getX(), t.getY() - 17, t.getWidth(), std::max (0, t.getHeight() + 17) };
     if (! g.clipRegionIntersects (region))
         return;
@@ -539,7 +539,7 @@ void KovraAudioProcessorEditor::drawTransportBar (juce::Graphics& g)
 
 void KovraAudioProcessorEditor::drawTransportFrame (juce::Graphics& g, int bar, bool editing, bool dim)
 {
-    const auto t = transportBarArea;
+    const auto t = areas.transportBar;
     drawTextLine (g, transportHeader (bar, editing), { t.getX(), t.getY() - 17, t.getWidth(), 16 }, 10.0f, colour (kovra::palette::text::muted));
 
     const int bars = processor.workspaceBars.load();
@@ -566,7 +566,7 @@ void KovraAudioProcessorEditor::drawTransportFrame (juce::Graphics& g, int bar, 
 
 void KovraAudioProcessorEditor::drawTransportTicks (juce::Graphics& g, int steps, float stepWidth)
 {
-    const auto t = transportBarArea;
+    const auto t = areas.transportBar;
     const bool triplet = processor.triplet.load();
     const int perBar = kovra::grid::stepsPerBar (triplet);
     const auto muted = colour (kovra::palette::text::muted);
@@ -588,7 +588,7 @@ void KovraAudioProcessorEditor::drawStartOffsetMarkers (juce::Graphics& g)
 {
     const int steps = kovra::grid::stepsPerBar (processor.triplet.load()) * processor.workspaceBars.load();
     const int n = wrapStartOffset (processor.startOffset.load(), steps);
-    const auto so = sliceOrderLaneArea, lane = fileSequenceLaneArea, t = transportBarArea;
+    const auto so = areas.sliceOrderLane, lane = areas.fileSequenceLane, t = areas.transportBar;
     const float xs = startMarkerX (so, n, steps), xl = startMarkerX (lane, n, steps);
 
     if (! g.clipRegionIntersects ({ (int) std::floor (xs) - 1, so.getY(), 10, t.getBottom() - so.getY() })

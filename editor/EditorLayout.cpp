@@ -19,15 +19,15 @@ void KovraAudioProcessorEditor::resized()
     const auto l = kovra::layout::computeMainLayout (getWidth(), getHeight());
 
     mpcButton.setBounds (l.openMpc);
-    fileColumnArea = l.fileColumn;
+    areas.fileColumn = l.fileColumn;
     ramLabel.setBounds (l.wavRamUsage);
     masterSlider.setBounds (l.masterVolume);
-    kickPanelArea = l.kickPanel;
+    areas.kickPanel = l.kickPanel;
     kickPlayButton.setBounds (l.kickPlay);
     kickSettingsButton.setBounds (l.kickSettings);
     kickLockButton.setBounds (l.kickLock);
-    meterArea = l.meter;
-    statusLineArea = l.statusLine;
+    areas.meter = l.meter;
+    areas.statusLine = l.statusLine;
     titleLabel.setBounds (l.title);
 
     listModeButton.setBounds (l.fileModeList);
@@ -41,10 +41,10 @@ void KovraAudioProcessorEditor::resized()
     collectButton.setBounds (l.collectFiles);
     findMissingButton.setBounds (l.findMissingFiles);
 
-    matrixArea = l.matrix;
-    waveformArea = l.waveform;
+    areas.matrix = l.matrix;
+    areas.waveform = l.waveform;
     fileNameLabel.setBounds (l.scopeFilename);
-    editFileArea = l.editFile;
+    areas.editFile = l.editFile;
 
     playButton.setBounds (l.transportPlay);
     const juce::String suffix = l.tempoShowsSuffix ? " BPM" : "";
@@ -69,8 +69,8 @@ void KovraAudioProcessorEditor::resized()
     fileSequenceRandomButton.setBounds (l.fileSequenceRandom);
     fileSequenceSwitch.setBounds (l.fileLaneEnable);
     metronomeButton.setBounds (l.metronome);
-    fileCaptureStripArea = l.fileCaptureStrip;
-    fileSequenceLaneArea = l.fileSequenceLane;
+    areas.fileCaptureStrip = l.fileCaptureStrip;
+    areas.fileSequenceLane = l.fileSequenceLane;
 
     slicesPerBarBox.setBounds (l.slicesPerBar);
     matrixSlicesBox.setBounds (l.matrixSlices);
@@ -85,10 +85,10 @@ void KovraAudioProcessorEditor::resized()
     for (auto* box : { &slicesPerBarBox, &matrixSlicesBox, &quantizeBox, &portionBox, &loopBarsBox })
         box->getProperties().set ("compactMatrixControl", true);
 
-    sliceOrderLaneArea = l.sliceOrderLane;
-    repeatLaneArea = l.repeatLane;
+    areas.sliceOrderLane = l.sliceOrderLane;
+    areas.repeatLane = l.repeatLane;
 
-    presetStripArea = l.presetStrip;
+    areas.presetStrip = l.presetStrip;
     storeButton.setBounds (l.localStore);
     stripClearButton.setBounds (l.localClear);
 
@@ -110,20 +110,20 @@ void KovraAudioProcessorEditor::resized()
     for (size_t i = 0; i < bankButtons.size(); ++i)
         bankButtons[i].setBounds (l.bankButtons[i]);
 
-    transportBarArea = l.transportBar;
+    areas.transportBar = l.transportBar;
     editLoopFullButton.setBounds (l.editLoopFull);
 
-    reverseLaneArea = l.reverseLane;
+    areas.reverseLane = l.reverseLane;
     reverseResetButton.setBounds (l.reverseReset);
     reverseRandomButton.setBounds (l.reverseRandom);
     reverseSwitch.setBounds (l.reverseEnable);
 
-    decayLaneArea = l.decayLane;
+    areas.decayLane = l.decayLane;
 
     for (size_t i = 0; i < localPresetButtons.size(); ++i)
         localPresetButtons[i].setBounds (l.localPresets[i]);
 
-    decayValueStripArea = l.decayValueStrip;
+    areas.decayValueStrip = l.decayValueStrip;
     decayResetButton.setBounds (l.decayReset);
     decayRandomButton.setBounds (l.decayRandom);
     adsrButton.setBounds (l.adsr);
@@ -136,8 +136,8 @@ void KovraAudioProcessorEditor::resized()
     sliceOrderSwitch.setBounds (l.sliceOrderEnable);
     repeatSwitch.setBounds (l.repeatEnable);
 
-    sliceCaptureStripArea = l.sliceCaptureStrip;
-    repeatCaptureStripArea = l.repeatCaptureStrip;
+    areas.sliceCaptureStrip = l.sliceCaptureStrip;
+    areas.repeatCaptureStrip = l.repeatCaptureStrip;
 
     buildFileConnectorPath();
     buildMatrixConnectorPath();

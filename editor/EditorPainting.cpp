@@ -22,9 +22,9 @@ void KovraAudioProcessorEditor::paint (juce::Graphics& g)
 {
     updateCaptureProgress();
     pushCursorTrail();
-    if (displayedSampleView != fullRepaintCount)
+    if (painted.displayedSampleView != fullRepaintCount)
     {
-        displayedSampleView = fullRepaintCount;
+        painted.displayedSampleView = fullRepaintCount;
         refreshDisplayedSample();
     }
 
@@ -39,8 +39,8 @@ void KovraAudioProcessorEditor::paint (juce::Graphics& g)
     drawFileColumnHeader (g);
     drawMatrix (g);
     drawLaneTitles (g);
-    drawStepLane (g, sliceOrderLaneArea, false);
-    drawStepLane (g, repeatLaneArea, true);
+    drawStepLane (g, areas.sliceOrderLane, false);
+    drawStepLane (g, areas.repeatLane, true);
     drawDecayLane (g);
     drawReverseLane (g);
     drawCaptureStrips (g);
@@ -58,7 +58,7 @@ void KovraAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
         if (child->isVisible() && (dynamic_cast<juce::TopLevelWindow*> (child) != nullptr || dynamic_cast<juce::CallOutBox*> (child) != nullptr))
             g.excludeClipRegion (child->getBounds());
 
-    const auto v = waveformArea;
+    const auto v = areas.waveform;
     const juce::Colour outlineColour = colour (kovra::palette::window::outline).withAlpha ((juce::uint8) 0x73);
     g.setColour (outlineColour);
 
@@ -76,14 +76,14 @@ void KovraAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
     // Stroking a connector costs as much as a lane: only where this paint reaches one of its
     // pieces, not everywhere inside the bounds it bends round.
     const juce::PathStrokeType connectorStroke (connectorThickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-    for (const auto& [connector, reach] : { std::pair { &fileConnectorPath, &fileConnectorReach },
-                                            std::pair { &matrixConnectorPath, &matrixConnectorReach } })
+    for (const auto& [connector, reach] : { std::pair { &painted.fileConnectorPath, &painted.fileConnectorReach },
+                                            std::pair { &painted.matrixConnectorPath, &painted.matrixConnectorReach } })
         if (std::any_of (reach->begin(), reach->end(), [&g] (juce::Rectangle<int> piece) { return g.clipRegionIntersects (piece); }))
             g.strokePath (*connector, connectorStroke);
 
-    if (borderFlashAlpha > 0.0f)
+    if (presetStrip.borderFlashAlpha > 0.0f)
     {
-        g.setColour (juce::Colour::fromHSV (0.55f, 0.85f, 1.0f, 1.0f).withAlpha (alphaByte (borderFlashAlpha)));
+        g.setColour (juce::Colour::fromHSV (0.55f, 0.85f, 1.0f, 1.0f).withAlpha (alphaByte (presetStrip.borderFlashAlpha)));
         g.drawRect (getLocalBounds(), 4);
     }
 }
@@ -92,8 +92,8 @@ void KovraAudioProcessorEditor::fillBackground (juce::Graphics& g)
 {
     // The matrix background and the layers are opaque images: no need to fill under them.
     const juce::Graphics::ScopedSaveState state (g);
-    for (const auto& area : { matrixArea, waveformArea, kickPanelArea, editFileArea.expanded (1), sliceOrderLaneArea, repeatLaneArea,
-                              transportBarRegion (transportBarArea) })
+    for (const auto& area : { areas.matrix, areas.waveform, areas.kickPanel, areas.editFile.expanded (1), areas.sliceOrderLane, areas.repeatLane,
+                              transportBarRegion (areas.transportBar) })
         g.excludeClipRegion (area);
     g.fillAll (colour (kovra::palette::window::background));
 }
@@ -109,7 +109,7 @@ void KovraAudioProcessorEditor::drawTextLine (juce::Graphics& g, juce::String te
 //==============================================================================
 void KovraAudioProcessorEditor::drawLevelMeter (juce::Graphics& g)
 {
-    const auto m = meterArea;
+    const auto m = areas.meter;
     if (! g.clipRegionIntersects (m))
         return;
 
@@ -151,7 +151,7 @@ void KovraAudioProcessorEditor::drawBeatLamps (juce::Graphics& g)
 //==============================================================================
 void KovraAudioProcessorEditor::drawScopeArea (juce::Graphics& g)
 {
-    const auto v = waveformArea;
+    const auto v = areas.waveform;
     if (! g.clipRegionIntersects (v))
         return;
 
@@ -166,7 +166,7 @@ void KovraAudioProcessorEditor::drawScopeArea (juce::Graphics& g)
     updateScopeLabel();
 
     const auto scopeColour = juce::Colour::fromHSV (0.55f, 1.0f, 0.9f, 1.0f);
-    scopeHistory.draw (g, processor,
+    painted.scopeHistory.draw (g, processor,
                        juce::Rectangle<int> (box.x0, box.y0, box.innerWidth, box.scopeHeight).toFloat(),
                        scopeColour.withAlpha ((juce::uint8) 0xa6));
 
@@ -176,9 +176,9 @@ void KovraAudioProcessorEditor::drawScopeArea (juce::Graphics& g)
 void KovraAudioProcessorEditor::drawScopeFrame (juce::Graphics& g)
 {
     g.setColour (colour (kovra::palette::window::panel));
-    g.fillRoundedRectangle (waveformArea.toFloat(), 6.0f);
+    g.fillRoundedRectangle (areas.waveform.toFloat(), 6.0f);
 
-    const auto box = scopeBox (waveformArea);
+    const auto box = scopeBox (areas.waveform);
     if (box.innerWidth > 0)
     {
         g.setColour (juce::Colour::fromHSV (0.55f, 1.0f, 0.9f, 1.0f).withAlpha ((juce::uint8) 31));
@@ -190,10 +190,10 @@ void KovraAudioProcessorEditor::updateScopeLabel()
 {
     juce::String text ("NO LOOP LOADED"), tooltip;
 
-    if (displayedSample != nullptr)
+    if (painted.displayedSample != nullptr)
     {
-        const auto file = kovra::documentFile (displayedSample->path);
-        text = processor.getDisplayName (displayedSample->path);
+        const auto file = kovra::documentFile (painted.displayedSample->path);
+        text = processor.getDisplayName (painted.displayedSample->path);
         tooltip = file.getFileName() + "\n" + file.getFullPathName();
     }
 
@@ -203,7 +203,7 @@ void KovraAudioProcessorEditor::updateScopeLabel()
 
     // The play state is no part of the view snapshot: the name brightens and dims with the
     // transport as the file list's row does, read from atomics and the snapshot's colours.
-    fileNameLabel.setColour (juce::Label::textColourId, displayedSample != nullptr
+    fileNameLabel.setColour (juce::Label::textColourId, painted.displayedSample != nullptr
                                                             ? getFileDisplayColour (processor.activeSlot.load())
                                                             : juce::Colour (kovra::palette::text::light));
 }
@@ -218,19 +218,19 @@ void KovraAudioProcessorEditor::drawSliceStrip (juce::Graphics& g, juce::Rectang
     }
 
     const int slice = processor.currentSlice.load();
-    if (displayedSample == nullptr || ! processor.playing.load() || slice < 0 || processor.portionPhase.load() < 0.0f)
+    if (painted.displayedSample == nullptr || ! processor.playing.load() || slice < 0 || processor.portionPhase.load() < 0.0f)
         return;
 
     const double m0 = processor.getSliceMarker (slice);
     const double m1 = processor.getSliceMarker (slice + (processor.dualSlices.load() ? 2 : 1));
     const double windowBars = processor.matrixSlices.load() / (double) processor.getSlicesPerBar();
-    const auto& overview = displayedSample->overview;
+    const auto& overview = painted.displayedSample->overview;
 
     g.setColour (indexColour (slice).withAlpha ((juce::uint8) 0xa6));
     for (int i = 0; i < strip.getWidth(); ++i)
     {
         const int pos = sliceStripOverviewIndex (i, strip.getWidth(), m0, m1, windowBars,
-                                                 displayedSlotSettings.selectedPortion, displayedSlotSettings.loopBars);
+                                                 painted.displayedSlotSettings.selectedPortion, painted.displayedSlotSettings.loopBars);
         const float amp = std::min (overview[(size_t) pos], 1.0f) * 44.0f * 0.46f;
         if (amp > 0.0f)
             g.fillRect ((float) (strip.getX() + i), (float) stripCentre - amp, 1.0f, 2.0f * amp);
@@ -240,7 +240,7 @@ void KovraAudioProcessorEditor::drawSliceStrip (juce::Graphics& g, juce::Rectang
 //==============================================================================
 void KovraAudioProcessorEditor::drawKickLane (juce::Graphics& g)
 {
-    const auto k = kickPanelArea;
+    const auto k = areas.kickPanel;
     if (! g.clipRegionIntersects (k))
         return;
 
@@ -269,7 +269,7 @@ void KovraAudioProcessorEditor::drawKickPanel (juce::Graphics& g)
     // The separator runs under the panel's lower corners.
     drawSeparator (g);
 
-    const auto k = kickPanelArea;
+    const auto k = areas.kickPanel;
     const auto& kick = *viewSnapshot.state;
     g.setColour (colour (kovra::palette::window::panel));
     g.fillRoundedRectangle (k.toFloat(), 5.0f);
@@ -307,7 +307,7 @@ void KovraAudioProcessorEditor::drawKickPanel (juce::Graphics& g)
 
 void KovraAudioProcessorEditor::drawFileColumnHeader (juce::Graphics& g)
 {
-    const auto f = fileColumnArea;
+    const auto f = areas.fileColumn;
     if (g.clipRegionIntersects ({ f.getX(), f.getY() + 28, f.getWidth(), 18 }))
         drawTextLine (g, fileColumnHeader (processor.editedSlot.load()), { f.getX(), f.getY() + 28, 100, 18 }, 12.0f,
                       colour (kovra::palette::text::muted));
@@ -316,7 +316,7 @@ void KovraAudioProcessorEditor::drawFileColumnHeader (juce::Graphics& g)
 //==============================================================================
 void KovraAudioProcessorEditor::drawMatrix (juce::Graphics& g)
 {
-    const auto m = matrixArea;
+    const auto m = areas.matrix;
     const juce::Rectangle<int> region { m.getX(), m.getY(), std::max (0, m.getWidth() + 48), m.getHeight() };
     if (! g.clipRegionIntersects (region))
         return;
@@ -324,7 +324,7 @@ void KovraAudioProcessorEditor::drawMatrix (juce::Graphics& g)
     const RegionClip clip (g, region);
 
     if (g.clipRegionIntersects (m))
-        waveformCache.draw (g, WaveformImageKey::make (processor, m, displayedSample, displayedSlotSettings));
+        painted.waveformCache.draw (g, WaveformImageKey::make (processor, m, painted.displayedSample, painted.displayedSlotSettings));
 
     for (int row = 0; row < 6; ++row)
     {
@@ -340,13 +340,13 @@ void KovraAudioProcessorEditor::drawMatrix (juce::Graphics& g)
 
 void KovraAudioProcessorEditor::drawCursorTrail (juce::Graphics& g)
 {
-    if (cursorTrail.empty())
+    if (painted.cursorTrail.empty())
         return;
 
-    const float fade = trailFade (juce::Time::getMillisecondCounterHiRes(), cursorTrail.back().timeMs);
-    cursorTrailCache.draw (g,
-                           CursorTrailKey::make (processor, matrixArea, cursorTrail, lastCursorSlice, lastCursorRow,
-                                                 lastCursorRecording, colour (kovra::palette::window::accent)),
+    const float fade = trailFade (juce::Time::getMillisecondCounterHiRes(), painted.cursorTrail.back().timeMs);
+    painted.cursorTrailCache.draw (g,
+                           CursorTrailKey::make (processor, areas.matrix, painted.cursorTrail, painted.lastCursorSlice, painted.lastCursorRow,
+                                                 painted.lastCursorRecording, colour (kovra::palette::window::accent)),
                            fade);
 }
 
@@ -356,7 +356,7 @@ void KovraAudioProcessorEditor::drawMatrixPlayhead (juce::Graphics& g)
     if (phase < 0.0f)
         return;
 
-    const auto m = matrixArea;
+    const auto m = areas.matrix;
     const float x = matrixPlayheadX (m, phase);
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xa6));
     drawLineInRegion (g, { x, (float) m.getY() + 3.0f, x, (float) m.getBottom() }, 1.5f);
@@ -364,15 +364,15 @@ void KovraAudioProcessorEditor::drawMatrixPlayhead (juce::Graphics& g)
 
 void KovraAudioProcessorEditor::drawCursorCell (juce::Graphics& g)
 {
-    if (lastCursorSlice < 0)
+    if (painted.lastCursorSlice < 0)
         return;
 
-    const auto m = matrixArea;
+    const auto m = areas.matrix;
     const bool dual = processor.dualSlices.load();
-    const int s = cursorColumnSlice (lastCursorSlice, processor.matrixSlices.load(), dual);
+    const int s = cursorColumnSlice (painted.lastCursorSlice, processor.matrixSlices.load(), dual);
     const double left = processor.getSliceMarker (s);
     const double right = processor.getSliceMarker (s + (dual ? 2 : 1));
-    const auto base = colour (gestureCode == kovra::gesture::Code::matrixCapture ? kovra::palette::capture::recording : kovra::palette::window::accent);
+    const auto base = colour (gestureState.code == kovra::gesture::Code::matrixCapture ? kovra::palette::capture::recording : kovra::palette::window::accent);
 
     const auto column = juce::Rectangle<double> (m.getX() + m.getWidth() * left, m.getY(), m.getWidth() * (right - left),
                                                  m.getHeight()).toFloat();
@@ -382,7 +382,7 @@ void KovraAudioProcessorEditor::drawCursorCell (juce::Graphics& g)
         g.fillRect (column);
     }
 
-    const auto cell = cursorCellArea (m, left, right, lastCursorRow);
+    const auto cell = cursorCellArea (m, left, right, painted.lastCursorRow);
     const RegionClip clip (g, shapeRegion (cell.expanded (1.0f)));
     g.setColour (base.brighter (0.15f).withAlpha ((juce::uint8) 0x80));
     g.fillRoundedRectangle (cell, 6.0f);
@@ -393,7 +393,7 @@ void KovraAudioProcessorEditor::drawCursorCell (juce::Graphics& g)
 //==============================================================================
 void KovraAudioProcessorEditor::drawLaneTitles (juce::Graphics& g)
 {
-    const auto so = sliceOrderLaneArea, rp = repeatLaneArea;
+    const auto so = areas.sliceOrderLane, rp = areas.repeatLane;
     const juce::Rectangle<int> slice { so.getX(), so.getY() - 18, 180, 20 };
     const juce::Rectangle<int> repeat { rp.getX(), rp.getY() - 18, rp.getWidth(), 20 };
 
@@ -407,23 +407,23 @@ std::array<KovraAudioProcessorEditor::CaptureStripState, 3> KovraAudioProcessorE
 {
     using Code = kovra::gesture::Code;
     const bool stopped = processor.currentStep.load() < 0;
-    const auto valueOf = [&] (Code gesture, int playValue) { return gestureCode == gesture ? captureRow : (stopped ? -1 : playValue); };
+    const auto valueOf = [&] (Code gesture, int playValue) { return gestureState.code == gesture ? gestureState.captureRow : (stopped ? -1 : playValue); };
 
     const int active = processor.activeSlot.load();
     const int highest = processor.getHighestFileIndex();
-    const int files = gestureCode == Code::fileCapture ? highest : std::max (highest, active);
+    const int files = gestureState.code == Code::fileCapture ? highest : std::max (highest, active);
 
-    return { CaptureStripState { processor.matrixSlices.load(), valueOf (Code::sliceCapture, processor.currentSlice.load()), gestureCode == Code::sliceCapture },
-             CaptureStripState { 6, valueOf (Code::repeatCapture, processor.currentRepeat.load()), gestureCode == Code::repeatCapture },
-             CaptureStripState { files + 1, valueOf (Code::fileCapture, active), gestureCode == Code::fileCapture } };
+    return { CaptureStripState { processor.matrixSlices.load(), valueOf (Code::sliceCapture, processor.currentSlice.load()), gestureState.code == Code::sliceCapture },
+             CaptureStripState { 6, valueOf (Code::repeatCapture, processor.currentRepeat.load()), gestureState.code == Code::repeatCapture },
+             CaptureStripState { files + 1, valueOf (Code::fileCapture, active), gestureState.code == Code::fileCapture } };
 }
 
 void KovraAudioProcessorEditor::drawCaptureStrips (juce::Graphics& g)
 {
     const auto strips = captureStripStates();
-    drawCaptureStrip (g, sliceCaptureStripArea, strips[0].rows, strips[0].value, true, false, strips[0].capturing);
-    drawCaptureStrip (g, repeatCaptureStripArea, strips[1].rows, strips[1].value, false, true, strips[1].capturing);
-    drawCaptureStrip (g, fileCaptureStripArea, strips[2].rows, strips[2].value, true, false, strips[2].capturing);
+    drawCaptureStrip (g, areas.sliceCaptureStrip, strips[0].rows, strips[0].value, true, false, strips[0].capturing);
+    drawCaptureStrip (g, areas.repeatCaptureStrip, strips[1].rows, strips[1].value, false, true, strips[1].capturing);
+    drawCaptureStrip (g, areas.fileCaptureStrip, strips[2].rows, strips[2].value, true, false, strips[2].capturing);
 }
 
 void KovraAudioProcessorEditor::drawStepPlayhead (juce::Graphics& g)
@@ -433,9 +433,9 @@ void KovraAudioProcessorEditor::drawStepPlayhead (juce::Graphics& g)
     if (step < 0 || step >= steps)
         return;
 
-    const auto so = sliceOrderLaneArea;
+    const auto so = areas.sliceOrderLane;
     const float x = (float) so.getX() + (float) so.getWidth() * juce::jlimit (0.0f, 1.0f, processor.lanePhase.load());
-    const int bottom = repeatLaneArea.getBottom();
+    const int bottom = areas.repeatLane.getBottom();
     if (! g.clipRegionIntersects ({ (int) std::floor (x) - 2, so.getY(), 5, bottom - so.getY() }))
         return;
 
@@ -445,7 +445,7 @@ void KovraAudioProcessorEditor::drawStepPlayhead (juce::Graphics& g)
 
 void KovraAudioProcessorEditor::drawStatusLine (juce::Graphics& g)
 {
-    const auto s = statusLineArea;
+    const auto s = areas.statusLine;
     if (! g.clipRegionIntersects (s))
         return;
 
@@ -453,7 +453,7 @@ void KovraAudioProcessorEditor::drawStatusLine (juce::Graphics& g)
 
     g.setColour (colour (kovra::palette::window::panel));
     g.fillRoundedRectangle (s.toFloat(), 4.0f);
-    drawTextLine (g, statusLineText (presetTargetMode, hoverHint, statusText),
+    drawTextLine (g, statusLineText (presetStrip.targetMode, hoverHint, statusText),
                   { s.getX() + 8, s.getY(), std::max (0, std::max (0, s.getWidth() - 190) - 16), std::max (0, s.getHeight()) },
                   11.0f, colour (kovra::palette::text::muted));
 }
@@ -462,17 +462,17 @@ void KovraAudioProcessorEditor::drawStatusLine (juce::Graphics& g)
 void KovraAudioProcessorEditor::updateBorderFlash (double nowMs)
 {
     const auto switches = processor.presetSwitchCounter.load();
-    if (switches != lastPresetSwitchCount)
+    if (switches != presetStrip.lastSwitchCount)
     {
-        borderFlashStart = nowMs;
-        lastPresetSwitchCount = switches;
+        presetStrip.borderFlashStart = nowMs;
+        presetStrip.lastSwitchCount = switches;
     }
 
-    const float alpha = kovra::paint::borderFlashAlpha (nowMs, borderFlashStart);
-    if (alpha == borderFlashAlpha)
+    const float alpha = kovra::paint::borderFlashAlpha (nowMs, presetStrip.borderFlashStart);
+    if (alpha == presetStrip.borderFlashAlpha)
         return;
 
-    borderFlashAlpha = alpha;
+    presetStrip.borderFlashAlpha = alpha;
     const int w = getWidth(), h = getHeight();
     repaint (0, 0, w, 4);
     repaint (0, h - 4, w, 4);
@@ -498,7 +498,7 @@ void KovraAudioProcessorEditor::buildMatrixConnectorPath()
         if (! c->getBounds().isEmpty())
             controls = controls.isEmpty() ? c->getBounds() : controls.getUnion (c->getBounds());
 
-    replaceConnector (matrixConnectorPath, matrixConnectorBounds, matrixConnectorReach, matrixConnector (controls, matrixArea));
+    replaceConnector (painted.matrixConnectorPath, painted.matrixConnectorBounds, painted.matrixConnectorReach, matrixConnector (controls, areas.matrix));
 }
 
 void KovraAudioProcessorEditor::buildFileConnectorPath()
@@ -506,13 +506,13 @@ void KovraAudioProcessorEditor::buildFileConnectorPath()
     const int slot = processor.editedSlot.load();
     juce::Rectangle<int> row;
 
-    if (fileList.isVisible() && (unsigned) slot < (unsigned) cachedBankPaths.size())
+    if (fileList.isVisible() && (unsigned) slot < (unsigned) fileListState.bankPaths.size())
         row = fileList.getRowPosition (slot, true).translated (fileList.getX(), fileList.getY()).getIntersection (fileList.getBounds());
 
     if (row.isEmpty() || portionBox.getWidth() <= 0 || portionBox.getHeight() <= 0)
     {
-        if (! fileConnectorBounds.isEmpty())
-            replaceConnector (fileConnectorPath, fileConnectorBounds, fileConnectorReach, {});
+        if (! painted.fileConnectorBounds.isEmpty())
+            replaceConnector (painted.fileConnectorPath, painted.fileConnectorBounds, painted.fileConnectorReach, {});
         return;
     }
 
@@ -523,9 +523,9 @@ void KovraAudioProcessorEditor::buildFileConnectorPath()
             controls = controls.isEmpty() ? c->getBounds() : controls.getUnion (c->getBounds());
 
     const auto key = kovra::paint::fileConnectorKey (controls, fileList.getBounds(), row);
-    if (! fileConnectorBounds.isEmpty() && key == fileConnectorKey)
+    if (! painted.fileConnectorBounds.isEmpty() && key == painted.fileConnectorKey)
         return;
 
-    fileConnectorKey = key;
-    replaceConnector (fileConnectorPath, fileConnectorBounds, fileConnectorReach, fileConnector (key, fileList.getBounds()));
+    painted.fileConnectorKey = key;
+    replaceConnector (painted.fileConnectorPath, painted.fileConnectorBounds, painted.fileConnectorReach, fileConnector (key, fileList.getBounds()));
 }

@@ -26,7 +26,7 @@ void KovraAudioProcessorEditor::refreshLocalPresetButtons()
 {
     // One 250 ms on, 250 ms off phase shared by every blinking button.
     const bool blinkOn = (juce::Time::getMillisecondCounter() / 250) % 2 == 0;
-    const int mode = presetTargetMode;
+    const int mode = presetStrip.targetMode;
     const int pending = processor.pendingLocalPreset.load();
     const int active = processor.activeLocalPreset.load();
     const int view = processor.viewBank.load();
@@ -73,7 +73,7 @@ void KovraAudioProcessorEditor::refreshLocalPresetButtons()
         button.setToggleState (n == active, juce::dontSendNotification);
 
         const bool showPending = n == pending && blinkOn;
-        const bool highlight = blinkOn && (n == pending || mode != 0 || (n == flashPresetSlot && now < flashPresetUntil));
+        const bool highlight = blinkOn && (n == pending || mode != 0 || (n == presetStrip.flashSlot && now < presetStrip.flashUntil));
         button.setColour (juce::TextButton::buttonColourId, highlight ? panel.interpolatedWith (highlightAccent, 0.42f) : panel);
         button.setColour (juce::TextButton::buttonOnColourId, highlight ? onBase.interpolatedWith (highlightAccent, 0.5f) : onBase);
         button.setColour (juce::TextButton::textColourOffId, showPending ? accent : lightText);
@@ -86,8 +86,8 @@ void KovraAudioProcessorEditor::refreshLocalPresetButtons()
 
 void KovraAudioProcessorEditor::beginLocalPresetTargetAction (int mode)
 {
-    presetTargetMode = mode == presetTargetMode ? 0 : mode;
-    statusText = presetTargetMode != 0 ? "Click target slot" : "Local preset action cancelled.";
+    presetStrip.targetMode = mode == presetStrip.targetMode ? 0 : mode;
+    statusText = presetStrip.targetMode != 0 ? "Click target slot" : "Local preset action cancelled.";
     refreshLocalPresetButtons();
     repaint();
 }
@@ -96,18 +96,18 @@ void KovraAudioProcessorEditor::handleLocalPresetClick (int index)
 {
     const int n = processor.viewBank.load() * perBank + index;
 
-    if (presetTargetMode != 0)
+    if (presetStrip.targetMode != 0)
     {
-        const bool store = presetTargetMode == 1;
+        const bool store = presetStrip.targetMode == 1;
 
         if (store)
             processor.storeLocalPreset (n);
         else
             processor.clearLocalPreset (n);
 
-        presetTargetMode = 0;
+        presetStrip.targetMode = 0;
         // The refresh timer must not announce or flash a state the user just stored.
-        lastActivePreset = processor.activeLocalPreset.load();
+        presetStrip.lastActive = processor.activeLocalPreset.load();
         statusText = "Local preset " + juce::String (n) + (store ? " stored." : " cleared.");
         refreshLocalPresetButtons();
     }
@@ -134,7 +134,7 @@ void KovraAudioProcessorEditor::moveLocalPresetByDrag (int preset, const juce::M
         button.dropMarker = 0;
 
     const auto p = getLocalPoint (e.eventComponent, e.position);
-    const auto strip = presetStripArea.toFloat();
+    const auto strip = areas.presetStrip.toFloat();
 
     if (p.x >= strip.getX() && p.y >= strip.getY() && p.x < strip.getRight() && p.y < strip.getBottom())
     {
@@ -153,7 +153,7 @@ void KovraAudioProcessorEditor::moveLocalPresetByDrag (int preset, const juce::M
             const int slot = juce::jlimit (0, perBank - 1, gap);
             const int target = (preset / perBank) * perBank + slot;
             processor.moveLocalPreset (preset, target);
-            lastActivePreset = processor.activeLocalPreset.load();
+            presetStrip.lastActive = processor.activeLocalPreset.load();
             statusText = slot == preset % perBank ? juce::String ("Local preset order unchanged.")
                                                   : "Local preset moved to slot " + juce::String (target) + ".";
         }

@@ -102,10 +102,10 @@ void KovraAudioProcessorEditor::timerCallback()
     if (std::exchange (restorePending, false))
         showRestoredValues();
 
-    if (statusText != lastPaintedStatus)
+    if (statusText != painted.lastPaintedStatus)
     {
-        lastPaintedStatus = statusText;
-        repaint (statusLineArea);
+        painted.lastPaintedStatus = statusText;
+        repaint (areas.statusLine);
     }
 }
 
@@ -120,9 +120,9 @@ void KovraAudioProcessorEditor::reportLoadsAndPresets (double now)
         tempoSlider.setValue (processor.tempo.load(), juce::dontSendNotification);
         restorePending = true;
 
-        if (! demoChooserShown && processor.demoFilesMissing.load())
+        if (! windows.demoChooserShown && processor.demoFilesMissing.load())
         {
-            demoChooserShown = true;
+            windows.demoChooserShown = true;
             chooseDemoSamplesFolder();
         }
         else if (processor.demoStatus.isNotEmpty())
@@ -133,18 +133,18 @@ void KovraAudioProcessorEditor::reportLoadsAndPresets (double now)
 
     const int active = processor.activeLocalPreset.load();
 
-    if (active != lastActivePreset)
+    if (active != presetStrip.lastActive)
     {
-        if (lastActivePreset != -2 && active >= 0)
+        if (presetStrip.lastActive != -2 && active >= 0)
         {
-            flashPresetSlot = active;
-            flashPresetUntil = now + 900.0;
+            presetStrip.flashSlot = active;
+            presetStrip.flashUntil = now + 900.0;
         }
 
-        lastActivePreset = active;
+        presetStrip.lastActive = active;
         tempoSlider.setValue (processor.tempo.load(), juce::dontSendNotification);
 
-        if (active >= 0 && presetTargetMode == 0)
+        if (active >= 0 && presetStrip.targetMode == 0)
             statusText = "Local preset " + juce::String (active) + " active.";
     }
 }
@@ -163,14 +163,14 @@ void KovraAudioProcessorEditor::syncBankPaths (juce::StringArray paths)
     for (auto& path : paths)
         path = kovra::refresh::fullPathName (path);
 
-    if (paths == cachedBankPaths)
+    if (paths == fileListState.bankPaths)
         return;
 
-    const bool previous = updatingFileList;
-    updatingFileList = true;
-    cachedBankPaths = std::move (paths);
+    const bool previous = fileListState.updating;
+    fileListState.updating = true;
+    fileListState.bankPaths = std::move (paths);
     fileList.updateContent();
-    updatingFileList = previous;
+    fileListState.updating = previous;
 }
 
 void KovraAudioProcessorEditor::syncTransportAndKick (const ViewSnapshot& view)
@@ -330,26 +330,26 @@ void KovraAudioProcessorEditor::syncSelectedFileControls()
 
 void KovraAudioProcessorEditor::syncSelectedFileControls (int slot, const FileSettings& settings)
 {
-    const bool valid = (unsigned) slot < (unsigned) cachedBankPaths.size();
+    const bool valid = (unsigned) slot < (unsigned) fileListState.bankPaths.size();
 
     {
-        const bool previous = updatingFileList;
-        updatingFileList = true;
+        const bool previous = fileListState.updating;
+        fileListState.updating = true;
 
         if (! valid)
             fileList.deselectAllRows();
         else if (fileList.getSelectedRow (0) != slot)
             fileList.selectRow (slot);
 
-        updatingFileList = previous;
+        fileListState.updating = previous;
     }
 
     for (auto* c : std::initializer_list<juce::Component*> { &replaceButton, &fileClearButton, &loopBarsBox,
                                                             &filePitchSlider, &fileVolumeSlider })
         c->setEnabled (valid);
 
-    const int previous = lastSyncedSlot;
-    lastSyncedSlot = slot;
+    const int previous = fileListState.lastSyncedSlot;
+    fileListState.lastSyncedSlot = slot;
 
     // A slot's settings carry its volume (1 outside the bank, as the processor reports it).
     if (! (slot == previous && isBusy (fileVolumeSlider)))
@@ -368,8 +368,8 @@ void KovraAudioProcessorEditor::syncSelectedFileControls (int slot, const FileSe
 void KovraAudioProcessorEditor::refreshDisplayedSample()
 {
     const auto state = processor.getWindowState();
-    displayedSample = state->activeSample;
-    displayedSlotSettings = state->activeSettings;
+    painted.displayedSample = state->activeSample;
+    painted.displayedSlotSettings = state->activeSettings;
 }
 
 //==============================================================================
@@ -377,12 +377,12 @@ void KovraAudioProcessorEditor::animateFrame (double timestampSeconds)
 {
     if (! isShowing())
     {
-        lastFrameTime = 0.0;
+        painted.lastFrameTime = 0.0;
         return;
     }
 
-    const double dt = lastFrameTime > 0.0 ? std::max (0.0, timestampSeconds - lastFrameTime) : 1.0 / 60.0;
-    lastFrameTime = timestampSeconds;
+    const double dt = painted.lastFrameTime > 0.0 ? std::max (0.0, timestampSeconds - painted.lastFrameTime) : 1.0 / 60.0;
+    painted.lastFrameTime = timestampSeconds;
 
     const float peak = processor.takePeakLevel();
     meterLevel = std::max ((float) std::pow (0.9, dt * 60.0) * meterLevel, peak);
@@ -393,9 +393,9 @@ void KovraAudioProcessorEditor::animateFrame (double timestampSeconds)
     const double now = juce::Time::getMillisecondCounterHiRes();
     updateBorderFlash (now);
     pushCursorTrail();
-    cursorTrail.erase (std::remove_if (cursorTrail.begin(), cursorTrail.end(),
+    painted.cursorTrail.erase (std::remove_if (painted.cursorTrail.begin(), painted.cursorTrail.end(),
                                        [now] (const CursorTrailEntry& e) { return now - e.timeMs > 487.5; }),
-                       cursorTrail.end());
+                       painted.cursorTrail.end());
 
     const auto list = collectRepaintAreas();
 
@@ -419,7 +419,7 @@ KovraAudioProcessorEditor::RepaintList KovraAudioProcessorEditor::collectRepaint
 
     FrameRepaintState now;
     using Code = kovra::gesture::Code;
-    now.lanesCapturing = gestureCode == Code::sliceCapture || gestureCode == Code::repeatCapture || gestureCode == Code::fileCapture
+    now.lanesCapturing = gestureState.code == Code::sliceCapture || gestureState.code == Code::repeatCapture || gestureState.code == Code::fileCapture
                       || std::any_of (captureProgress.begin(), captureProgress.end(), [] (const CaptureProgress& c) { return c.active; });
     now.playingStep = processor.playing.load() && step >= 0;
     now.blinkOn = ((juce::Time::getMillisecondCounter() / 200) % 2) == 0;
@@ -433,35 +433,35 @@ KovraAudioProcessorEditor::RepaintList KovraAudioProcessorEditor::collectRepaint
     now.sliceStrip = processor.playing.load() && processor.portionPhase.load() >= 0.0f ? processor.currentSlice.load() : -1;
     now.captureStrips = captureStripStates();
     now.decayLevel = decayLaneLevel();
-    now.cursor = { lastCursorSlice, lastCursorRow, gestureCode == Code::matrixCapture ? 1 : 0 };
+    now.cursor = { painted.lastCursorSlice, painted.lastCursorRow, gestureState.code == Code::matrixCapture ? 1 : 0 };
 
-    const auto m = matrixArea;
-    if (lastCursorSlice >= 0)
+    const auto m = areas.matrix;
+    if (painted.lastCursorSlice >= 0)
     {
         const bool dual = processor.dualSlices.load();
-        const int s = cursorColumnSlice (lastCursorSlice, processor.matrixSlices.load(), dual);
+        const int s = cursorColumnSlice (painted.lastCursorSlice, processor.matrixSlices.load(), dual);
         now.cursorColumn = cursorColumnArea (m, processor.getSliceMarker (s), processor.getSliceMarker (s + (dual ? 2 : 1)));
     }
 
-    if (! cursorTrail.empty())
-        now.trailCount = cursorTrailAreas (CursorTrailKey::make (processor, m, cursorTrail, lastCursorSlice, lastCursorRow,
-                                                                lastCursorRecording, colour (kovra::palette::window::accent)),
+    if (! painted.cursorTrail.empty())
+        now.trailCount = cursorTrailAreas (CursorTrailKey::make (processor, m, painted.cursorTrail, painted.lastCursorSlice, painted.lastCursorRow,
+                                                                painted.lastCursorRecording, colour (kovra::palette::window::accent)),
                                            now.trailAreas);
 
     const float lanePhase = processor.lanePhase.load();
-    now.movers = { kickPhaseArea (kickPanelArea, processor.kickPhase.load()),
+    now.movers = { kickPhaseArea (areas.kickPanel, processor.kickPhase.load()),
                    matrixPlayheadArea (m, processor.portionPhase.load()),
-                   step >= 0 && step < steps ? stepPlayheadArea (sliceOrderLaneArea, repeatLaneArea, lanePhase) : juce::Rectangle<int>(),
-                   step >= 0 ? reversePlayheadArea (reverseLaneArea, lanePhase) : juce::Rectangle<int>(),
-                   processor.decayLaneEnabled.load() ? decayPlayheadArea (decayLaneArea, lanePhase) : juce::Rectangle<int>(),
-                   transportPlayheadArea (transportBarArea, processor.transportPhase.load()),
+                   step >= 0 && step < steps ? stepPlayheadArea (areas.sliceOrderLane, areas.repeatLane, lanePhase) : juce::Rectangle<int>(),
+                   step >= 0 ? reversePlayheadArea (areas.reverseLane, lanePhase) : juce::Rectangle<int>(),
+                   processor.decayLaneEnabled.load() ? decayPlayheadArea (areas.decayLane, lanePhase) : juce::Rectangle<int>(),
+                   transportPlayheadArea (areas.transportBar, processor.transportPhase.load()),
                    now.fileStep >= 0 && now.fileStep < fileSteps
-                       ? fileSequencePlayheadArea (fileSequenceLaneArea, (float) now.fileStep + processor.fileStepPhase.load(), fileSteps)
+                       ? fileSequencePlayheadArea (areas.fileSequenceLane, (float) now.fileStep + processor.fileStepPhase.load(), fileSteps)
                        : juce::Rectangle<int>() };
     now.valid = true;
 
-    const auto last = frameState;
-    frameState = now;
+    const auto last = painted.frameState;
+    painted.frameState = now;
 
     const bool all = ! last.valid;
     const bool lanes = all || now.lanesCapturing || last.lanesCapturing || now.editLoopBar != last.editLoopBar
@@ -477,7 +477,7 @@ KovraAudioProcessorEditor::RepaintList KovraAudioProcessorEditor::collectRepaint
                 list.rowMask = (juce::uint16) (list.rowMask | (1u << slot));
 
     // What moves on every frame: the scope, and each play head where it stood and where it stands.
-    list.add (scopeArea (waveformArea));
+    list.add (scopeArea (areas.waveform));
 
     for (size_t i = 0; i < now.movers.size(); ++i)
         if (all || now.movers[i] != last.movers[i])
@@ -495,10 +495,10 @@ KovraAudioProcessorEditor::RepaintList KovraAudioProcessorEditor::collectRepaint
             list.add (last.trailAreas[(size_t) i]);
 
     if (all || now.sliceStrip != last.sliceStrip)
-        list.add (sliceStripArea (waveformArea));
+        list.add (sliceStripArea (areas.waveform));
 
     if (all || changed (now.meterLevel, last.meterLevel))
-        list.add (grownArea (meterArea));
+        list.add (grownArea (areas.meter));
 
     if (all || changed (now.beatPhase, last.beatPhase))
     {
@@ -514,33 +514,33 @@ KovraAudioProcessorEditor::RepaintList KovraAudioProcessorEditor::collectRepaint
 
     if (lanes)
     {
-        for (const auto& area : { sliceOrderLaneArea, repeatLaneArea, reverseLaneArea, decayLaneArea, decayValueStripArea,
-                                  sliceCaptureStripArea, repeatCaptureStripArea, fileCaptureStripArea, editFileArea })
+        for (const auto& area : { areas.sliceOrderLane, areas.repeatLane, areas.reverseLane, areas.decayLane, areas.decayValueStrip,
+                                  areas.sliceCaptureStrip, areas.repeatCaptureStrip, areas.fileCaptureStrip, areas.editFile })
             list.add (grownArea (area));
 
-        list.add (decayHeaderArea (decayLaneArea));
-        list.add (grownArea (transportBarRegion (transportBarArea)));
+        list.add (decayHeaderArea (areas.decayLane));
+        list.add (grownArea (transportBarRegion (areas.transportBar)));
     }
 
     // A new step lights its column in both step lanes and puts its values into the capture strips.
     if (now.currentStep != last.currentStep)
         for (const int s : { last.currentStep, now.currentStep })
-            for (const auto& lane : { sliceOrderLaneArea, repeatLaneArea })
+            for (const auto& lane : { areas.sliceOrderLane, areas.repeatLane })
                 list.add (stepColumnArea (lane, s, steps));
 
-    const std::array<juce::Rectangle<int>, 3> strips { sliceCaptureStripArea, repeatCaptureStripArea, fileCaptureStripArea };
+    const std::array<juce::Rectangle<int>, 3> strips { areas.sliceCaptureStrip, areas.repeatCaptureStrip, areas.fileCaptureStrip };
     for (size_t i = 0; i < strips.size(); ++i)
         if (now.captureStrips[i] != last.captureStrips[i])
             list.add (grownArea (strips[i]));
 
     if (changed (now.decayLevel, last.decayLevel))
     {
-        list.add (decayHeaderArea (decayLaneArea));
-        list.add (grownArea (decayValueStripArea));
+        list.add (decayHeaderArea (areas.decayLane));
+        list.add (grownArea (areas.decayValueStrip));
     }
 
     if (now.fileStep != last.fileStep)
-        list.add (grownArea (fileSequenceLaneArea));
+        list.add (grownArea (areas.fileSequenceLane));
 
     if (rows)
         list.add (fileSequenceValueArea (fileSequenceRandomButton.getX(), fileSequenceResetButton.getY()));
@@ -550,8 +550,8 @@ KovraAudioProcessorEditor::RepaintList KovraAudioProcessorEditor::collectRepaint
 
 void KovraAudioProcessorEditor::pushCursorTrail()
 {
-    const bool recording = gestureCode == kovra::gesture::Code::matrixCapture;
-    int slice = lastCursorSlice, row = lastCursorRow;
+    const bool recording = gestureState.code == kovra::gesture::Code::matrixCapture;
+    int slice = painted.lastCursorSlice, row = painted.lastCursorRow;
 
     if (recording)
     {
@@ -568,8 +568,8 @@ void KovraAudioProcessorEditor::pushCursorTrail()
         }
         else
         {
-            slice = gestureSlice;
-            row = gestureRow;
+            slice = gestureState.slice;
+            row = gestureState.row;
         }
     }
     else
@@ -578,21 +578,21 @@ void KovraAudioProcessorEditor::pushCursorTrail()
         row = processor.currentRepeat.load();
     }
 
-    if (slice == lastCursorSlice && row == lastCursorRow && recording == lastCursorRecording)
+    if (slice == painted.lastCursorSlice && row == painted.lastCursorRow && recording == painted.lastCursorRecording)
         return;
 
-    if (lastCursorSlice < 0 || recording != lastCursorRecording)
-        cursorTrail.clear();
+    if (painted.lastCursorSlice < 0 || recording != painted.lastCursorRecording)
+        painted.cursorTrail.clear();
 
-    if (lastCursorSlice >= 0)
+    if (painted.lastCursorSlice >= 0)
     {
-        if (cursorTrail.size() >= 24)
-            cursorTrail.erase (cursorTrail.begin());
+        if (painted.cursorTrail.size() >= 24)
+            painted.cursorTrail.erase (painted.cursorTrail.begin());
 
-        cursorTrail.push_back ({ lastCursorSlice, lastCursorRow, juce::Time::getMillisecondCounterHiRes(), lastCursorRecording });
+        painted.cursorTrail.push_back ({ painted.lastCursorSlice, painted.lastCursorRow, juce::Time::getMillisecondCounterHiRes(), painted.lastCursorRecording });
     }
 
-    lastCursorSlice = slice;
-    lastCursorRow = row;
-    lastCursorRecording = recording;
+    painted.lastCursorSlice = slice;
+    painted.lastCursorRow = row;
+    painted.lastCursorRecording = recording;
 }

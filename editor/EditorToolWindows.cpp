@@ -51,31 +51,31 @@ void KovraAudioProcessorEditor::presentToolWindow (juce::DocumentWindow& window,
 
 void KovraAudioProcessorEditor::showMpcWindow()
 {
-    const bool created = createKeyedWindow (mpcWindow, processor, this);
-    presentToolWindow (*mpcWindow, created);
+    const bool created = createKeyedWindow (windows.mpc, processor, this);
+    presentToolWindow (*windows.mpc, created);
 }
 
 void KovraAudioProcessorEditor::showRingtracerWindow()
 {
-    const bool created = createKeyedWindow (ringtracerWindow, processor, this);
-    presentToolWindow (*ringtracerWindow, created);
+    const bool created = createKeyedWindow (windows.ringtracer, processor, this);
+    presentToolWindow (*windows.ringtracer, created);
 }
 
 void KovraAudioProcessorEditor::showAboutWindow()
 {
-    const bool created = aboutWindow == nullptr;
+    const bool created = windows.about == nullptr;
     if (created)
-        aboutWindow = std::make_unique<AboutWindow> (processor);
-    presentToolWindow (*aboutWindow, created);
+        windows.about = std::make_unique<AboutWindow> (processor);
+    presentToolWindow (*windows.about, created);
 }
 
 void KovraAudioProcessorEditor::showMissingFilesWindow()
 {
     // Always a fresh window, so its list is the session as it is now; replacing the old one
     // waits for its search, which stops at the entry it is working on.
-    missingFilesWindow = std::make_unique<MissingFilesWindow> (processor);
-    missingFilesWindow->getPanel().onRelinked = [this] { refreshAfterRelink(); };
-    presentToolWindow (*missingFilesWindow, true);
+    windows.missingFiles = std::make_unique<MissingFilesWindow> (processor);
+    windows.missingFiles->getPanel().onRelinked = [this] { refreshAfterRelink(); };
+    presentToolWindow (*windows.missingFiles, true);
 }
 
 void KovraAudioProcessorEditor::refreshAfterRelink()

@@ -237,11 +237,6 @@ private:
     /** Installs a rebuilt connector and repaints where the old and the new one lie. */
     void replaceConnector (juce::Path& path, juce::Rectangle<int>& bounds, juce::RectangleList<int>& reach, juce::Path replacement);
 
-    /** The view snapshot (counted by its replacements) the displayed sample was last refreshed
-        for. Refreshing takes the engine lock, so painting does it once per changed view rather
-        than on every frame, where each lock could silence an audio block. */
-    juce::uint32 displayedSampleView = 0xffffffffu;
-
     //==============================================================================
     // EditorLanePainting.cpp: the lanes, capture strips and transport bar
     void drawStepLane (juce::Graphics&, juce::Rectangle<int> area, bool repeat);
@@ -347,10 +342,6 @@ private:
     void dragStartOffset (juce::Point<int> position);
     void dragReverseLane (juce::Point<int> position);
 
-    /** The edit transaction of the running gesture, closed by the release whatever a handler
-        did to gestureCode meanwhile. */
-    bool gestureTransactionOpen = false;
-
     //==============================================================================
     // EditorKeyboard.cpp: keys, hover hints and the status line
     void addKeyListenerRecursively (juce::Component& component);
@@ -406,7 +397,7 @@ private:
     /** The slot colour as painted: from the view snapshot, so painting takes no processor lock. */
     juce::Colour slotPaintColour (int slot) const;
     /** Builds a chooser for a kind of file, starting where that kind was last chosen, keeps it in
-        `fileChooser` (deleting the one held before) and launches it; a choice is remembered. */
+        `windows.fileChooser` (deleting the one held before) and launches it; a choice is remembered. */
     void launchFileChooser (kovra::FileKind kind, const juce::String& title, const juce::String& pattern, int flags,
                             std::function<void (const juce::Array<juce::File>&)> done);
 
@@ -494,21 +485,137 @@ private:
     std::function<void (juce::FileChooser&, std::function<void (const juce::File&)> done)> demoChooserLauncher;
 
     //==============================================================================
-    // Members in construction order (EditorConstruction.cpp); destroyed in reverse.
+    //==============================================================================
+    // The window's state by concern: values and caches, no component, so where they stand
+    // among the members changes no construction, child or destruction order.
+
+    //==============================================================================
+    // Areas: the painted regions of the window, as `resized` lays them out
+    struct Areas
+    {
+        juce::Rectangle<int> matrix, sliceOrderLane, repeatLane, reverseLane, fileSequenceLane, decayLane,
+            decayValueStrip, transportBar, sliceCaptureStrip, repeatCaptureStrip, fileCaptureStrip, waveform,
+            kickPanel, meter, fileColumn, statusLine, editFile, presetStrip;
+    } areas;
+
+    //==============================================================================
+    // Gesture state: the press being dragged in the matrix, a lane or a strip (EditorGestures.cpp)
+    struct GestureState
+    {
+        kovra::gesture::Code code = kovra::gesture::Code::none;
+        /** The edit transaction of the running gesture, closed by the release whatever a handler
+            did to `code` meanwhile. */
+        bool transactionOpen = false;
+        LaneSnapshot laneSnapshot;
+        int slice = -1;
+        int row = -1;
+        int marker = -1;
+        int captureRow = -1;
+        int reverseStep = -1;
+        bool reverseValue = false;
+        int fileStep = -1;
+        int file = 0;
+        int runStart = -1;
+        int runEnd = -1;
+        int fileRows = 2;
+        int fileStepCount = 8;
+        int decayIndex = -1;
+        float decayValue = 0.5f;
+        float decayCaptureDisplay = 0.5f;
+        float startHandleGrab = 0.0f;
+    } gestureState;
+
+    //==============================================================================
+    // Preset strip state: the pending store or clear, the lit slot and the flashes (EditorPresetStrip.cpp)
+    struct PresetStripState
+    {
+        int targetMode = 0;
+        int lastActive = -2;
+        int flashSlot = -1;
+        double flashUntil = 0.0;
+        juce::uint64 lastSwitchCount = 0;
+        double borderFlashStart = 0.0;
+        float borderFlashAlpha = 0.0f;
+    } presetStrip;
+
+    //==============================================================================
+    // Windows: the tool windows and choosers the editor opens (EditorToolWindows.cpp,
+    // EditorDemoChooser.cpp). The destructor closes the tool windows before any member goes, and
+    // a chooser's dialog hangs on the editor, not on a child, so their place here is free too.
+    struct Windows
+    {
+        std::unique_ptr<AboutWindow> about;
+        std::unique_ptr<MissingFilesWindow> missingFiles;
+        std::unique_ptr<OrbitWindow> ringtracer;
+        std::unique_ptr<MpcWindow> mpc;
+        std::unique_ptr<juce::FileChooser> fileChooser;
+        std::unique_ptr<juce::FileChooser> demoChooser;
+        bool demoChooserShown = false;
+    } windows;
+
+    //==============================================================================
+    // File list state: the bank as the list shows it and the slot the file controls follow
+    // (EditorFileList.cpp, EditorTimer.cpp)
+    struct FileListState
+    {
+        /** Set while the editor moves the selection itself, so the list's callback changes no slot. */
+        bool updating = false;
+        int lastSyncedSlot = -2;
+        int dropTargetRow = -1;
+        juce::StringArray bankPaths;
+    } fileListState;
+
+    //==============================================================================
+    // Paint state: what the last frame drew and the caches painting draws from
+    // (EditorPainting.cpp, EditorLanePainting.cpp, EditorTimer.cpp)
+    struct PaintState
+    {
+        FrameRepaintState frameState;
+        juce::String lastPaintedStatus;
+        int lastCursorSlice = -1;
+        int lastCursorRow = -1;
+        bool lastCursorRecording = false;
+        double lastFrameTime = 0.0;
+        std::vector<CursorTrailEntry> cursorTrail;
+
+        juce::Path fileConnectorPath;
+        juce::Rectangle<int> fileConnectorBounds;
+        juce::RectangleList<int> fileConnectorReach;
+        std::array<float, 8> fileConnectorKey {};
+        juce::Path matrixConnectorPath;
+        juce::Rectangle<int> matrixConnectorBounds;
+        juce::RectangleList<int> matrixConnectorReach;
+
+        ScopeHistory scopeHistory;
+        CursorTrailCache cursorTrailCache;
+        LanePathCache decayPathCache;
+        WaveformImageCache waveformCache;
+        SamplePtr displayedSample;
+        FileSettings displayedSlotSettings;
+        /** The view snapshot (counted by its replacements) the displayed sample was last refreshed
+            for. Refreshing takes the engine lock, so painting does it once per changed view rather
+            than on every frame, where each lock could silence an audio block. */
+        juce::uint32 displayedSampleView = 0xffffffffu;
+    } painted;
+
+    /** The static parts of the window, each painted once per key; the key is scratch space. */
+    struct PaintLayers
+    {
+        LayerImageCache scope, kick, sliceOrderLane, repeatLane, fileSequence, decay, reverse, transport;
+        LayerKey key;
+    } layers;
+
+    //==============================================================================
+    // The components and the rest, in construction order (EditorConstruction.cpp); destroyed in reverse.
+    // The components stay direct members: this order is their construction, child and destruction order.
     FixedFontButton rhythmButton { "straight", 12.0f };
     int rhythmControlsTriplet = -1;
-    std::unique_ptr<AboutWindow> aboutWindow;
-    std::unique_ptr<juce::FileChooser> demoChooser;
-    bool demoChooserShown = false;
     juce::TextButton collectButton { "collect" };
-    std::unique_ptr<MissingFilesWindow> missingFilesWindow;
     juce::Label titleLabel;
     juce::TextButton findMissingButton { "find missing" };
     int lastLoadCounter = -1;
-    std::unique_ptr<OrbitWindow> ringtracerWindow;
     juce::TextButton listModeButton { "List" };
     juce::TextButton ringButton { "Ring" };
-    std::unique_ptr<MpcWindow> mpcWindow;
     juce::TextButton mpcButton { "MPC" };
     std::array<CaptureProgress, 4> captureProgress {};
     juce::TextButton startLeftButton { "<" };
@@ -517,46 +624,16 @@ private:
     juce::TextButton startApplyButton { "apply" };
     juce::TextButton editLoopFullButton { "full" };
     juce::Label startLabel;
-    juce::Rectangle<int> transportBarArea;
-    float startHandleGrab = 0.0f;
     ViewSnapshot viewSnapshot;
     bool viewSnapshotValid = false;
-    FrameRepaintState frameState;
-    juce::String lastPaintedStatus;
-    int dropTargetRow = -1;
-    ScopeHistory scopeHistory;
     juce::Label fileNameLabel;
     juce::String hoverHint;
     RandomButton reverseRandomButton { "random" };
     juce::TextButton reverseResetButton { "reset" };
     juce::TextButton reverseSwitch { "on" };
-    juce::Rectangle<int> reverseLaneArea;
-    int reversePaintStep = -1;
-    bool reversePaintValue = false;
-    juce::Path fileConnectorPath;
-    juce::Rectangle<int> fileConnectorBounds;
-    juce::RectangleList<int> fileConnectorReach;
-    std::array<float, 8> fileConnectorKey {};
-    juce::Path matrixConnectorPath;
-    juce::Rectangle<int> matrixConnectorBounds;
-    juce::RectangleList<int> matrixConnectorReach;
-    bool updatingFileList = false;
-    int lastSyncedSlot = -2;
-    FileSettings displayedSlotSettings;
-    int captureRow = -1;
-    int fileRunStart = -1;
-    int fileRunEnd = -1;
-    int filePaintStep = -1;
-    int filePaintFile = 0;
-    int fileRows = 2;
-    int fileStepCount = 8;
-    LaneSnapshot gestureLaneSnapshot;
     juce::TextButton sliceOrderSwitch;
     juce::TextButton repeatSwitch;
     juce::TextButton fileSequenceSwitch { "off" };
-    juce::Rectangle<int> sliceCaptureStripArea;
-    juce::Rectangle<int> repeatCaptureStripArea;
-    juce::Rectangle<int> fileCaptureStripArea;
     KovraAudioProcessor& processor;
     Theme theme;
     FixedFontButton initButton { "init", 12.0f };
@@ -574,7 +651,6 @@ private:
     PlayButton kickPlayButton { 0.75f };
     juce::TextButton kickSettingsButton { "settings" };
     juce::TextButton kickLockButton { "lock" };
-    juce::Rectangle<int> kickPanelArea;
     RandomButton repeatRandomButton { "random" };
     RandomButton fileSequenceRandomButton { "random" };
     RandomButton decayRandomButton { "random" };
@@ -587,16 +663,6 @@ private:
     std::array<BankButton, 8> bankButtons;
     FixedFontButton storeButton { "store", 10.0f };
     FixedFontButton stripClearButton { "clear", 10.0f };
-    int presetTargetMode = 0;
-    int lastActivePreset = -2;
-    int flashPresetSlot = -1;
-    double flashPresetUntil = 0.0;
-    juce::uint64 lastPresetSwitchCount = 0;
-    double borderFlashStart = 0.0;
-    float borderFlashAlpha = 0.0f;
-    int decayPaintIndex = -1;
-    float decayPaintValue = 0.5f;
-    float decayCaptureDisplay = 0.5f;
     juce::TextButton replaceButton { "replace" };
     juce::TextButton fileClearButton { "clear" };
     ProcessorComboBox loopBarsBox;
@@ -609,50 +675,17 @@ private:
     juce::TextButton seqButton { "Seq" };
     juce::TextButton dualButton { "dual" };
     juce::ToggleButton quantizeCursorToggle { "Quantize cursor" };
-    std::vector<CursorTrailEntry> cursorTrail;
-    CursorTrailCache cursorTrailCache;
-    LanePathCache decayPathCache;
-    /** The static parts of the window, each painted once per key; the key is scratch space. */
-    struct PaintLayers
-    {
-        LayerImageCache scope, kick, sliceOrderLane, repeatLane, fileSequence, decay, reverse, transport;
-        LayerKey key;
-    } layers;
-    int lastCursorSlice = -1;
-    int lastCursorRow = -1;
-    bool lastCursorRecording = false;
     int portionChoicesKey = -1;
     juce::Slider tempoSlider;
     RightClickResetSlider filePitchSlider { 0.0 };
     RightClickResetSlider fileVolumeSlider { 100.0 };
     RightClickResetSlider masterSlider { 100.0 };
-    juce::Rectangle<int> meterArea;
     float meterLevel = 0.0f;
     FileListModel fileListModel { *this };
     juce::ListBox fileList { "Loops" };
     juce::Label ramLabel;
     double lastRamLabelTime = 0.0;
-    juce::StringArray cachedBankPaths;
-    std::unique_ptr<juce::FileChooser> fileChooser;
-    SamplePtr displayedSample;
-    WaveformImageCache waveformCache;
-    juce::Rectangle<int> matrixArea;
-    juce::Rectangle<int> sliceOrderLaneArea;
-    juce::Rectangle<int> repeatLaneArea;
-    juce::Rectangle<int> fileColumnArea;
-    juce::Rectangle<int> statusLineArea;
-    juce::Rectangle<int> editFileArea;
-    juce::Rectangle<int> fileSequenceLaneArea;
-    juce::Rectangle<int> waveformArea;
-    juce::Rectangle<int> decayLaneArea;
-    juce::Rectangle<int> decayValueStripArea;
-    juce::Rectangle<int> presetStripArea;
     juce::String statusText { "Load a WAV, press PLAY, then draw in the matrix." };
-    kovra::gesture::Code gestureCode = kovra::gesture::Code::none;
-    int gestureSlice = -1;
-    int gestureRow = -1;
-    int markerIndex = -1;
-    double lastFrameTime = 0.0;
     std::unique_ptr<juce::VBlankAttachment> frameCallback;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KovraAudioProcessorEditor)

@@ -19,11 +19,11 @@ struct EditorTestAccess
     static void animateFrame (Editor& e, double seconds) { e.animateFrame (seconds); }
     static juce::uint32 fullRepaintCount (const Editor& e) { return e.fullRepaintCount; }
     static const juce::String& statusText (const Editor& e) { return e.statusText; }
-    static const juce::StringArray& cachedBankPaths (const Editor& e) { return e.cachedBankPaths; }
-    static int waveformRenders (const Editor& e) { return e.waveformCache.getRenderCount(); }
-    static int trailRebuilds (const Editor& e) { return e.cursorTrailCache.getRebuildCount(); }
-    static int trailRenders (const Editor& e) { return e.cursorTrailCache.getRenderCount(); }
-    static int decayPathRebuilds (const Editor& e) { return e.decayPathCache.getRebuildCount(); }
+    static const juce::StringArray& cachedBankPaths (const Editor& e) { return e.fileListState.bankPaths; }
+    static int waveformRenders (const Editor& e) { return e.painted.waveformCache.getRenderCount(); }
+    static int trailRebuilds (const Editor& e) { return e.painted.cursorTrailCache.getRebuildCount(); }
+    static int trailRenders (const Editor& e) { return e.painted.cursorTrailCache.getRenderCount(); }
+    static int decayPathRebuilds (const Editor& e) { return e.painted.decayPathCache.getRebuildCount(); }
     static constexpr int layerCount = 8;
     static std::array<LayerImageCache*, layerCount> layers (Editor& e)
     {
@@ -43,29 +43,29 @@ struct EditorTestAccess
             layer->setEnabled (on);
     }
     static juce::ToggleButton& quantizeCursorToggle (Editor& e) { return e.quantizeCursorToggle; }
-    static bool demoChooserShown (const Editor& e) { return e.demoChooserShown; }
-    static bool demoChooserOpen (const Editor& e) { return e.demoChooser != nullptr; }
+    static bool demoChooserShown (const Editor& e) { return e.windows.demoChooserShown; }
+    static bool demoChooserOpen (const Editor& e) { return e.windows.demoChooser != nullptr; }
     static void setDemoChooserLauncher (Editor& e, decltype (Editor::demoChooserLauncher) launcher)
     {
         e.demoChooserLauncher = std::move (launcher);
     }
     static bool vblankAttached (const Editor& e) { return e.frameCallback != nullptr; }
     static float meterLevel (const Editor& e) { return e.meterLevel; }
-    static juce::Rectangle<int> waveformArea (const Editor& e) { return e.waveformArea; }
-    static juce::Rectangle<int> matrixArea (const Editor& e) { return e.matrixArea; }
+    static juce::Rectangle<int> waveformArea (const Editor& e) { return e.areas.waveform; }
+    static juce::Rectangle<int> matrixArea (const Editor& e) { return e.areas.matrix; }
 
     // Tool windows
-    static MpcWindow* mpcWindow (const Editor& e) { return e.mpcWindow.get(); }
-    static OrbitWindow* ringtracerWindow (const Editor& e) { return e.ringtracerWindow.get(); }
-    static AboutWindow* aboutWindow (const Editor& e) { return e.aboutWindow.get(); }
-    static MissingFilesWindow* missingFilesWindow (const Editor& e) { return e.missingFilesWindow.get(); }
+    static MpcWindow* mpcWindow (const Editor& e) { return e.windows.mpc.get(); }
+    static OrbitWindow* ringtracerWindow (const Editor& e) { return e.windows.ringtracer.get(); }
+    static AboutWindow* aboutWindow (const Editor& e) { return e.windows.about.get(); }
+    static MissingFilesWindow* missingFilesWindow (const Editor& e) { return e.windows.missingFiles.get(); }
     static const juce::String& hoverHint (const Editor& e) { return e.hoverHint; }
     static const juce::LookAndFeel& theme (const Editor& e) { return e.theme; }
 
     // Handlers, gestures, keys and the file buttons
-    static kovra::gesture::Code gestureCode (const Editor& e) { return e.gestureCode; }
+    static kovra::gesture::Code gestureCode (const Editor& e) { return e.gestureState.code; }
     static kovra::gesture::Areas gestureAreas (const Editor& e) { return e.gestureAreas(); }
-    static int presetTargetMode (const Editor& e) { return e.presetTargetMode; }
+    static int presetTargetMode (const Editor& e) { return e.presetStrip.targetMode; }
     static void setSessionDialogs (Editor& e, kovra::session::Dialogs dialogs) { e.sessionDialogs = std::move (dialogs); }
     static juce::Button& sliceOrderResetButton (Editor& e) { return e.sliceOrderResetButton; }
     static juce::Button& sliceOrderRandomButton (Editor& e) { return e.sliceOrderRandomButton; }
@@ -79,13 +79,13 @@ struct EditorTestAccess
     };
     static PaintAreas paintAreas (const Editor& e)
     {
-        return { e.sliceOrderLaneArea,   e.repeatLaneArea,       e.fileSequenceLaneArea,
-                 e.sliceCaptureStripArea, e.repeatCaptureStripArea, e.fileCaptureStripArea,
-                 e.statusLineArea,       e.meterArea,            e.kickPanelArea };
+        return { e.areas.sliceOrderLane,   e.areas.repeatLane,       e.areas.fileSequenceLane,
+                 e.areas.sliceCaptureStrip, e.areas.repeatCaptureStrip, e.areas.fileCaptureStrip,
+                 e.areas.statusLine,       e.areas.meter,            e.areas.kickPanel };
     }
-    static juce::Point<int> cursorCell (const Editor& e) { return { e.lastCursorSlice, e.lastCursorRow }; }
+    static juce::Point<int> cursorCell (const Editor& e) { return { e.painted.lastCursorSlice, e.painted.lastCursorRow }; }
     /** Scope entries the window has drawn: only painting reads them from the processor. */
-    static juce::uint64 scopeEntriesDrawn (const Editor& e) { return e.scopeHistory.getDrawnUpTo(); }
+    static juce::uint64 scopeEntriesDrawn (const Editor& e) { return e.painted.scopeHistory.getDrawnUpTo(); }
 
     // File list, preset strip and popups
     static juce::ListBox& fileList (Editor& e) { return e.fileList; }
@@ -99,7 +99,7 @@ struct EditorTestAccess
     static void setChooserFolders (Editor& e, kovra::ChooserFolders& folders) { e.chooserFolders = &folders; }
     static void setProcessLauncher (Editor& e, decltype (Editor::processLauncher) launcher) { e.processLauncher = std::move (launcher); }
     static kovra::LocalPresetButton& presetButton (Editor& e, int index) { return e.localPresetButtons[(size_t) index]; }
-    static juce::Rectangle<int> presetStripArea (const Editor& e) { return e.presetStripArea; }
+    static juce::Rectangle<int> presetStripArea (const Editor& e) { return e.areas.presetStrip; }
     static void openFilePopup (Editor& e, int row) { e.openFilePopup (row); }
     static void showKickPopup (Editor& e) { e.showKickPopup(); }
     static void showEnvelopePopup (Editor& e) { e.showEnvelopePopup(); }
