@@ -185,3 +185,46 @@ juce::Result KovraAudioProcessor::relinkFiles (const std::map<juce::String, juce
     stateLoadCounter.fetch_add (1);
     return juce::Result::ok();
 }
+
+//==============================================================================
+// What a document records of each file it names, so that a missing one can be recognised
+// when the user relinks it.
+void KovraAudioProcessor::writeFileMetadata (juce::XmlElement& element, const SamplePtr& sample)
+{
+    const juce::ScopedLock metadata (metadataLock);
+    const auto path = element.getStringAttribute ("path");
+
+    if (sample != nullptr)
+    {
+        element.setAttribute ("fileBytes", juce::String (sample->fileBytes));
+        element.setAttribute ("durationSeconds", sample->sampleRate > 0.0 ? sample->audio.getNumSamples() / sample->sampleRate : 0.0);
+        return;
+    }
+
+    // A missing file keeps the size and length last known for it, so relinking can still find it.
+    if (const auto known = fileMetadata.find (path); known != fileMetadata.end())
+    {
+        element.setAttribute ("fileBytes", juce::String (known->second.fileBytes));
+        element.setAttribute ("durationSeconds", known->second.durationSeconds);
+    }
+}
+
+void KovraAudioProcessor::readFileMetadata (const juce::XmlElement& element)
+{
+    std::function<void (const juce::XmlElement&, int)> visit = [&] (const juce::XmlElement& e, int depth)
+    {
+        const auto path = e.getStringAttribute ("path");
+
+        if ((kovra::hasTagIgnoringCase (e, "File") || kovra::hasTagIgnoringCase (e, "Kick"))
+            && e.hasAttribute ("fileBytes") && path.isNotEmpty())
+            fileMetadata[path] = { path, e.getStringAttribute ("fileBytes").getLargeIntValue(),
+                                   e.getDoubleAttribute ("durationSeconds", 0.0) };
+
+        if (depth < kovra::maxXmlVisitDepth)
+            for (const auto* child : e.getChildIterator())
+                visit (*child, depth + 1);
+    };
+
+    const juce::ScopedLock metadata (metadataLock);
+    visit (element, 0);
+}

@@ -37,7 +37,8 @@
     - History.cpp, LocalPresets.cpp: undo and redo, local presets
     - SessionForms.cpp: what a file or host block from outside holds, and why it is refused
     - WindowOperations.cpp: the windows' way in, their state and every edit they make
-    - FileReferences.cpp, Demo.cpp: file aliases and relinking, the demo session
+    - FileReferences.cpp, Demo.cpp: file aliases, relinking and what a document records of its
+      files; the demo session
     The renderer's working types are in RenderTypes.h, the scope ring in ScopeBuffer.h.
 
     Locks, outermost first: stateLock, bankLock, engineLock, localPresetsLock; aliasesLock
@@ -459,9 +460,10 @@ public:
     void installSessionRead (KovraAudioProcessor& reader, bool full, bool plain);
     /** Ok when a document from outside may be read, else the reason. */
     static juce::Result checkPresetCompatibility (const juce::XmlElement& xml);
-    /** Adds size and length of a referenced file to a File or Kick element. */
+    /** Adds size and length of a referenced file to a File or Kick element (FileReferences.cpp). */
     void writeFileMetadata (juce::XmlElement& element, const SamplePtr& sample);
-    /** Records the size and length of every file a document describes, nested presets included. */
+    /** Records the size and length of every file a document describes, nested presets included
+        (FileReferences.cpp). */
     void readFileMetadata (const juce::XmlElement& element);
     /** The Sample of a file for the read under way: reusable when given, else the one decoded
         earlier in this read, else a new decode. */
