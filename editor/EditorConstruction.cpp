@@ -74,6 +74,7 @@ KovraAudioProcessorEditor::KovraAudioProcessorEditor (KovraAudioProcessor& p)
 
     undoButton.setEnabled (processor.getWindowState()->undoAvailable);
     redoButton.setEnabled (processor.getWindowState()->redoAvailable);
+    cacheControlImages();
 
     setWantsKeyboardFocus (true);
     refreshLocalPresetButtons();
@@ -154,6 +155,21 @@ KovraAudioProcessorEditor::~KovraAudioProcessorEditor()
         fileList.setModel (nullptr);
 
     setLookAndFeel (nullptr);
+}
+
+void KovraAudioProcessorEditor::cacheControlImages()
+{
+    // A full paint of the window is mostly its controls' paths and text: those on the plain
+    // background are kept as images. The controls over something the window paints (the kick
+    // panel, the scope, the status line, the level meter, the separator under the header) show
+    // it through their edges.
+    const std::initializer_list<const juce::Component*> overPanels { &kickPlayButton, &kickSettingsButton, &kickLockButton,
+                                                                     &fileNameLabel, &titleLabel, &masterSlider, &mpcButton,
+                                                                     &fileSequenceRandomButton, &fileSequenceResetButton,
+                                                                     &fileSequenceSwitch };
+    for (auto* child : getChildren())
+        if (std::find (overPanels.begin(), overPanels.end(), child) == overPanels.end())
+            layers.controls.add (*child);
 }
 
 //==============================================================================

@@ -206,15 +206,25 @@ void KovraAudioProcessorEditor::drawFileSequenceLane (juce::Graphics& g)
 
     auto& key = layers.key;
     key.clear();
+    const bool on = processor.fileSequenceEnabled.load();
     key.add (e).add (lane).add ((std::int64_t) rows).add ((std::int64_t) fileSteps).add ((std::int64_t) bars)
-        .add ((std::int64_t) processor.loadedSlotsMask.load());
+        .add ((std::int64_t) triplet).add ((std::int64_t) on).add ((std::int64_t) processor.loadedSlotsMask.load());
     for (int i = 0; i < juce::jlimit (0, kovra::laneFileSteps, fileSteps); ++i)
         key.add ((std::int64_t) processor.fileSteps[(size_t) i].load());
     for (const auto slotColour : viewSnapshot.state->slotColours)
         key.add ((std::int64_t) slotColour);
 
-    // The box's panel is painted unclipped, so the layer reaches a pixel around it.
-    layers.fileSequence.draw (g, e.expanded (1), key, [&] (juce::Graphics& lg) { drawFileLaneRuns (lg, rows, fileSteps, -1); });
+    // The box's panel is painted unclipped, so the layer reaches a pixel around it. A lane that is
+    // off has nothing playing on it: its shade and grid are part of the layer.
+    layers.fileSequence.draw (g, e.expanded (1), key, [&] (juce::Graphics& lg)
+    {
+        drawFileLaneRuns (lg, rows, fileSteps, -1);
+        if (! on)
+        {
+            fillOffShade (lg, lane);
+            drawStepGrid (lg, lane);
+        }
+    });
 
     if (g.clipRegionIntersects (header))
         drawTextLine (g, fileSequenceHeader (bars, triplet), header, 10.0f, colour (kovra::palette::text::muted));
@@ -231,7 +241,16 @@ void KovraAudioProcessorEditor::drawFileSequenceLane (juce::Graphics& g)
         return;
 
     const RegionClip clip (g, e);
-    const int playing = processor.fileSequenceEnabled.load() ? processor.currentFileStep.load() : -1;
+    if (on)
+        drawPlayingFileRun (g, rows, fileSteps);
+
+    drawLaneOverlay (g, lane, 2);
+}
+
+void KovraAudioProcessorEditor::drawPlayingFileRun (juce::Graphics& g, int rows, int fileSteps)
+{
+    const auto lane = areas.fileSequenceLane;
+    const int playing = processor.currentFileStep.load();
 
     // The playing run is painted again from the panel up, lit.
     const auto lit = playingFileRunArea (rows, fileSteps, playing);
@@ -250,11 +269,7 @@ void KovraAudioProcessorEditor::drawFileSequenceLane (juce::Graphics& g)
         g.drawLine (x, (float) lane.getY(), x, (float) lane.getBottom(), 1.0f);
     }
 
-    if (! processor.fileSequenceEnabled.load())
-        fillOffShade (g, lane);
-
     drawStepGrid (g, lane);
-    drawLaneOverlay (g, lane, 2);
 }
 
 void KovraAudioProcessorEditor::drawFileLaneRuns (juce::Graphics& g, int rows, int fileSteps, int playingStep)
@@ -379,9 +394,7 @@ void KovraAudioProcessorEditor::drawCaptureStrip (juce::Graphics& g, juce::Recta
 void KovraAudioProcessorEditor::drawDecayLane (juce::Graphics& g)
 {
     const auto d = areas.decayLane, dv = areas.decayValueStrip;
-    const int left = d.isEmpty() ? dv.getX() : (dv.isEmpty() ? d.getX() : std::min (d.getX(), dv.getX()));
-    const int right = d.isEmpty() ? dv.getRight() : (dv.isEmpty() ? d.getRight() : std::max (d.getRight(), dv.getRight()));
-    const juce::Rectangle<int> region { left, d.getY() - 18, right - left, d.getBottom() - (d.getY() - 18) };
+    const auto region = decayLaneRegion (d, dv);
     if (! g.clipRegionIntersects (region))
         return;
 
@@ -459,7 +472,7 @@ float KovraAudioProcessorEditor::decayLaneLevel() const
 void KovraAudioProcessorEditor::drawReverseLane (juce::Graphics& g)
 {
     const auto rv = areas.reverseLane;
-    const juce::Rectangle<int> region { rv.getX(), rv.getY() - 18, rv.getWidth(), std::max (0, rv.getHeight() + 18) };
+    const auto region = reverseLaneRegion (rv);
     if (! g.clipRegionIntersects (region))
         return;
 
@@ -512,7 +525,7 @@ void KovraAudioProcessorEditor::drawReverseLaneCells (juce::Graphics& g)
 void KovraAudioProcessorEditor::drawTransportBar (juce::Graphics& g)
 {
     const auto t = areas.transportBar;
-    const juce::Rectangle<int> region { t.getX(), t.getY() - 17, t.getWidth(), std::max (0, t.getHeight() + 17) };
+    const auto region = transportBarRegion (t);
     if (! g.clipRegionIntersects (region))
         return;
 

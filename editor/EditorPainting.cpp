@@ -90,9 +90,12 @@ void KovraAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
 
 void KovraAudioProcessorEditor::fillBackground (juce::Graphics& g)
 {
-    // The matrix background and the layers are opaque images: no need to fill under them.
+    // The matrix background, the layers and the controls on the background cover their bounds:
+    // no need to fill under them. Only this fill meets the clip cut round every control.
     const juce::Graphics::ScopedSaveState state (g);
+    layers.controls.excludeFrom (g);
     for (const auto& area : { areas.matrix, areas.waveform, areas.kickPanel, areas.editFile.expanded (1), areas.sliceOrderLane, areas.repeatLane,
+                              decayLaneRegion (areas.decayLane, areas.decayValueStrip), reverseLaneRegion (areas.reverseLane),
                               transportBarRegion (areas.transportBar) })
         g.excludeClipRegion (area);
     g.fillAll (colour (kovra::palette::window::background));

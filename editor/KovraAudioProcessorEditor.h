@@ -106,6 +106,7 @@ private:
     void configureComboBoxes();
     void configureSliders();
     void configurePresetStrip();
+    void cacheControlImages();
 
     //==============================================================================
     // EditorLayout.cpp: `resized` and the resize limits
@@ -242,6 +243,8 @@ private:
     void drawStepLane (juce::Graphics&, juce::Rectangle<int> area, bool repeat);
     /** A step lane under its off shade and grids: the steps, `current` lit (−1: none). */
     void drawStepLaneSteps (juce::Graphics&, juce::Rectangle<int> area, bool repeat, int steps, int slices, int current);
+    /** Over the FILE SEQ layer of a lane that is on: the playing run lit, the playhead and the grid. */
+    void drawPlayingFileRun (juce::Graphics&, int rows, int fileSteps);
     /** The FILE SEQ box under its playhead and overlays: the runs, the one at playingStep lit. */
     void drawFileLaneRuns (juce::Graphics&, int rows, int fileSteps, int playingStep);
     /** The run the FILE SEQ plays now, in whole pixels; empty when none plays. */
@@ -598,12 +601,16 @@ private:
         juce::uint32 displayedSampleView = 0xffffffffu;
     } painted;
 
-    /** The static parts of the window, each painted once per key; the key is scratch space. */
+    /** The static parts of the window, each painted once per key, and the controls on its plain
+        background; the key is scratch space. */
     struct PaintLayers
     {
+        explicit PaintLayers (juce::Component& window) : controls (window) {}
+
         LayerImageCache scope, kick, sliceOrderLane, repeatLane, fileSequence, decay, reverse, transport;
         LayerKey key;
-    } layers;
+        ControlLayer controls;
+    } layers { *this };
 
     //==============================================================================
     // The components and the rest, in construction order (EditorConstruction.cpp); destroyed in reverse.

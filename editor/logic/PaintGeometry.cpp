@@ -545,6 +545,18 @@ juce::Rectangle<int> transportBarRegion (juce::Rectangle<int> t) noexcept
     return { t.getX(), t.getY() - 17, t.getWidth(), std::max (0, t.getHeight() + 17) };
 }
 
+juce::Rectangle<int> decayLaneRegion (juce::Rectangle<int> d, juce::Rectangle<int> dv) noexcept
+{
+    const int left = d.isEmpty() ? dv.getX() : (dv.isEmpty() ? d.getX() : std::min (d.getX(), dv.getX()));
+    const int right = d.isEmpty() ? dv.getRight() : (dv.isEmpty() ? d.getRight() : std::max (d.getRight(), dv.getRight()));
+    return { left, d.getY() - 18, right - left, d.getBottom() - (d.getY() - 18) };
+}
+
+juce::Rectangle<int> reverseLaneRegion (juce::Rectangle<int> rv) noexcept
+{
+    return { rv.getX(), rv.getY() - 18, rv.getWidth(), std::max (0, rv.getHeight() + 18) };
+}
+
 juce::Rectangle<int> fileSequencePlayheadArea (juce::Rectangle<int> lane, float position, int fileSteps) noexcept
 {
     if (! (position >= 0.0f) || fileSteps <= 0)

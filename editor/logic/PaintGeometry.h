@@ -278,6 +278,12 @@ juce::Rectangle<int> transportPlayheadArea (juce::Rectangle<int> transportBar, f
 /** The transport bar with its header above it. */
 juce::Rectangle<int> transportBarRegion (juce::Rectangle<int> transportBar) noexcept;
 
+/** The decay lane and its value strip, with the header above them. */
+juce::Rectangle<int> decayLaneRegion (juce::Rectangle<int> decayLane, juce::Rectangle<int> valueStrip) noexcept;
+
+/** The reverse lane with its title above it. */
+juce::Rectangle<int> reverseLaneRegion (juce::Rectangle<int> reverseLane) noexcept;
+
 /** The FILE SEQ playhead at a position in file steps (negative: none). */
 juce::Rectangle<int> fileSequencePlayheadArea (juce::Rectangle<int> lane, float position, int fileSteps) noexcept;
 

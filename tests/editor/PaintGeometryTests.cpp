@@ -503,6 +503,10 @@ TEST (PaintGeometry, RepaintAreasCoverWhatMovesWithAPixelToSpare)
              // The transport's 2-px playhead at 106.2.
              { "transport playhead", transportPlayheadArea (transport, 0.1f), { 104, 699, 5, 20 } },
              { "transport region", transportBarRegion (transport), { 20, 683, 862, 35 } },
+             // The header 18 px above the lane; the value strip 4 px right of it, 32 wide.
+             { "decay region", decayLaneRegion (decay, { 886, 600, 32, 40 }), { 20, 582, 898, 58 } },
+             { "decay region without a strip", decayLaneRegion (decay, {}), { 20, 582, 862, 58 } },
+             { "reverse region", reverseLaneRegion (reverse), { 20, 556, 862, 32 } },
              // File step 2.5 of 8 at 370 + 2.5 × 62.5.
              { "FILE SEQ playhead", fileSequencePlayheadArea (files, 2.5f, 8), { 524, 99, 4, 82 } },
              { "FILE SEQ stopped", fileSequencePlayheadArea (files, -1.0f, 8), {} },

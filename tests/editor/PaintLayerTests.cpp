@@ -1,4 +1,5 @@
 #include "editor/logic/PaintGeometry.h"
+#include "editor/parts/Palette.h"
 #include "tests/support/WindowRig.h"
 
 #include <gtest/gtest.h>
@@ -160,5 +161,99 @@ TEST (PaintLayers, RenderOnceUntilTheirKeyChangesAndOnceAtDoubleScale)
     editor.createComponentSnapshot (all, true, 2.0f);
     editor.createComponentSnapshot (all, true, 2.0f);
     EXPECT_EQ (Access::layerRenders (editor), renders + 2 + Access::layerCount);
+}
+
+namespace
+{
+/** A square of one colour, which it repaints only in part when told to. */
+struct Swatch : juce::Component
+{
+    void paint (juce::Graphics& g) override { g.fillAll (colour); }
+    juce::Colour colour { juce::Colours::orange };
+};
+
+/** A window with a button and a swatch on its plain background, both kept in a control layer. */
+struct ButtonWindow : juce::Component
+{
+    ButtonWindow()
+    {
+        button.setBounds (13, 7, 90, 24);
+        swatch.setBounds (106, 9, 10, 10);
+        for (auto* control : { (juce::Component*) &button, (juce::Component*) &swatch })
+        {
+            addAndMakeVisible (control);
+            layer.add (*control);
+        }
+        setSize (120, 40);
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+        layer.excludeFrom (g);
+        g.fillAll (juce::Colour (kovra::palette::window::background));
+    }
+
+    ControlLayer layer { *this };
+    juce::TextButton button { "random" };
+    Swatch swatch;
+};
+
+int pixelsDiffering (const juce::Image& a, const juce::Image& b)
+{
+    int differing = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            differing += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+    return differing;
+}
+} // namespace
+
+// A control kept in the layer shows exactly the pixels it paints straight into the window: from
+// its image at a whole-number scale, painted directly at any other. It is painted into the
+// image once, and again only after it repaints; a hidden one leaves the plain background.
+TEST (ControlLayer, ShowsTheControlsOwnPixelsAndPaintsItAgainOnlyAfterARepaint)
+{
+    ButtonWindow window;
+    const auto all = window.getLocalBounds();
+    const auto paintedAt = [&] (float scale, bool cached)
+    {
+        window.layer.setEnabled (cached);
+        return window.createComponentSnapshot (all, true, scale);
+    };
+
+    for (const float scale : { 1.0f, 2.0f, 1.5f })
+    {
+        const auto direct = paintedAt (scale, false);
+        const int renders = window.layer.getRenderCount();
+        const auto cached = paintedAt (scale, true);
+        const auto again = window.createComponentSnapshot (all, true, scale);
+
+        EXPECT_EQ (window.layer.getRenderCount() - renders, scale == 1.5f ? 0 : 2) << "scale " << scale;
+        EXPECT_EQ (pixelsDiffering (cached, direct), 0) << "scale " << scale;
+        EXPECT_EQ (pixelsDiffering (again, direct), 0) << "scale " << scale;
+    }
+
+    const auto before = paintedAt (2.0f, true);
+    window.button.setButtonText ("reset");
+    const int renders = window.layer.getRenderCount();
+    const auto renamed = window.createComponentSnapshot (all, true, 2.0f);
+    EXPECT_EQ (window.layer.getRenderCount(), renders + 1);
+    EXPECT_GT (pixelsDiffering (renamed, before), 0);
+    EXPECT_EQ (pixelsDiffering (renamed, paintedAt (2.0f, false)), 0);
+
+    // A repaint of part of a control paints all of it again.
+    paintedAt (2.0f, true);
+    window.swatch.colour = juce::Colours::teal;
+    window.swatch.repaint (0, 0, 2, 2);
+    const auto recoloured = window.createComponentSnapshot (all, true, 2.0f);
+    EXPECT_EQ (pixelsDiffering (recoloured, paintedAt (2.0f, false)), 0);
+
+    window.button.setVisible (false);
+    window.swatch.setVisible (false);
+    const auto hidden = paintedAt (2.0f, true);
+    juce::Image plain (hidden.getFormat(), hidden.getWidth(), hidden.getHeight(), true);
+    plain.clear (plain.getBounds(), juce::Colour (kovra::palette::window::background));
+    EXPECT_EQ (pixelsDiffering (hidden, plain), 0);
 }
 } // namespace kovra::test

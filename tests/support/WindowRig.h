@@ -41,6 +41,7 @@ struct EditorTestAccess
     {
         for (auto* layer : layers (e))
             layer->setEnabled (on);
+        e.layers.controls.setEnabled (on);
     }
     static juce::ToggleButton& quantizeCursorToggle (Editor& e) { return e.quantizeCursorToggle; }
     static bool demoChooserShown (const Editor& e) { return e.windows.demoChooserShown; }
