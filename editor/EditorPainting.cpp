@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 using namespace kovra::paint;
 
@@ -74,12 +75,13 @@ void KovraAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
     }
 
     // Stroking a connector costs as much as a lane: only where this paint reaches one of its
-    // pieces, not everywhere inside the bounds it bends round.
+    // pieces, not everywhere inside the bounds it bends round, and from an outline made once.
     const juce::PathStrokeType connectorStroke (connectorThickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-    for (const auto& [connector, reach] : { std::pair { &painted.fileConnectorPath, &painted.fileConnectorReach },
-                                            std::pair { &painted.matrixConnectorPath, &painted.matrixConnectorReach } })
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    for (const auto& [connector, reach, outline] : { std::tuple { &painted.fileConnectorPath, &painted.fileConnectorReach, &painted.fileConnectorOutline },
+                                                     std::tuple { &painted.matrixConnectorPath, &painted.matrixConnectorReach, &painted.matrixConnectorOutline } })
         if (std::any_of (reach->begin(), reach->end(), [&g] (juce::Rectangle<int> piece) { return g.clipRegionIntersects (piece); }))
-            g.strokePath (*connector, connectorStroke);
+            g.fillPath (outline->get (*connector, connectorStroke, scale));
 
     if (presetStrip.borderFlashAlpha > 0.0f)
     {
@@ -484,8 +486,9 @@ void KovraAudioProcessorEditor::updateBorderFlash (double nowMs)
 }
 
 void KovraAudioProcessorEditor::replaceConnector (juce::Path& path, juce::Rectangle<int>& bounds, juce::RectangleList<int>& reach,
-                                                  juce::Path replacement)
+                                                  StrokeOutline& outline, juce::Path replacement)
 {
+    outline.invalidate();
     const auto newBounds = connectorRepaintBounds (replacement);
     repaint (newBounds.isEmpty() ? bounds : bounds.getUnion (newBounds));
     reach = strokeReach (replacement, connectorThickness);
@@ -501,7 +504,8 @@ void KovraAudioProcessorEditor::buildMatrixConnectorPath()
         if (! c->getBounds().isEmpty())
             controls = controls.isEmpty() ? c->getBounds() : controls.getUnion (c->getBounds());
 
-    replaceConnector (painted.matrixConnectorPath, painted.matrixConnectorBounds, painted.matrixConnectorReach, matrixConnector (controls, areas.matrix));
+    replaceConnector (painted.matrixConnectorPath, painted.matrixConnectorBounds, painted.matrixConnectorReach, painted.matrixConnectorOutline,
+                      matrixConnector (controls, areas.matrix));
 }
 
 void KovraAudioProcessorEditor::buildFileConnectorPath()
@@ -515,7 +519,7 @@ void KovraAudioProcessorEditor::buildFileConnectorPath()
     if (row.isEmpty() || portionBox.getWidth() <= 0 || portionBox.getHeight() <= 0)
     {
         if (! painted.fileConnectorBounds.isEmpty())
-            replaceConnector (painted.fileConnectorPath, painted.fileConnectorBounds, painted.fileConnectorReach, {});
+            replaceConnector (painted.fileConnectorPath, painted.fileConnectorBounds, painted.fileConnectorReach, painted.fileConnectorOutline, {});
         return;
     }
 
@@ -530,5 +534,6 @@ void KovraAudioProcessorEditor::buildFileConnectorPath()
         return;
 
     painted.fileConnectorKey = key;
-    replaceConnector (painted.fileConnectorPath, painted.fileConnectorBounds, painted.fileConnectorReach, fileConnector (key, fileList.getBounds()));
+    replaceConnector (painted.fileConnectorPath, painted.fileConnectorBounds, painted.fileConnectorReach, painted.fileConnectorOutline,
+                      fileConnector (key, fileList.getBounds()));
 }

@@ -236,7 +236,8 @@ private:
     void drawStepPlayhead (juce::Graphics&);
     void drawStatusLine (juce::Graphics&);
     /** Installs a rebuilt connector and repaints where the old and the new one lie. */
-    void replaceConnector (juce::Path& path, juce::Rectangle<int>& bounds, juce::RectangleList<int>& reach, juce::Path replacement);
+    void replaceConnector (juce::Path& path, juce::Rectangle<int>& bounds, juce::RectangleList<int>& reach, StrokeOutline& outline,
+                           juce::Path replacement);
 
     //==============================================================================
     // EditorLanePainting.cpp: the lanes, capture strips and transport bar
@@ -585,9 +586,11 @@ private:
         juce::Rectangle<int> fileConnectorBounds;
         juce::RectangleList<int> fileConnectorReach;
         std::array<float, 8> fileConnectorKey {};
+        StrokeOutline fileConnectorOutline;
         juce::Path matrixConnectorPath;
         juce::Rectangle<int> matrixConnectorBounds;
         juce::RectangleList<int> matrixConnectorReach;
+        StrokeOutline matrixConnectorOutline;
 
         ScopeHistory scopeHistory;
         CursorTrailCache cursorTrailCache;

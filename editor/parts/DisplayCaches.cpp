@@ -179,6 +179,18 @@ bool LanePathKey::operator== (const LanePathKey& o) const noexcept
     return bounds == o.bounds && count == o.count && values == o.values;
 }
 
+const juce::Path& StrokeOutline::get (const juce::Path& path, const juce::PathStrokeType& stroke, float physicalScale)
+{
+    if (physicalScale != scale)
+    {
+        outline.clear();
+        stroke.createStrokedPath (outline, path, {}, physicalScale);
+        scale = physicalScale;
+    }
+    return outline;
+}
+
+//==============================================================================
 LanePathCache::LanePathCache()
 {
     // 257 points of two coordinates and a marker each, and for the fill two corners and the close

@@ -67,6 +67,21 @@ struct LanePathKey
     bool operator!= (const LanePathKey& other) const noexcept { return ! operator== (other); }
 };
 
+/** A path's stroke outline as Graphics::strokePath makes it at a physical pixel scale, kept until
+    the path or the scale changes: filling it paints the pixels stroking the path paints. */
+class StrokeOutline
+{
+public:
+    /** The path has changed. */
+    void invalidate() noexcept { scale = 0.0f; }
+
+    const juce::Path& get (const juce::Path& path, const juce::PathStrokeType& stroke, float physicalScale);
+
+private:
+    juce::Path outline;
+    float scale = 0.0f;
+};
+
 /** The decay lane's curve as a line and a fill path, rebuilt only when its points or rectangle change. */
 class LanePathCache
 {

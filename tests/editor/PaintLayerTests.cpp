@@ -163,6 +163,31 @@ TEST (PaintLayers, RenderOnceUntilTheirKeyChangesAndOnceAtDoubleScale)
     EXPECT_EQ (Access::layerRenders (editor), renders + 2 + Access::layerCount);
 }
 
+// The connector to the edited file's row is filled from a stroke outline kept between paints.
+// With another row edited, a paint shows the connector to that row, as one with a fresh outline
+// (made anew for a new scale) does, and no outline of the last.
+TEST (PaintLayers, AConnectorToAnotherRowIsPaintedWhereItNowRuns)
+{
+    WindowRig rig;
+    ASSERT_EQ (rig.processor.loadEmbeddedDemo (juce::File (KOVRA_DEMO_SAMPLES_DIR), true), juce::String());
+    rig.show (1200, 830);
+    rig.tick();
+    auto& editor = *rig.editor;
+    const auto all = editor.getLocalBounds();
+    const auto before = editor.createComponentSnapshot (all, true, 2.0f);
+
+    rig.processor.editedSlot.store (4);
+    rig.tick();
+    const auto moved = editor.createComponentSnapshot (all, true, 2.0f);
+    editor.createComponentSnapshot (all, true, 1.0f);
+    const auto fresh = editor.createComponentSnapshot (all, true, 2.0f);
+
+    const auto scope = (kovra::paint::scopeArea (Access::waveformArea (editor)).toFloat() * 2.0f).getSmallestIntegerContainer();
+    EXPECT_GT (pixelsApart (moved, before, scope, 0).count, 0);
+    const auto apart = pixelsApart (moved, fresh, scope, 0);
+    EXPECT_EQ (apart.count, 0) << "within " << apart.where.toString();
+}
+
 namespace
 {
 /** A square of one colour, which it repaints only in part when told to. */
