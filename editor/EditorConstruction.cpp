@@ -40,6 +40,11 @@ KovraAudioProcessorEditor::KovraAudioProcessorEditor (KovraAudioProcessor& p)
     : juce::AudioProcessorEditor (p), processor (p)
 {
     painted.cursorTrail.reserve (24);
+    painted.scopeHistory.setGround ([this] (juce::Graphics& g)
+    {
+        g.fillAll (juce::Colour (kovra::palette::window::background));
+        drawScopeFrame (g);
+    });
 
     theme.setWindowColours();
     setLookAndFeel (&theme);

@@ -6,6 +6,7 @@
 #include "engine/KovraAudioProcessor.h"
 
 #include <cmath>
+#include <cstring>
 #include <tuple>
 
 namespace
@@ -472,6 +473,17 @@ double ScopeHistory::advance (const KovraAudioProcessor& processor, juce::Rectan
         entryColumns = box.getWidth() / (double) visibleEntries;
         image = juce::Image (juce::Image::ARGB, (int) std::ceil (ringEntries * entryColumns) + 2,
                              rows, true, juce::NativeImageType());
+        composite = juce::Image (juce::Image::RGB, image.getWidth(), rows, false, juce::NativeImageType());
+        // The ground is painted across the box and a pixel past it, and read in the middle: a
+        // shape is rasterised a shade lighter where it meets the edge of what is painted.
+        ground = juce::Image (juce::Image::RGB, box.getWidth() + 2, rows, true, juce::NativeImageType());
+        if (paintGround != nullptr)
+        {
+            juce::Graphics cg (ground);
+            cg.addTransform (juce::AffineTransform::scale (physicalScale).translated ((float) (1 - box.getX()), (float) -box.getY()));
+            paintGround (cg);
+        }
+        groundColumns (0, composite.getWidth());
         marks.fill ({});
         lastColumn = {};
         drawnUpTo = 0;
@@ -490,6 +502,26 @@ double ScopeHistory::advance (const KovraAudioProcessor& processor, juce::Rectan
         ++refusedReads;
 
     return updatePosition (nowSeconds);
+}
+
+void ScopeHistory::setGround (std::function<void (juce::Graphics&)> painter)
+{
+    paintGround = std::move (painter);
+    image = {};
+}
+
+void ScopeHistory::groundColumns (int x, int width)
+{
+    const juce::Image::BitmapData from (ground, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData to (composite, x, 0, width, composite.getHeight(), juce::Image::BitmapData::writeOnly);
+
+    for (int y = 0; y < to.height; ++y)
+    {
+        const auto* pixel = from.getPixelPointer (from.width / 2, y);
+        auto* line = to.getLinePointer (y);
+        for (int i = 0; i < to.width; ++i)
+            std::memcpy (line + i * to.pixelStride, pixel, (size_t) to.pixelStride);
+    }
 }
 
 juce::int64 ScopeHistory::columnOf (double n) const noexcept
@@ -511,6 +543,7 @@ void ScopeHistory::drawNewEntries (const ScopeBlockInfo& read)
     if (read.generation != drawnGeneration || read.firstEntry != drawnUpTo)
     {
         image.clear (image.getBounds());
+        groundColumns (0, width);
         marks.fill ({});
         lastColumn = {};
         positionValid = false;
@@ -518,7 +551,7 @@ void ScopeHistory::drawNewEntries (const ScopeBlockInfo& read)
     }
 
     {
-        juce::Graphics ig (image);
+        juce::Graphics ig (image), cg (composite);
         ig.setColour (imageColour);
         // Half a logical pixel above and below the span, and at least a logical pixel tall.
         const float pad = 0.5f * imageScale;
@@ -545,6 +578,10 @@ void ScopeHistory::drawNewEntries (const ScopeBlockInfo& read)
                 const int x = (int) (c % width);
                 image.clear ({ x, 0, 1, rows });
                 ig.fillRect (juce::Rectangle<float> ((float) x, lastColumn.top, 1.0f, lastColumn.bottom - lastColumn.top));
+
+                // The column over the ground, blended as the window would blend it.
+                groundColumns (x, 1);
+                cg.drawImageAt (image.getClippedImage ({ x, 0, 1, rows }), x, 0);
             }
 
             marks[(size_t) ring] = { juce::jmax (0, (int) std::floor (top)), juce::jmin (rows, (int) std::ceil (top + height)) };
@@ -588,9 +625,9 @@ double ScopeHistory::updatePosition (double now)
 
 void ScopeHistory::blit (juce::Graphics& g, juce::Rectangle<float> bounds, double p) const
 {
-    // Transparent rows cost the copy as much as marked ones, and while the audio is quiet most
-    // rows are transparent: only the rows the shown entries mark are drawn. Two entries more on
-    // each side cover those that share an edge column with a shown one.
+    // The composite holds the ground where no shown entry marks a row, as the window does
+    // beneath: only the marked rows are copied. Two entries more on each side cover those that
+    // share an edge column with a shown one.
     int top = image.getHeight(), bottom = 0;
     const auto newest = (double) drawnUpTo;
     const double oldest = std::max ({ 0.0, newest - ringEntries, std::floor (p - visibleEntries) - 2.0 });
@@ -614,6 +651,6 @@ void ScopeHistory::blit (juce::Graphics& g, juce::Rectangle<float> bounds, doubl
 
     const int left = box.getX() - imageColumnAt (p);
 
-    for (const int x : { left, left + image.getWidth() })
-        blitPhysicalImage (g, image, box.withX (x), imageScale, 1.0f);
+    for (const int x : { left, left + composite.getWidth() })
+        blitPhysicalImage (g, composite, box.withX (x), imageScale, 1.0f);
 }

@@ -9,6 +9,7 @@
 #include "engine/WindowState.h"
 
 #include <array>
+#include <functional>
 #include <vector>
 
 class KovraAudioProcessor;
@@ -217,6 +218,11 @@ public:
 
     ScopeHistory();
 
+    /** What the window paints under the history, in its own coordinates: a composite of the
+        image over it is what is blitted, a copy of rows. It must look the same in every column
+        of the box. */
+    void setGround (std::function<void (juce::Graphics&)> painter);
+
     /** Reads the new entries, advances the position and draws the last second into bounds. */
     void draw (juce::Graphics&, const KovraAudioProcessor&, juce::Rectangle<float> bounds, juce::Colour colour);
 
@@ -240,6 +246,8 @@ public:
 
 private:
     void drawNewEntries (const ScopeBlockInfo& read);
+    /** Puts the ground back into width composite columns from x. */
+    void groundColumns (int x, int width);
     double updatePosition (double now);
 
     /** The physical column where entry n's columns start, counted from entry 0 without wrapping. */
@@ -260,7 +268,9 @@ private:
         float top = 0.0f, bottom = 0.0f;
     };
 
-    juce::Image image;
+    /** The history on transparency, the ground's column and the history over the ground. */
+    juce::Image image, ground, composite;
+    std::function<void (juce::Graphics&)> paintGround;
     std::array<MarkRows, ScopeBuffer::capacity> marks {};
     DrawnColumn lastColumn;
     std::array<ScopeEntry, ScopeBuffer::capacity> staging {};

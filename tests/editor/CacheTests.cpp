@@ -406,7 +406,11 @@ TEST (CaptureProgress, CoversTheLoopBarAcrossItsWrap)
 /** A processor whose scope the test feeds directly, as the audio thread would. */
 struct ScopeRig
 {
-    ScopeRig() { processor.prepareToPlay (48000.0, 512); }
+    ScopeRig()
+    {
+        processor.prepareToPlay (48000.0, 512);
+        history.setGround ([] (juce::Graphics& g) { g.fillAll (juce::Colour (0xff1a2636)); });
+    }
 
     /** Writes about this many entries of one value (93.75 samples each at 48 kHz) in blocks of 512 samples. */
     void writeEntries (int entries, float value)
