@@ -522,6 +522,57 @@ TEST (ScopeHistory, CopiesTheImageColumnsAtAWholePixelOffset)
     }
 }
 
+// The history is copied over what the window paints beneath it. Where that is a panel with a
+// rounded edge and a faint line, every pixel of the box is the one blending the history's
+// transparent image into the window gives, to the last bit.
+TEST (ScopeHistory, ShowsWhatTheWindowPaintsBeneathToTheBit)
+{
+    ScopeRig rig;
+    const auto paintPanel = [&rig] (juce::Graphics& g)
+    {
+        g.fillAll (juce::Colour (0xff101a27));
+        g.setColour (juce::Colour (0xff1a2636));
+        g.fillRoundedRectangle (rig.bounds.expanded (9.0f), 6.0f);
+        g.setColour (juce::Colours::cyan.withAlpha ((juce::uint8) 31));
+        g.fillRect (rig.bounds.getX(), std::floor (rig.bounds.getCentreY()), rig.bounds.getWidth(), 1.0f);
+    };
+    rig.history.setGround (paintPanel);
+    for (const float value : { 0.9f, -0.4f, 0.2f })
+        rig.writeEntries (200, value);
+    const double now = ScopeBufferProbe::blockTime (*rig.processor.scope).load();
+
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        const double p = rig.history.advance (rig.processor, rig.bounds, rig.colour, now, scale);
+        const auto& image = rig.history.getImage();
+        const auto box = (rig.bounds * scale).getSmallestIntegerContainer();
+
+        Canvas shown (scale), blended (scale), ground (scale);
+        for (auto* canvas : { &shown, &blended, &ground })
+            paintPanel (canvas->g);
+        rig.history.blit (shown.g, rig.bounds, p);
+
+        // The box's left pixel shows the image column where entry p - 512 starts.
+        const auto first = (juce::int64) std::floor ((p - 512.0) * box.getWidth() / 512.0 + 0.5);
+        const int left = box.getX() - (int) ((first % image.getWidth() + image.getWidth()) % image.getWidth());
+        blended.g.reduceClipRegion (rig.bounds.toNearestInt());
+        blended.g.addTransform (juce::AffineTransform::scale (1.0f / scale));
+        blended.g.setOpacity (1.0f);
+        blended.g.drawImageAt (image, left, box.getY());
+        blended.g.drawImageAt (image, left + image.getWidth(), box.getY());
+
+        int differing = 0, marked = 0;
+        for (int y = box.getY() - 4; y < box.getBottom() + 4; ++y)
+            for (int x = box.getX() - 4; x < box.getRight() + 4; ++x)
+            {
+                differing += shown.image.getPixelAt (x, y) != blended.image.getPixelAt (x, y) ? 1 : 0;
+                marked += blended.image.getPixelAt (x, y) != ground.image.getPixelAt (x, y) ? 1 : 0;
+            }
+        EXPECT_EQ (differing, 0) << "scale " << scale;
+        EXPECT_GT (marked, 500) << "scale " << scale;
+    }
+}
+
 TEST (ScopeHistory, AMarkLandsAtTheColumnItsTimeGives)
 {
     // A loud stretch at +0.9 between quiet ones: its mark spans logical rows from
