@@ -65,19 +65,28 @@ void KovraAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
 
     // The scope repaints inside the box on every frame, far from its outline: stroking the whole
     // outline for each of those paints draws nothing.
+    // The outline and the connectors are filled from stroke outlines made once per shape and scale.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     constexpr int outlineRadius = 6;
     const auto bands = outlineBands (v, outlineRadius);
     if (std::any_of (bands.begin(), bands.end(), [&g] (juce::Rectangle<int> band) { return g.clipRegionIntersects (band); }))
     {
+        if (v != painted.waveformOutlineArea)
+        {
+            painted.waveformOutlineArea = v;
+            painted.waveformOutline.invalidate();
+        }
+
+        juce::Path box;
+        box.addRoundedRectangle ((float) v.getX() + 0.5f, (float) v.getY() + 0.5f, (float) std::max (0, v.getWidth() - 1),
+                                 (float) std::max (0, v.getHeight() - 1), (float) outlineRadius);
         const RegionClip clip (g, v.expanded (1));
-        g.drawRoundedRectangle ((float) v.getX() + 0.5f, (float) v.getY() + 0.5f, (float) std::max (0, v.getWidth() - 1),
-                                (float) std::max (0, v.getHeight() - 1), (float) outlineRadius, 1.0f);
+        g.fillPath (painted.waveformOutline.get (box, juce::PathStrokeType (1.0f), scale));
     }
 
     // Stroking a connector costs as much as a lane: only where this paint reaches one of its
-    // pieces, not everywhere inside the bounds it bends round, and from an outline made once.
+    // pieces, not everywhere inside the bounds it bends round.
     const juce::PathStrokeType connectorStroke (connectorThickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     for (const auto& [connector, reach, outline] : { std::tuple { &painted.fileConnectorPath, &painted.fileConnectorReach, &painted.fileConnectorOutline },
                                                      std::tuple { &painted.matrixConnectorPath, &painted.matrixConnectorReach, &painted.matrixConnectorOutline } })
         if (std::any_of (reach->begin(), reach->end(), [&g] (juce::Rectangle<int> piece) { return g.clipRegionIntersects (piece); }))

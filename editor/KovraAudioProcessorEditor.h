@@ -591,6 +591,8 @@ private:
         juce::Rectangle<int> matrixConnectorBounds;
         juce::RectangleList<int> matrixConnectorReach;
         StrokeOutline matrixConnectorOutline;
+        StrokeOutline waveformOutline;
+        juce::Rectangle<int> waveformOutlineArea;
 
         ScopeHistory scopeHistory;
         CursorTrailCache cursorTrailCache;

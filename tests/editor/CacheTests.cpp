@@ -403,6 +403,44 @@ TEST (CaptureProgress, CoversTheLoopBarAcrossItsWrap)
 }
 
 //==============================================================================
+// Filling the kept outline paints the pixels stroking the path paints, at each scale it is asked
+// for; once told the path has changed, the outline is the new path's.
+TEST (StrokeOutline, FillsWhatStrokingPaintsAtEachScale)
+{
+    const juce::PathStrokeType stroke (1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    juce::Path bend, box;
+    bend.startNewSubPath (20.0f, 300.0f);
+    bend.cubicTo (20.0f, 380.0f, 120.0f, 377.5f, 140.0f, 377.5f);
+    box.addRoundedRectangle (20.5f, 78.5f, 343.0f, 112.0f, 6.0f);
+
+    StrokeOutline outline;
+    for (const auto* path : { &bend, &box })
+    {
+        if (path == &box)
+            outline.invalidate();
+
+        for (const float scale : { 1.0f, 1.5f, 2.0f, 1.0f })
+        {
+            Canvas stroked (scale), filled (scale);
+            stroked.g.setColour (juce::Colours::white);
+            stroked.g.strokePath (*path, stroke);
+            filled.g.setColour (juce::Colours::white);
+            filled.g.fillPath (outline.get (*path, stroke, scale));
+
+            int differing = 0, lit = 0;
+            for (int y = 0; y < stroked.image.getHeight(); y += 1)
+                for (int x = 0; x < (int) (400 * scale); ++x)
+                {
+                    differing += stroked.image.getPixelAt (x, y) != filled.image.getPixelAt (x, y) ? 1 : 0;
+                    lit += stroked.image.getPixelAt (x, y) != juce::Colours::black ? 1 : 0;
+                }
+            EXPECT_EQ (differing, 0) << "scale " << scale;
+            EXPECT_GT (lit, 100) << "scale " << scale;
+        }
+    }
+}
+
+//==============================================================================
 /** A processor whose scope the test feeds directly, as the audio thread would. */
 struct ScopeRig
 {
