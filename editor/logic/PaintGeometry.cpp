@@ -441,11 +441,14 @@ juce::Rectangle<int> grownArea (juce::Rectangle<int> area) noexcept
     return area.isEmpty() ? juce::Rectangle<int>() : area.expanded (1);
 }
 
-std::array<juce::Rectangle<int>, 4> outlineBands (juce::Rectangle<int> box, int radius) noexcept
+std::array<juce::Rectangle<int>, 8> outlineBands (juce::Rectangle<int> box, int radius) noexcept
 {
     const auto o = box.expanded (1);
-    const int depth = radius + 3;
-    return { o.withHeight (depth), o.withTop (o.getBottom() - depth), o.withWidth (depth), o.withLeft (o.getRight() - depth) };
+    constexpr int edge = 3;
+    const int corner = radius + 3;
+    return { o.withHeight (edge), o.withTop (o.getBottom() - edge), o.withWidth (edge), o.withLeft (o.getRight() - edge),
+             o.withSize (corner, corner), o.withLeft (o.getRight() - corner).withHeight (corner),
+             o.withTop (o.getBottom() - corner).withWidth (corner), o.withLeft (o.getRight() - corner).withTop (o.getBottom() - corner) };
 }
 
 juce::Rectangle<int> scopeArea (juce::Rectangle<int> v) noexcept

@@ -235,9 +235,9 @@ juce::Rectangle<int> verticalLineArea (float x, float thickness, int top, int bo
 juce::Rectangle<int> grownArea (juce::Rectangle<int> area) noexcept;
 
 /** Where a one-pixel outline of box with corners of this radius can paint: four bands along its
-    edges, from a pixel outside to two pixels past the radius inside. A paint whose clip meets
-    none of them need not stroke the outline. */
-std::array<juce::Rectangle<int>, 4> outlineBands (juce::Rectangle<int> box, int radius) noexcept;
+    edges, from a pixel outside to two pixels inside, and a square at each corner reaching two
+    pixels past the radius. A paint whose clip meets none of them need not stroke the outline. */
+std::array<juce::Rectangle<int>, 8> outlineBands (juce::Rectangle<int> box, int radius) noexcept;
 
 /** The scrolling scope inside the waveform box. */
 juce::Rectangle<int> scopeArea (juce::Rectangle<int> waveformArea) noexcept;

@@ -425,6 +425,10 @@ TEST (PaintGeometry, OutlineBandsHoldEveryPixelTheOutlineTouches)
         for (const auto& band : bands)
             reach.add (band);
         EXPECT_FALSE (reach.containsPoint (box.getCentre()));
+        // Three pixels inside an edge, away from the corners, is out of reach: the scope's
+        // repaints come no nearer.
+        EXPECT_FALSE (reach.containsPoint ({ box.getCentreX(), box.getY() + 3 }));
+        EXPECT_FALSE (reach.containsPoint ({ box.getX() + 3, box.getCentreY() }));
 
         for (const float scale : { 1.0f, 1.5f, 2.0f })
         {
