@@ -84,13 +84,25 @@ void KovraAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
         g.fillPath (painted.waveformOutline.get (box, juce::PathStrokeType (1.0f), scale));
     }
 
-    // Stroking a connector costs as much as a lane: only where this paint reaches one of its
-    // pieces, not everywhere inside the bounds it bends round.
+    // Filling a connector costs as much as a lane: only within the pieces of its reach this paint
+    // meets, not everywhere inside the bounds it bends round, where the renderer would mask it
+    // with a frame's whole clip.
     const juce::PathStrokeType connectorStroke (connectorThickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
     for (const auto& [connector, reach, outline] : { std::tuple { &painted.fileConnectorPath, &painted.fileConnectorReach, &painted.fileConnectorOutline },
                                                      std::tuple { &painted.matrixConnectorPath, &painted.matrixConnectorReach, &painted.matrixConnectorOutline } })
-        if (std::any_of (reach->begin(), reach->end(), [&g] (juce::Rectangle<int> piece) { return g.clipRegionIntersects (piece); }))
-            g.fillPath (outline->get (*connector, connectorStroke, scale));
+    {
+        juce::RectangleList<int> met;
+        for (const auto& piece : *reach)
+            if (g.clipRegionIntersects (piece))
+                met.addWithoutMerging (piece);
+
+        if (met.isEmpty())
+            continue;
+
+        const juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (met);
+        g.fillPath (outline->get (*connector, connectorStroke, scale));
+    }
 
     if (presetStrip.borderFlashAlpha > 0.0f)
     {

@@ -375,7 +375,17 @@ void KovraAudioProcessorEditor::refreshDisplayedSample()
 //==============================================================================
 void KovraAudioProcessorEditor::animateFrame (double timestampSeconds)
 {
-    if (! isShowing())
+    // Visible all the way up to a window. isShowing() also asks the window system whether the
+    // window is minimised: on Linux a round trip to the X server on every frame.
+    const auto visibleOnAWindow = [this]
+    {
+        for (const juce::Component* c = this; c != nullptr; c = c->getParentComponent())
+            if (! c->isVisible())
+                return false;
+        return getPeer() != nullptr;
+    };
+
+    if (! visibleOnAWindow())
     {
         painted.lastFrameTime = 0.0;
         return;
