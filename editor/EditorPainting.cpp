@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <tuple>
 
 using namespace kovra::paint;
 
@@ -88,11 +87,10 @@ void KovraAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
     // meets, not everywhere inside the bounds it bends round, where the renderer would mask it
     // with a frame's whole clip.
     const juce::PathStrokeType connectorStroke (connectorThickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-    for (const auto& [connector, reach, outline] : { std::tuple { &painted.fileConnectorPath, &painted.fileConnectorReach, &painted.fileConnectorOutline },
-                                                     std::tuple { &painted.matrixConnectorPath, &painted.matrixConnectorReach, &painted.matrixConnectorOutline } })
+    for (auto* connector : { &painted.fileConnector, &painted.matrixConnector })
     {
         juce::RectangleList<int> met;
-        for (const auto& piece : *reach)
+        for (const auto& piece : connector->reach)
             if (g.clipRegionIntersects (piece))
                 met.addWithoutMerging (piece);
 
@@ -101,7 +99,7 @@ void KovraAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
 
         const juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (met);
-        g.fillPath (outline->get (*connector, connectorStroke, scale));
+        g.fillPath (connector->outline.get (connector->path, connectorStroke, scale));
     }
 
     if (presetStrip.borderFlashAlpha > 0.0f)
@@ -506,15 +504,14 @@ void KovraAudioProcessorEditor::updateBorderFlash (double nowMs)
     repaint (w - 4, 0, 4, h);
 }
 
-void KovraAudioProcessorEditor::replaceConnector (juce::Path& path, juce::Rectangle<int>& bounds, juce::RectangleList<int>& reach,
-                                                  StrokeOutline& outline, juce::Path replacement)
+void KovraAudioProcessorEditor::replaceConnector (Connector& connector, juce::Path replacement)
 {
-    outline.invalidate();
+    connector.outline.invalidate();
     const auto newBounds = connectorRepaintBounds (replacement);
-    repaint (newBounds.isEmpty() ? bounds : bounds.getUnion (newBounds));
-    reach = strokeReach (replacement, connectorThickness);
-    path.swapWithPath (replacement);
-    bounds = newBounds;
+    repaint (newBounds.isEmpty() ? connector.bounds : connector.bounds.getUnion (newBounds));
+    connector.reach = strokeReach (replacement, connectorThickness);
+    connector.path.swapWithPath (replacement);
+    connector.bounds = newBounds;
 }
 
 void KovraAudioProcessorEditor::buildMatrixConnectorPath()
@@ -525,8 +522,7 @@ void KovraAudioProcessorEditor::buildMatrixConnectorPath()
         if (! c->getBounds().isEmpty())
             controls = controls.isEmpty() ? c->getBounds() : controls.getUnion (c->getBounds());
 
-    replaceConnector (painted.matrixConnectorPath, painted.matrixConnectorBounds, painted.matrixConnectorReach, painted.matrixConnectorOutline,
-                      matrixConnector (controls, areas.matrix));
+    replaceConnector (painted.matrixConnector, matrixConnector (controls, areas.matrix));
 }
 
 void KovraAudioProcessorEditor::buildFileConnectorPath()
@@ -539,8 +535,8 @@ void KovraAudioProcessorEditor::buildFileConnectorPath()
 
     if (row.isEmpty() || portionBox.getWidth() <= 0 || portionBox.getHeight() <= 0)
     {
-        if (! painted.fileConnectorBounds.isEmpty())
-            replaceConnector (painted.fileConnectorPath, painted.fileConnectorBounds, painted.fileConnectorReach, painted.fileConnectorOutline, {});
+        if (! painted.fileConnector.bounds.isEmpty())
+            replaceConnector (painted.fileConnector, {});
         return;
     }
 
@@ -551,10 +547,9 @@ void KovraAudioProcessorEditor::buildFileConnectorPath()
             controls = controls.isEmpty() ? c->getBounds() : controls.getUnion (c->getBounds());
 
     const auto key = kovra::paint::fileConnectorKey (controls, fileList.getBounds(), row);
-    if (! painted.fileConnectorBounds.isEmpty() && key == painted.fileConnectorKey)
+    if (! painted.fileConnector.bounds.isEmpty() && key == painted.fileConnectorKey)
         return;
 
     painted.fileConnectorKey = key;
-    replaceConnector (painted.fileConnectorPath, painted.fileConnectorBounds, painted.fileConnectorReach, painted.fileConnectorOutline,
-                      fileConnector (key, fileList.getBounds()));
+    replaceConnector (painted.fileConnector, fileConnector (key, fileList.getBounds()));
 }

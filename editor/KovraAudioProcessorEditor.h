@@ -235,9 +235,19 @@ private:
     void drawCaptureStrips (juce::Graphics&);
     void drawStepPlayhead (juce::Graphics&);
     void drawStatusLine (juce::Graphics&);
+
+    /** A connector as painted: its path, the bounds and the pieces its stroke reaches, and the
+        stroke's outline. */
+    struct Connector
+    {
+        juce::Path path;
+        juce::Rectangle<int> bounds;
+        juce::RectangleList<int> reach;
+        StrokeOutline outline;
+    };
+
     /** Installs a rebuilt connector and repaints where the old and the new one lie. */
-    void replaceConnector (juce::Path& path, juce::Rectangle<int>& bounds, juce::RectangleList<int>& reach, StrokeOutline& outline,
-                           juce::Path replacement);
+    void replaceConnector (Connector&, juce::Path replacement);
 
     //==============================================================================
     // EditorLanePainting.cpp: the lanes, capture strips and transport bar
@@ -572,6 +582,7 @@ private:
     //==============================================================================
     // Paint state: what the last frame drew and the caches painting draws from
     // (EditorPainting.cpp, EditorLanePainting.cpp, EditorTimer.cpp)
+
     struct PaintState
     {
         FrameRepaintState frameState;
@@ -582,15 +593,8 @@ private:
         double lastFrameTime = 0.0;
         std::vector<CursorTrailEntry> cursorTrail;
 
-        juce::Path fileConnectorPath;
-        juce::Rectangle<int> fileConnectorBounds;
-        juce::RectangleList<int> fileConnectorReach;
+        Connector fileConnector, matrixConnector;
         std::array<float, 8> fileConnectorKey {};
-        StrokeOutline fileConnectorOutline;
-        juce::Path matrixConnectorPath;
-        juce::Rectangle<int> matrixConnectorBounds;
-        juce::RectangleList<int> matrixConnectorReach;
-        StrokeOutline matrixConnectorOutline;
         StrokeOutline waveformOutline;
         juce::Rectangle<int> waveformOutlineArea;
 
