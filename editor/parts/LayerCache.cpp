@@ -102,6 +102,16 @@ void LayerImageCache::draw (juce::Graphics& g, juce::Rectangle<int> bounds, cons
 }
 
 //==============================================================================
+namespace
+{
+/** Whether images rendered at scale s are blitted as rows: only where a logical pixel's corner
+    always falls on a physical pixel's. Elsewhere an image would be resampled. */
+bool blitsAsRows (float s)
+{
+    return s == std::round (s);
+}
+} // namespace
+
 class ControlLayer::Share : public juce::CachedComponentImage
 {
 public:

@@ -2,7 +2,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -60,13 +59,6 @@ private:
     bool enabled = true;
     int renders = 0;
 };
-
-/** Whether images rendered at scale s are blitted as rows: only where a logical pixel's corner
-    always falls on a physical pixel's. Elsewhere an image would be resampled. */
-inline bool blitsAsRows (float s)
-{
-    return s == std::round (s);
-}
 
 /** The controls that stand on the window's plain background, painted with that background into
     one opaque image of the window at the physical pixel scale, each into its own bounds, and from
