@@ -37,6 +37,11 @@ double KovraAudioProcessor::bankTempo() const noexcept
     return hostSync.load() ? effectiveTempo.load() : tempo.load();
 }
 
+int KovraAudioProcessor::detectedLoopBars (const Sample& sample) const noexcept
+{
+    return kovra::detectLoopBars (sample.audio.getNumSamples() / sample.sampleRate, bankTempo());
+}
+
 void KovraAudioProcessor::growBankTo (int slot)
 {
     while (samplePaths.size() <= slot)
@@ -114,6 +119,7 @@ juce::Result KovraAudioProcessor::loadSlot (int slot, const juce::File& file, bo
         return juce::Result::fail (slotLoadMessage);
 
     const auto path = file.getFullPathName();
+    const int bars = detectedLoopBars (*sample);
     auto room = roomForRetainedSet();
     SamplePtr replaced, previousActive;
 
@@ -126,7 +132,7 @@ juce::Result KovraAudioProcessor::loadSlot (int slot, const juce::File& file, bo
     replaced = std::exchange (samples[(size_t) slot], sample);
 
     if (autoBars)
-        setSlotLoopBars (slot, kovra::detectLoopBars (sample->audio.getNumSamples() / sample->sampleRate, bankTempo()));
+        setSlotLoopBars (slot, bars);
 
     loadedSlotsMask.fetch_or (slotBit (slot));
 
@@ -295,6 +301,7 @@ void KovraAudioProcessor::addBankFile (const juce::File& file)
 int KovraAudioProcessor::addBankSample (const juce::File& file, SamplePtr sample)
 {
     const auto path = file.getFullPathName();
+    const int bars = sample != nullptr ? detectedLoopBars (*sample) : 1;
     auto room = roomForRetainedSet();
 
     const juce::ScopedLock bank (bankLock);
@@ -322,9 +329,9 @@ int KovraAudioProcessor::addBankSample (const juce::File& file, SamplePtr sample
     samples[(size_t) slot] = std::move (sample);
     retainSampleSet (room);
 
-    if (const auto& added = samples[(size_t) slot]; added != nullptr)
+    if (samples[(size_t) slot] != nullptr)
     {
-        setSlotLoopBars (slot, kovra::detectLoopBars (added->audio.getNumSamples() / added->sampleRate, bankTempo()));
+        setSlotLoopBars (slot, bars);
         loadedSlotsMask.fetch_or (slotBit (slot));
     }
 

@@ -884,6 +884,8 @@ private:
     /** Makes slot active with the sample decoded for path, under the locks; false when the slot
         no longer names path. A sample the slot already has is kept. */
     bool installActiveSlot (int slot, const juce::String& path, const SamplePtr& sample);
+    /** The loop length of a sample at the bank's tempo, found before the locks are taken. */
+    int detectedLoopBars (const Sample& sample) const noexcept;
     /** Pads the bank containers so that slot is a valid index of all three. */
     void growBankTo (int slot);
     /** Sets the mask bits of one slot from its path and sample. */
