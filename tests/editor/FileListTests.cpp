@@ -9,28 +9,10 @@ namespace
 const juce::String unreadable = "WAV missing, unreadable or too long (120 seconds maximum).";
 const juce::String bankFull = "The bank has 16 slots (0-15). Use replace to change a file.";
 
-/** A 48 kHz stereo 16-bit WAV whose data chunk declares 4 GB and holds 2 ms of zeros. */
+/** A WAV whose data chunk declares 4 GB and holds 2 ms (96 frames) of silence. */
 juce::File writeOverlongWav (const juce::File& file)
 {
-    const int heldBytes = 96 * 4;
-    juce::MemoryOutputStream out;
-    const auto tag = [&out] (const char* t) { out.write (t, 4); };
-    tag ("RIFF");
-    out.writeInt (36 + heldBytes);
-    tag ("WAVE");
-    tag ("fmt ");
-    out.writeInt (16);
-    out.writeShort (1);
-    out.writeShort (2);
-    out.writeInt (48000);
-    out.writeInt (48000 * 4);
-    out.writeShort (4);
-    out.writeShort (16);
-    tag ("data");
-    out.writeInt ((int) 0xfffffff0u);
-    out.writeRepeatedByte (0, (size_t) heldBytes);
-    file.replaceWithData (out.getData(), out.getDataSize());
-    return file;
+    return writeWavDeclaring (file, 36 + 96 * 4, 0xfffffff0u, 96 * 4);
 }
 
 juce::StringArray pathsOf (const juce::Array<juce::File>& files)
