@@ -8,9 +8,7 @@
 namespace
 {
 constexpr int bankSlots = KovraAudioProcessor::maxSlots;
-const char* const bankFullText = "The bank has 16 slots (0-15). Use replace to change a file.";
 const char* const rowDropOverflowText = "The bank has 16 slots; remaining files were not loaded.";
-const char* const unreadableText = "WAV missing, unreadable or too long (120 seconds maximum).";
 
 bool isWavName (const juce::String& path)
 {
@@ -309,30 +307,22 @@ void KovraAudioProcessorEditor::filesDropped (const juce::StringArray& paths, in
 
 void KovraAudioProcessorEditor::addFilesToBank (const juce::Array<juce::File>& files)
 {
+    using kovra::addreport::Outcome;
+
     const auto before = processor.getWindowState()->bankPaths;
     int first = -1;
-    bool unreadable = false, overflow = false;
+    std::vector<kovra::addreport::FileOutcome> outcomes;
 
     for (const auto& file : files)
     {
-        if (! file.hasFileExtension ("wav") || file.getFullPathName().isEmpty() || ! file.exists() || file.isDirectory())
+        if (! file.hasFileExtension ("wav") || file.getFullPathName().isEmpty())
             continue;
 
-        // A slot is only taken by a file the loader accepts: a FIFO or an implausible header
-        // would otherwise sit in the bank as a missing file.
-        if (KovraAudioProcessor::loadSampleFile (file) == nullptr)
-        {
-            unreadable = true;
-            continue;
-        }
+        const auto [slot, outcome] = addFileToBank (file);
+        outcomes.push_back (outcome);
 
-        processor.addBankFile (file);
-        const int index = KovraAudioProcessor::findSamplePath (processor.getWindowState()->bankPaths, file.getFullPathName());
-
-        if (index < 0)
-            overflow = true;
-        else if (first < 0)
-            first = index;
+        if (first < 0)
+            first = slot;
     }
 
     const auto after = processor.getWindowState()->bankPaths;
@@ -340,10 +330,12 @@ void KovraAudioProcessorEditor::addFilesToBank (const juce::Array<juce::File>& f
     if (after != before)
         processor.clearEditHistory();
 
-    if (after.size() >= bankSlots)
-        statusText = bankFullText;
-    else if (first < 0 && unreadable)
-        statusText = unreadableText;
+    const auto report = kovra::addreport::describe (outcomes);
+
+    if (report.isNotEmpty())
+        statusText = report;
+    else if (after.size() >= bankSlots)
+        statusText = kovra::addreport::reasonText (Outcome::bankFull);
 
     refreshFileList();
 
@@ -352,15 +344,42 @@ void KovraAudioProcessorEditor::addFilesToBank (const juce::Array<juce::File>& f
         fileList.deselectAllRows();
         fileList.selectRow (first);
 
-        // The selection's text would hide files that did not get in.
-        juce::StringArray skipped;
-        if (overflow)
-            skipped.add (bankFullText);
-        if (unreadable)
-            skipped.add (unreadableText);
-        if (! skipped.isEmpty())
-            statusText << ". " << skipped.joinIntoString (" ");
+        // The selection's text would hide files that did not get in whole.
+        if (report.isNotEmpty())
+            statusText << ". " << report;
     }
+}
+
+std::pair<int, kovra::addreport::FileOutcome> KovraAudioProcessorEditor::addFileToBank (const juce::File& file)
+{
+    using kovra::addreport::Outcome;
+    const auto name = file.getFileName();
+
+    if (! file.exists())
+        return { -1, { name, Outcome::missing } };
+
+    if (file.isDirectory())
+        return { -1, { name, Outcome::folder } };
+
+    // Decoded once, here, before the processor takes its locks: a slot is only taken by a file
+    // the loader accepts, so a FIFO or an implausible header never sits in the bank as missing.
+    auto sample = KovraAudioProcessor::loadSampleFile (file);
+
+    if (sample == nullptr)
+        return { -1, { name, Outcome::unreadable } };
+
+    const auto held = sample->audio.getNumSamples();
+    const auto declared = sample->headerFrames;
+    const auto rate = sample->sampleRate;
+    const int slot = processor.addBankSample (file, std::move (sample));
+
+    if (slot < 0)
+        return { -1, { name, Outcome::bankFull } };
+
+    if (declared > held)
+        return { slot, { name, Outcome::cutShort, held / rate, (double) declared / rate } };
+
+    return { slot, { name, Outcome::added } };
 }
 
 //==============================================================================

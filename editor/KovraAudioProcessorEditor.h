@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/logic/AddReport.h"
 #include "editor/logic/GestureGeometry.h"
 #include "editor/logic/SessionFiles.h"
 #include "editor/parts/CaptureProgress.h"
@@ -401,6 +402,8 @@ private:
     int fileRowAt (juce::Point<int> position);
     juce::Colour getFileDisplayColour (int slot) const;
     void addFilesToBank (const juce::Array<juce::File>& files);
+    /** Adds one file of an add: the slot that holds it (-1 when none) and what became of it. */
+    std::pair<int, kovra::addreport::FileOutcome> addFileToBank (const juce::File& file);
     void addFiles();
     void replaceSelectedFile();
     void clearSelectedFile();

@@ -37,6 +37,11 @@ double KovraAudioProcessor::bankTempo() const noexcept
     return hostSync.load() ? effectiveTempo.load() : tempo.load();
 }
 
+int KovraAudioProcessor::detectedLoopBars (const Sample& sample) const noexcept
+{
+    return kovra::detectLoopBars (sample.audio.getNumSamples() / sample.sampleRate, bankTempo());
+}
+
 void KovraAudioProcessor::growBankTo (int slot)
 {
     while (samplePaths.size() <= slot)
@@ -63,8 +68,6 @@ double KovraAudioProcessor::quantisedPortion (int loopBars, double portion, bool
 
 void KovraAudioProcessor::retainSampleSet()
 {
-    lockedStateEdits.fetch_add (1);
-
     // Reserved room lets the audio thread copy one bank over another, and this copy run under
     // the locks, without allocating; each set reserves once, and a reader's set comes reserved.
     for (auto* paths : { &samplePaths, &liveRetainedSet.paths })
@@ -75,11 +78,33 @@ void KovraAudioProcessor::retainSampleSet()
     if (slotSettings.capacity() < (size_t) maxSlots)
         slotSettings.reserve (maxSlots);
 
-    kovra::assignWithinCapacity (liveRetainedSet.paths, samplePaths);
-    kovra::assignWithinCapacity (liveRetainedSet.samples, samples);
-    liveRetainedSet.activeSample = activeSample;
-    liveRetainedSet.kick = kick;
-    liveRetainedSet.kickPath = kickPath;
+    fillRetainedSet (liveRetainedSet);
+}
+
+RetainedSampleSet KovraAudioProcessor::roomForRetainedSet()
+{
+    RetainedSampleSet room;
+    kovra::reserveRoom (room.paths, 2 * maxSlots);
+    kovra::reserveRoom (room.samples, maxSlots);
+    return room;
+}
+
+void KovraAudioProcessor::retainSampleSet (RetainedSampleSet& room)
+{
+    // Filling the empty room only adds references; the swap hands the previous set, with the
+    // last references to whatever the bank dropped, to the caller instead of freeing it here.
+    fillRetainedSet (room);
+    std::swap (liveRetainedSet, room);
+}
+
+void KovraAudioProcessor::fillRetainedSet (RetainedSampleSet& set)
+{
+    lockedStateEdits.fetch_add (1);
+    kovra::assignWithinCapacity (set.paths, samplePaths);
+    kovra::assignWithinCapacity (set.samples, samples);
+    set.activeSample = activeSample;
+    set.kick = kick;
+    set.kickPath = kickPath;
 }
 
 //==============================================================================
@@ -93,80 +118,110 @@ juce::Result KovraAudioProcessor::loadSlot (int slot, const juce::File& file, bo
     if (sample == nullptr)
         return juce::Result::fail (slotLoadMessage);
 
+    const auto path = file.getFullPathName();
+    const int bars = detectedLoopBars (*sample);
+    auto room = roomForRetainedSet();
+    SamplePtr replaced, previousActive;
+
     const juce::ScopedLock bank (bankLock);
     const juce::ScopedLock engine (engineLock);
 
     growBankTo (slot);
-    samplePaths.set (slot, file.getFullPathName());
+    samplePaths.set (slot, path);
     usedSlotsMask.fetch_or (slotBit (slot));
-    samples[(size_t) slot] = sample;
+    replaced = std::exchange (samples[(size_t) slot], sample);
 
     if (autoBars)
-        setSlotLoopBars (slot, kovra::detectLoopBars (sample->audio.getNumSamples() / sample->sampleRate, bankTempo()));
+        setSlotLoopBars (slot, bars);
 
     loadedSlotsMask.fetch_or (slotBit (slot));
 
     if (slot == activeSlot.load())
     {
-        activeSample = sample;
+        previousActive = std::exchange (activeSample, sample);
         resetVoice();
     }
 
-    retainSampleSet();
+    retainSampleSet (room);
     return juce::Result::ok();
 }
 
 juce::Result KovraAudioProcessor::activateSlot (int slot)
 {
+    // The file is found and decoded before the locks; they are held again only to install it,
+    // once the slot is seen to name the same file still.
+    for (;;)
+    {
+        juce::String path;
+        SamplePtr sample;
+        {
+            const juce::ScopedLock bank (bankLock);
+
+            if (slot < 0 || slot >= samplePaths.size())
+                return juce::Result::fail (invalidSlotMessage);
+
+            path = samplePaths[slot];
+            const juce::ScopedLock engine (engineLock);
+            if ((size_t) slot < samples.size())
+                sample = samples[(size_t) slot];
+        }
+
+        if (sample == nullptr && path.isNotEmpty())
+        {
+            // Inside a session read, a file that the read already tried is not decoded again.
+            const auto file = kovra::documentFile (path);
+            const auto tried = decodedForRead.find (file.getFullPathName());
+            sample = tried != decodedForRead.end() ? tried->second : loadSampleFile (file);
+
+            if (sample == nullptr)
+                return juce::Result::fail (slotMissingMessage);
+        }
+
+        if (installActiveSlot (slot, path, sample))
+            return juce::Result::ok();
+    }
+}
+
+bool KovraAudioProcessor::installActiveSlot (int slot, const juce::String& path, const SamplePtr& sample)
+{
+    auto room = roomForRetainedSet();
+    SamplePtr previousActive;
+
     const juce::ScopedLock bank (bankLock);
 
-    if (slot < 0 || slot >= samplePaths.size())
-        return juce::Result::fail (invalidSlotMessage);
-
-    SamplePtr sample;
-    {
-        const juce::ScopedLock engine (engineLock);
-        if ((size_t) slot < samples.size())
-            sample = samples[(size_t) slot];
-    }
-
-    const auto path = samplePaths[slot];
-
-    if (sample == nullptr && path.isNotEmpty())
-    {
-        // Inside a session read, a file that the read already tried is not decoded again.
-        const auto file = kovra::documentFile (path);
-        const auto tried = decodedForRead.find (file.getFullPathName());
-        sample = tried != decodedForRead.end() ? tried->second : loadSampleFile (file);
-
-        if (sample == nullptr)
-            return juce::Result::fail (slotMissingMessage);
-    }
+    // A preset switch may have put another bank in place since the slot was read.
+    if (slot >= samplePaths.size() || samplePaths[slot] != path)
+        return false;
 
     const juce::ScopedLock engine (engineLock);
     growBankTo (slot);
-    samples[(size_t) slot] = sample;
 
-    if (sample != nullptr)
+    if (samples[(size_t) slot] == nullptr)
+        samples[(size_t) slot] = sample;
+
+    if (samples[(size_t) slot] != nullptr)
         loadedSlotsMask.fetch_or (slotBit (slot));
 
-    activeSample = sample;
+    previousActive = std::exchange (activeSample, samples[(size_t) slot]);
     activeSlot.store (slot);
     editedSlot.store (slot);
     resetVoice();
-    retainSampleSet();
-    return juce::Result::ok();
+    retainSampleSet (room);
+    return true;
 }
 
 juce::Result KovraAudioProcessor::selectEditedSlot (int slot)
 {
-    const juce::ScopedLock bank (bankLock);
+    {
+        const juce::ScopedLock bank (bankLock);
 
-    if (slot < 0 || slot >= samplePaths.size())
-        return juce::Result::fail (invalidSlotMessage);
+        if (slot < 0 || slot >= samplePaths.size())
+            return juce::Result::fail (invalidSlotMessage);
 
-    editedSlot.store (slot);
+        editedSlot.store (slot);
+    }
 
+    // Activating may decode, which happens outside the locks.
     if (fileSequenceEnabled.load())
         return juce::Result::ok();
 
@@ -240,48 +295,47 @@ void KovraAudioProcessor::moveSlot (int from, int to)
 
 void KovraAudioProcessor::addBankFile (const juce::File& file)
 {
-    const juce::ScopedLock bank (bankLock);
+    addBankSample (file, loadSampleFile (file));
+}
+
+int KovraAudioProcessor::addBankSample (const juce::File& file, SamplePtr sample)
+{
     const auto path = file.getFullPathName();
+    const int bars = sample != nullptr ? detectedLoopBars (*sample) : 1;
+    auto room = roomForRetainedSet();
+
+    const juce::ScopedLock bank (bankLock);
     int slot = findSamplePath (samplePaths, path);
 
     if (slot < 0)
     {
         slot = samplePaths.indexOf (juce::String());
 
+        if (slot < 0 && samplePaths.size() >= maxSlots)
+            return -1;
+
         if (slot < 0)
-        {
-            if (samplePaths.size() >= maxSlots)
-                return;
             slot = samplePaths.size();
-            samplePaths.add (path);
-        }
-        else
-        {
-            samplePaths.set (slot, path);
-        }
     }
-
-    {
-        const juce::ScopedLock engine (engineLock);
-        growBankTo (slot);
-
-        if (samples[(size_t) slot] != nullptr)
-            return;
-
-        usedSlotsMask.fetch_or (slotBit (slot));
-    }
-
-    auto sample = loadSampleFile (file);
 
     const juce::ScopedLock engine (engineLock);
-    samples[(size_t) slot] = sample;
-    retainSampleSet();
+    growBankTo (slot);
 
-    if (sample != nullptr)
+    if (samples[(size_t) slot] != nullptr)
+        return slot;
+
+    samplePaths.set (slot, path);
+    usedSlotsMask.fetch_or (slotBit (slot));
+    samples[(size_t) slot] = std::move (sample);
+    retainSampleSet (room);
+
+    if (samples[(size_t) slot] != nullptr)
     {
-        setSlotLoopBars (slot, kovra::detectLoopBars (sample->audio.getNumSamples() / sample->sampleRate, bankTempo()));
+        setSlotLoopBars (slot, bars);
         loadedSlotsMask.fetch_or (slotBit (slot));
     }
+
+    return slot;
 }
 
 juce::StringArray KovraAudioProcessor::getSamplePaths() const

@@ -13,6 +13,13 @@ KovraAudioProcessor::KovraAudioProcessor (bool primary)
 {
     scope = std::make_unique<ScopeBuffer> (outputSampleRate);
 
+    // A full bank's room from the start, so that a file installed under the locks never grows
+    // a container; every bank swapped in from another instance brings the same room.
+    kovra::reserveRoom (samplePaths, 2 * maxSlots);
+    kovra::reserveRoom (samples, maxSlots);
+    kovra::reserveRoom (slotSettings, maxSlots);
+    liveRetainedSet = roomForRetainedSet();
+
     inactiveRhythm = InactiveRhythm {};
 
     for (auto& p : decayPoints)

@@ -327,7 +327,11 @@ public:
     void clearSlot (int slot);
     /** Moves a slot's file and settings to another index and remaps every index that names a slot. */
     void moveSlot (int from, int to);
-    /** Puts a file into the slot that holds it, the first empty slot or a new one; a full bank is left alone. */
+    /** Puts a decoded file into the slot that holds its path, the first empty slot or a new one,
+        and returns that slot, or -1 when the bank is full and was left alone. A slot that already
+        has its sample keeps it. Decode first: only the install holds the locks. */
+    int addBankSample (const juce::File& file, SamplePtr sample);
+    /** addBankSample with the file decoded here; a file that does not decode stays a missing slot. */
     void addBankFile (const juce::File& file);
 
     /** A copy of the slot paths. */
@@ -373,6 +377,11 @@ public:
     juce::int64 getSampleMemoryBytes() const;
     /** Refreshes liveRetainedSet; the caller holds bankLock and engineLock. */
     void retainSampleSet();
+    /** Room for the next retained set, made before the locks are taken. */
+    static RetainedSampleSet roomForRetainedSet();
+    /** Refreshes liveRetainedSet from room made by roomForRetainedSet, which leaves holding the
+        previous set, to be released after the locks. The caller holds bankLock and engineLock. */
+    void retainSampleSet (RetainedSampleSet& room);
 
 private:
     juce::StringArray samplePaths; // under bankLock
@@ -870,6 +879,13 @@ private:
 
     /** Tempo that the bank uses to detect loop lengths: the host's while synced. */
     double bankTempo() const noexcept;
+    /** Copies the bank's paths and samples, the active sample and the kick into set's room. */
+    void fillRetainedSet (RetainedSampleSet& set);
+    /** Makes slot active with the sample decoded for path, under the locks; false when the slot
+        no longer names path. A sample the slot already has is kept. */
+    bool installActiveSlot (int slot, const juce::String& path, const SamplePtr& sample);
+    /** The loop length of a sample at the bank's tempo, found before the locks are taken. */
+    int detectedLoopBars (const Sample& sample) const noexcept;
     /** Pads the bank containers so that slot is a valid index of all three. */
     void growBankTo (int slot);
     /** Sets the mask bits of one slot from its path and sample. */

@@ -19,6 +19,8 @@ struct Sample
     juce::String name;
     double sampleRate = 0.0;
     juce::int64 fileBytes = 0;
+    /** Frames the file's header declares: more than `audio` holds when the file was cut off. */
+    juce::int64 headerFrames = 0;
     std::array<float, overviewPoints> overview {};
 };
 

@@ -207,6 +207,7 @@ SamplePtr KovraAudioProcessor::loadSampleFile (const juce::File& file)
         sample->name = file.getFileNameWithoutExtension();
         sample->sampleRate = reader->sampleRate;
         sample->fileBytes = opened.fileBytes;
+        sample->headerFrames = reader->lengthInSamples;
         computeOverview (*sample);
         return sample;
     }

@@ -1,4 +1,5 @@
 #include "tests/editor/PopupRig.h"
+#include "tests/support/ProcessorProbe.h"
 
 using namespace kovra::test;
 using Access = EditorTestAccess;
@@ -7,6 +8,12 @@ namespace
 {
 const juce::String unreadable = "WAV missing, unreadable or too long (120 seconds maximum).";
 const juce::String bankFull = "The bank has 16 slots (0-15). Use replace to change a file.";
+
+/** A WAV whose data chunk declares 4 GB and holds 2 ms (96 frames) of silence. */
+juce::File writeOverlongWav (const juce::File& file)
+{
+    return writeWavDeclaring (file, 36 + 96 * 4, 0xfffffff0u, 96 * 4);
+}
 
 juce::StringArray pathsOf (const juce::Array<juce::File>& files)
 {
@@ -72,9 +79,11 @@ TEST (FileList, ADropOnARowRefusesAFifoAndACraftedHeaderAndChangesNothing)
 }
 
 // Drops outside the rows and the "add" chooser share one path: the first loadable WAV goes to the
-// first free slot, the history is cleared, and files that were refused are reported after the
-// selection's text. A FIFO and a crafted header go through the loader's checks without hanging.
-TEST (FileList, AddingOutsideTheRowsClearsHistoryAndReportsRefusedFiles)
+// first free slot and the history is cleared. Every WAV that did not go in is named with its
+// reason after the selection's text, those of one reason together; so is a file whose header
+// declares far more audio than it holds, which goes in with what it holds. Other files are
+// skipped silently. A FIFO and a crafted header go through the loader's checks without hanging.
+TEST (FileList, AddingOutsideTheRowsNamesEveryFileThatDidNotGoInWhole)
 {
     struct Case
     {
@@ -108,14 +117,19 @@ TEST (FileList, AddingOutsideTheRowsClearsHistoryAndReportsRefusedFiles)
         r.folder.file ("folder.wav").createDirectory();
         r.folder.file ("notes.txt").replaceWithText ("text");
         const juce::Array<juce::File> files { r.folder.file ("notes.txt"), r.folder.file ("folder.wav"),
-                                              r.folder.file ("gone.wav"), makeFifo (r.folder.file ("pipe.wav")),
-                                              writeCraftedWav (r.folder.file ("crafted.wav")), r.wav ("x.wav") };
+                                              makeFifo (r.folder.file ("pipe.wav")), r.folder.file ("gone.wav"),
+                                              r.wav ("x.wav"), writeCraftedWav (r.folder.file ("crafted.wav")),
+                                              writeOverlongWav (r.folder.file ("long.wav")) };
 
         c.add (r, files);
 
-        EXPECT_EQ (r.processor().getSamplePaths(), juce::StringArray (r.pathOf (0), files[5].getFullPathName())) << c.how;
+        EXPECT_EQ (r.processor().getSamplePaths(),
+                   juce::StringArray (r.pathOf (0), files[4].getFullPathName(), files[6].getFullPathName())) << c.how;
+        EXPECT_EQ (ProcessorProbe::samples (r.processor())[2]->audio.getNumSamples(), 96) << c.how;
         EXPECT_FALSE (r.processor().hasUndoStep()) << c.how;
-        EXPECT_EQ (r.status(), "Slot 1 : x.wav. " + unreadable) << c.how;
+        EXPECT_EQ (r.status(), "Slot 1 : x.wav. folder.wav: A folder, not a file. pipe.wav, crafted.wav: " + unreadable
+                                   + " gone.wav: No such file. long.wav: its header declares 22369.621 s; loaded the 0.002 s it holds.")
+            << c.how;
         EXPECT_EQ (r.list().getSelectedRow (0), 1) << c.how;
     }
 }
@@ -129,11 +143,11 @@ TEST (FileList, AddingPastAFullBankLoadsWhatFitsAndSaysTheRestDidNotGetIn)
 
     EXPECT_EQ (r.processor().getSamplePaths().size(), 16);
     EXPECT_TRUE (r.pathOf (15).endsWith ("p.wav"));
-    EXPECT_EQ (r.status(), "Slot 15 : p.wav. " + bankFull);
+    EXPECT_EQ (r.status(), "Slot 15 : p.wav. q.wav: " + bankFull);
 
-    Access::setFileChooserLauncher (r.editor(), chooserAnswering ({ r.wav ("z.wav") }));
+    Access::setFileChooserLauncher (r.editor(), chooserAnswering ({ r.wav ("z.wav"), r.wav ("zz.wav") }));
     Access::addButton (r.editor()).onClick();
-    EXPECT_EQ (r.status(), bankFull);
+    EXPECT_EQ (r.status(), "z.wav, zz.wav: " + bankFull);
 }
 
 TEST (FileList, ReplaceAndClearActOnTheSelectedRow)

@@ -74,13 +74,14 @@ inline auto chooserAnswering (juce::Array<juce::File> files)
     return [files] (juce::FileChooser&, const juce::File&, int, std::function<void (const juce::Array<juce::File>&)> done) { done (files); };
 }
 
-/** 44 bytes whose header declares two billion bytes of 48 kHz audio. */
-inline juce::File writeCraftedWav (const juce::File& file)
+/** A 48 kHz stereo 16-bit WAV whose RIFF and data chunks declare these sizes, followed by
+    heldBytes of silence, whatever they declare. */
+inline juce::File writeWavDeclaring (const juce::File& file, juce::uint32 riffBytes, juce::uint32 dataBytes, int heldBytes)
 {
     juce::MemoryOutputStream out;
     const auto tag = [&out] (const char* t) { out.write (t, 4); };
     tag ("RIFF");
-    out.writeInt (0x7fffffd0);
+    out.writeInt ((int) riffBytes);
     tag ("WAVE");
     tag ("fmt ");
     out.writeInt (16);
@@ -91,9 +92,16 @@ inline juce::File writeCraftedWav (const juce::File& file)
     out.writeShort (4);
     out.writeShort (16);
     tag ("data");
-    out.writeInt (0x7ffffff0);
+    out.writeInt ((int) dataBytes);
+    out.writeRepeatedByte (0, (size_t) heldBytes);
     file.replaceWithData (out.getData(), out.getDataSize());
     return file;
+}
+
+/** 44 bytes whose header declares two billion bytes of 48 kHz audio. */
+inline juce::File writeCraftedWav (const juce::File& file)
+{
+    return writeWavDeclaring (file, 0x7fffffd0u, 0x7ffffff0u, 0);
 }
 
 /** A named pipe: it passes `existsAsFile` and would block whoever opens it for reading. */

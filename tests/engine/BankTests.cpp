@@ -1,5 +1,6 @@
 #include "engine/KovraAudioProcessor.h"
 #include "engine/PortionCode.h"
+#include "tests/support/AllocationGuard.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/RendererProbe.h"
 #include "tests/support/ProcessorProbe.h"
@@ -455,10 +456,81 @@ TEST (Bank, AddBankFileLeavesAFullBankAlone)
     const auto samples = ProcessorProbe::samples (p);
 
     p.addBankFile (smallWav (temp, "seventeenth.wav"));
+    const auto eighteenth = smallWav (temp, "eighteenth.wav");
+    EXPECT_EQ (p.addBankSample (eighteenth, KovraAudioProcessor::loadSampleFile (eighteenth)), -1);
+
+    // A file the bank holds answers with its slot and keeps its sample.
+    const auto known = temp.file ("f5.wav");
+    EXPECT_EQ (p.addBankSample (known, KovraAudioProcessor::loadSampleFile (known)), 5);
 
     EXPECT_EQ (ProcessorProbe::samplePaths (p), paths);
     EXPECT_EQ (ProcessorProbe::samples (p), samples);
     EXPECT_EQ (ProcessorProbe::slotSettings (p).size(), 16u);
+}
+
+// The audio thread tries the bank and engine locks before every block, so adding a file and
+// selecting one that came back decode before them: under them a decode's buffer is a heap call,
+// and so is the release of a sample or path the bank drops, which goes out with the locks.
+TEST (Bank, AddingAndActivatingAReturnedFileMakeNoHeapCallUnderTheLocks)
+{
+    if (! kovra::test::LockedHeapWatch::isAvailable())
+        GTEST_SKIP() << "the sanitizers own the lock functions the watch needs";
+
+    const TempFolder temp;
+    const struct
+    {
+        const char* name;
+        std::function<void (KovraAudioProcessor&, const juce::File& added)> edit;
+    } cases[] = {
+        { "add of a decoded file, then activateSlot",
+          [] (KovraAudioProcessor& p, const juce::File& added)
+          {
+              const auto decoded = KovraAudioProcessor::loadSampleFile (added);
+              EXPECT_EQ (p.addBankSample (added, decoded), 0);
+              EXPECT_EQ (ProcessorProbe::samples (p)[0], decoded);
+              EXPECT_TRUE (p.activateSlot (2).wasOk());
+          } },
+        { "addBankFile, then selectEditedSlot",
+          [] (KovraAudioProcessor& p, const juce::File& added)
+          {
+              p.addBankFile (added);
+              EXPECT_TRUE (p.selectEditedSlot (2).wasOk());
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        KovraAudioProcessor p (false);
+
+        // Slot 0 is emptied after a retain, so the retained set holds its last references; slot
+        // 1 plays; slot 2's file was missing when it was added and has come back since.
+        ASSERT_TRUE (p.loadSlot (0, writeRampWav (temp.file ("dropped.wav"), 48000), false).wasOk());
+        ASSERT_TRUE (p.loadSlot (1, writeRampWav (temp.file ("playing.wav"), 48000), false).wasOk());
+        ASSERT_TRUE (p.activateSlot (1).wasOk());
+        const auto returned = temp.file ("returned.wav");
+        returned.deleteFile();
+        p.addBankFile (returned);
+        p.clearSlot (0);
+        writeRampWav (returned, 48000 * 10);
+        const auto added = writeRampWav (temp.file ("added.wav"), 48000 * 10);
+        ASSERT_EQ (ProcessorProbe::samples (p)[2], nullptr);
+
+        {
+            const kovra::test::LockedHeapWatch watch { &ProcessorProbe::bankLock (p), &ProcessorProbe::engineLock (p) };
+            c.edit (p, added);
+            EXPECT_EQ (watch.heapCalls(), 0u) << watch.stacks();
+        }
+
+        // Slot 0 was the first empty one, so the added file went there; the returned one plays.
+        EXPECT_EQ (ProcessorProbe::samplePaths (p)[0], added.getFullPathName());
+        ASSERT_NE (ProcessorProbe::samples (p)[0], nullptr);
+        EXPECT_EQ (p.activeSlot.load(), 2);
+        ASSERT_NE (ProcessorProbe::samples (p)[2], nullptr);
+        EXPECT_EQ (p.getActiveSample(), ProcessorProbe::samples (p)[2]);
+        EXPECT_EQ (ProcessorProbe::liveRetainedSet (p).samples, ProcessorProbe::samples (p));
+        EXPECT_EQ (ProcessorProbe::liveRetainedSet (p).activeSample, ProcessorProbe::samples (p)[2]);
+    }
 }
 
 //==============================================================================
