@@ -82,6 +82,20 @@ void KovraAudioProcessor::retainSampleSet()
     liveRetainedSet.kickPath = kickPath;
 }
 
+void KovraAudioProcessor::retainSampleSet (RetainedSampleSet& replaced)
+{
+    std::swap (liveRetainedSet, replaced);
+    retainSampleSet();
+}
+
+RetainedSampleSet KovraAudioProcessor::roomyRetainedSet()
+{
+    RetainedSampleSet set;
+    kovra::reserveRoom (set.paths, 2 * maxSlots);
+    kovra::reserveRoom (set.samples, maxSlots);
+    return set;
+}
+
 //==============================================================================
 juce::Result KovraAudioProcessor::loadSlot (int slot, const juce::File& file, bool autoBars)
 {

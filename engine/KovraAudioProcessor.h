@@ -373,6 +373,11 @@ public:
     juce::int64 getSampleMemoryBytes() const;
     /** Refreshes liveRetainedSet; the caller holds bankLock and engineLock. */
     void retainSampleSet();
+    /** Refreshes liveRetainedSet in the room of replaced, a roomyRetainedSet, and hands back
+        the set it replaces there, so that what only that set held is freed after the locks. */
+    void retainSampleSet (RetainedSampleSet& replaced);
+    /** An empty retained set with all the room retainSampleSet fills. */
+    static RetainedSampleSet roomyRetainedSet();
 
 private:
     juce::StringArray samplePaths; // under bankLock

@@ -701,6 +701,40 @@ TEST (LocalPresetStore, ClearRemovesTheEntryAndEverythingThatPointsAtIt)
     EXPECT_EQ (p.activeLocalPreset.load(), -1);
 }
 
+// The audio thread tries the bank and engine locks before every block; a heap call made under
+// them can keep it waiting for the allocator. Storing copies the session into room made before
+// the locks, and clearing frees the entry, the instance and samples only the retained set held
+// after them.
+TEST (LocalPresetStore, StoringAndClearingCallTheHeapUnderNoLockTheAudioThreadTries)
+{
+    if (! LockedHeapWatch::isAvailable())
+        GTEST_SKIP() << "the sanitizers own the lock functions the watch needs";
+
+    PresetRig rig;
+    auto& p = rig.processor;
+    for (int slot = 1; slot < 4; ++slot)
+        ASSERT_TRUE (p.loadSlot (slot, writeDcWav (rig.folder.file ("more" + juce::String (slot) + ".wav"), 480 * slot), false).wasOk());
+
+    // A MIDI switch to preset 6, stored before those files came, leaves the retained set the
+    // only holder of their samples.
+    p.setLaunchMode (0);
+    rig.block (512, { { 6, 0 } });
+    ASSERT_EQ (p.activeLocalPreset.load(), 6);
+
+    const LockedHeapWatch watch ({ &ProcessorProbe::bankLock (p), &ProcessorProbe::engineLock (p) });
+    p.clearLocalPreset (5);
+
+    for (int i = 0; i < 10; ++i)
+    {
+        p.storeLocalPreset (20 + i % 3);
+        p.clearLocalPreset (20 + (i + 1) % 3);
+    }
+
+    EXPECT_EQ (watch.heapCalls(), 0u) << watch.stacks();
+    EXPECT_TRUE (p.hasLocalPreset (20));
+    EXPECT_FALSE (p.hasLocalPreset (21));
+}
+
 TEST (LocalPresetStore, MoveShiftsPresetsAndFreezesTheColoursTheyShowed)
 {
     KovraAudioProcessor p (false);
