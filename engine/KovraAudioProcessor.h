@@ -535,11 +535,18 @@ private:
     std::unique_ptr<HistorySnapshot> redoSnapshot;
     std::unique_ptr<HistorySnapshot> partnerUndoSnapshot;
     std::unique_ptr<HistorySnapshot> partnerRedoSnapshot;
-    /** Partner switches the audio thread made since the message thread last settled the history:
-        the renderer never takes the state lock, so it counts the swap it owes instead. */
-    std::atomic<juce::uint32> historySwapsPending { 0 };
+    /** Partner switches the audio thread has made: the renderer never takes the state lock, so
+        it counts the history swap it owes instead. Only ever counts up. */
+    std::atomic<juce::uint32> historySwaps { 0 };
+    /** The count of partner switches the history has followed; under stateLock. */
+    juce::uint32 historySwapsSettled = 0;
     /** Makes the swaps owed by partner switches; the caller holds stateLock. */
     void settleHistorySwaps() noexcept;
+    /** True while partner switches owe the history a swap; the caller holds stateLock. */
+    bool historySwapOwed() const noexcept;
+    /** A snapshot of a session captured under the bank and engine locks, with the local preset
+        that was active then; writes the documents with no lock held. */
+    std::unique_ptr<HistorySnapshot> snapshotOf (SessionState& session, int preset);
     int transactionDepth = 0;
 
 public:

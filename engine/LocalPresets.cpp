@@ -65,7 +65,7 @@ void KovraAudioProcessor::applyPendingSwitch() noexcept
             return;
         copyPatternFrom (*partnerInstance, true);
         // The history follows the pattern; the message thread swaps it under the state lock.
-        historySwapsPending.fetch_add (1);
+        historySwaps.fetch_add (1);
     }
 
     activeLocalPreset.store (preset);
