@@ -166,7 +166,7 @@ void KovraAudioProcessorEditor::randomizeRepeats()
 
 void KovraAudioProcessorEditor::resetRepeats()
 {
-    processor.fillCellRepeats (onHalfGrid (processor) ? 3 : 2, KovraAudioProcessor::LaneSpan::workspace);
+    processor.fillCellRepeats (onHalfGrid (processor) ? 3 : 2, kovra::LaneSpan::workspace);
     repaint();
 }
 

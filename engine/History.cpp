@@ -37,6 +37,13 @@ bool sameAliases (const juce::XmlElement& a, const juce::XmlElement& b)
 
     return aliasesA->isEquivalentTo (aliasesB, false);
 }
+
+/** Each partner switch swaps the history once: an odd count of switches not yet followed owes
+    it a swap, an even one cancels out. */
+bool swapOwed (juce::uint32 made, juce::uint32 settled) noexcept
+{
+    return ((made - settled) & 1u) != 0;
+}
 } // namespace
 
 // The history's own bookkeeping stays under the state lock, as the audio thread swaps in the
@@ -128,8 +135,8 @@ bool KovraAudioProcessor::restoreSnapshot (bool redo)
 {
     // A step is prepared with no lock held, and a partner switch can fire on the audio thread
     // meanwhile: it swaps the history the step came from, and installing the step over the
-    // launched pattern would silence the launch and leave its undo step behind, which no order
-    // of the two gives. So the install checks, under the locks the switch runs in, that none
+    // launched pattern would cut the launch off as it starts and leave its undo step behind,
+    // which no order of the two gives. So the install checks, under the locks the switch runs in, that none
     // came. When one did, the switch is taken to have come first: the step goes back where the
     // switch's swap finds it and the request starts again from the history the switch left.
     // That happens at most once, since only a launch on this thread arms a partner switch and
@@ -200,11 +207,10 @@ bool KovraAudioProcessor::redoLastEdit()
 
 void KovraAudioProcessor::settleHistorySwaps() noexcept
 {
-    // Each partner switch swapped the history once; an even count cancels out. The count is
-    // read once, as a switch may add to it meanwhile.
+    // The count is read once, as a switch may add to it meanwhile.
     const auto made = historySwaps.load();
 
-    if (((made - historySwapsSettled) & 1u) != 0)
+    if (swapOwed (made, historySwapsSettled))
     {
         std::swap (undoSnapshot, partnerUndoSnapshot);
         std::swap (redoSnapshot, partnerRedoSnapshot);
@@ -213,21 +219,18 @@ void KovraAudioProcessor::settleHistorySwaps() noexcept
     historySwapsSettled = made;
 }
 
-bool KovraAudioProcessor::historySwapOwed() const noexcept
-{
-    return ((historySwaps.load() - historySwapsSettled) & 1u) != 0;
-}
-
 bool KovraAudioProcessor::hasUndoStep() const
 {
     const juce::ScopedLock state (stateLock);
-    return transactionDepth == 0 && (historySwapOwed() ? partnerUndoSnapshot : undoSnapshot) != nullptr;
+    const bool swapped = swapOwed (historySwaps.load(), historySwapsSettled);
+    return transactionDepth == 0 && (swapped ? partnerUndoSnapshot : undoSnapshot) != nullptr;
 }
 
 bool KovraAudioProcessor::hasRedoStep() const
 {
     const juce::ScopedLock state (stateLock);
-    return transactionDepth == 0 && (historySwapOwed() ? partnerRedoSnapshot : redoSnapshot) != nullptr;
+    const bool swapped = swapOwed (historySwaps.load(), historySwapsSettled);
+    return transactionDepth == 0 && (swapped ? partnerRedoSnapshot : redoSnapshot) != nullptr;
 }
 
 void KovraAudioProcessor::clearEditHistory()

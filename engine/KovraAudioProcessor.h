@@ -140,21 +140,13 @@ public:
     void toggleEditLoopBar (int bar) noexcept;
     /** Stores one reverse flag; an out-of-range step is ignored. */
     void setReverseStep (int step, bool reversed) noexcept;
-    /** The steps a lane edit reaches: those of the workspace, or the whole lane with the
-        hidden bars beyond the workspace. */
-    enum class LaneSpan
-    {
-        workspace,
-        wholeLane
-    };
-
     /** Sets the slice field of every cell of the workspace, keeping their repeats. */
     void fillCellSlices (int slice) noexcept;
     /** Gives every cell of the workspace the slice of its step in order (a slice per two steps
         on the half grid), keeping their repeats. */
     void resetCellSlices() noexcept;
     /** Sets the repeat field of every cell the span reaches, keeping their slices. */
-    void fillCellRepeats (int repeat, LaneSpan span) noexcept;
+    void fillCellRepeats (int repeat, kovra::LaneSpan span) noexcept;
     /** Shows local-preset bank 0..7 in the windows; others are clamped. */
     void setViewBank (int bank) noexcept;
     /** Sets every decay point of the workspace to level, clamped to 0..1. */
@@ -542,8 +534,6 @@ private:
     juce::uint32 historySwapsSettled = 0;
     /** Makes the swaps owed by partner switches; the caller holds stateLock. */
     void settleHistorySwaps() noexcept;
-    /** True while partner switches owe the history a swap; the caller holds stateLock. */
-    bool historySwapOwed() const noexcept;
     /** A snapshot of a session captured under the bank and engine locks, with the local preset
         that was active then; writes the documents with no lock held. */
     std::unique_ptr<HistorySnapshot> snapshotOf (SessionState& session, int preset);
@@ -700,8 +690,6 @@ private:
     LockedStateKey lockedStateKey() const noexcept;
     /** A new window state but for the memory figure; holds each lock only to copy what lives under it. */
     std::shared_ptr<WindowState> assembleWindowState();
-    /** How many steps from the first a lane edit over span reaches. */
-    int stepsReached (LaneSpan span) const noexcept;
 
     std::shared_ptr<const WindowState> windowState;
     LockedStateKey windowStateKey {};

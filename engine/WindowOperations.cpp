@@ -158,18 +158,19 @@ void replaceCellField (std::atomic<int>& cell, int mask, int bits) noexcept
     {
     }
 }
-} // namespace
 
-int KovraAudioProcessor::stepsReached (LaneSpan span) const noexcept
+/** How many steps from the first a lane edit over span reaches. */
+int stepsReached (const KovraAudioProcessor& p, kovra::LaneSpan span) noexcept
 {
-    if (span == LaneSpan::wholeLane)
+    if (span == kovra::LaneSpan::wholeLane)
         return kovra::laneSteps;
-    return juce::jmin (kovra::grid::stepsPerBar (triplet.load()) * workspaceBars.load(), kovra::laneSteps);
+    return juce::jmin (kovra::grid::stepsPerBar (p.triplet.load()) * p.workspaceBars.load(), kovra::laneSteps);
 }
+} // namespace
 
 void KovraAudioProcessor::fillCellSlices (int slice) noexcept
 {
-    const int steps = stepsReached (LaneSpan::workspace);
+    const int steps = stepsReached (*this, kovra::LaneSpan::workspace);
     for (int i = 0; i < steps; ++i)
         replaceCellField (cells[(size_t) i], kovra::cellSliceMask, kovra::encodeCell (slice, 0));
 }
@@ -178,15 +179,15 @@ void KovraAudioProcessor::resetCellSlices() noexcept
 {
     const int slices = juce::jmax (1, matrixSlices.load());
     const bool halfGrid = kovra::portionCodeHalfGrid (portionCode.load());
-    const int steps = stepsReached (LaneSpan::workspace);
+    const int steps = stepsReached (*this, kovra::LaneSpan::workspace);
 
     for (int i = 0; i < steps; ++i)
         replaceCellField (cells[(size_t) i], kovra::cellSliceMask, kovra::encodeCell ((halfGrid ? i / 2 : i) % slices, 0));
 }
 
-void KovraAudioProcessor::fillCellRepeats (int repeat, LaneSpan span) noexcept
+void KovraAudioProcessor::fillCellRepeats (int repeat, kovra::LaneSpan span) noexcept
 {
-    const int steps = stepsReached (span);
+    const int steps = stepsReached (*this, span);
     for (int i = 0; i < steps; ++i)
         replaceCellField (cells[(size_t) i], kovra::cellRepeatMask, kovra::encodeCell (0, repeat));
 }

@@ -125,7 +125,7 @@ void MpcPanel::recordAt (juce::Point<int> p)
 void MpcPanel::setRepeatForAllSteps (int level)
 {
     processor.beginEditTransaction();
-    processor.fillCellRepeats (level, KovraAudioProcessor::LaneSpan::wholeLane);
+    processor.fillCellRepeats (level, kovra::LaneSpan::wholeLane);
     processor.endEditTransaction();
     repaint();
 }

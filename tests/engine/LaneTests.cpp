@@ -645,7 +645,7 @@ TEST (Lanes, RandomMatrixKeepsTheOtherFieldAndTheHiddenBars)
 // main window keeps; the pad recorder's strip right-click sets all 96 steps.
 TEST (Lanes, RepeatFillsKeepEverySliceAndReachTheirSpan)
 {
-    using Span = KovraAudioProcessor::LaneSpan;
+    using Span = kovra::LaneSpan;
     struct Case
     {
         const char* what;
