@@ -371,7 +371,7 @@ void KovraAudioProcessorEditor::fillStepLane (juce::Point<int> p)
     if (slices)
         processor.fillCellSlices (value);
     else
-        processor.fillCellRepeats (value);
+        processor.fillCellRepeats (value, kovra::LaneSpan::workspace);
 
     repaint();
 }

@@ -5,7 +5,6 @@
 #include "engine/Grid.h"
 #include "engine/KovraAudioProcessor.h"
 #include "engine/PortionCode.h"
-#include "engine/StepCell.h"
 
 #include <cmath>
 
@@ -15,16 +14,6 @@ namespace
 juce::String barsText (double bars)
 {
     return juce::String (bars);
-}
-
-/** Rewrites the field of a cell that mask selects, keeping the other field even when the audio
-    thread captures into the cell meanwhile. */
-void replaceCellField (std::atomic<int>& cell, int mask, int bits)
-{
-    int old = cell.load();
-    while (! cell.compare_exchange_weak (old, (old & ~mask) | (bits & mask)))
-    {
-    }
 }
 
 int workspaceStepsOf (const KovraAudioProcessor& p)
@@ -150,14 +139,7 @@ void KovraAudioProcessorEditor::setDualFromButton()
 //==============================================================================
 void KovraAudioProcessorEditor::resetSliceOrder()
 {
-    const int slices = processor.matrixSlices.load();
-    const bool half = onHalfGrid (processor);
-    const int steps = juce::jmin (workspaceStepsOf (processor), kovra::laneSteps);
-
-    for (int i = 0; i < steps; ++i)
-        replaceCellField (processor.cells[(size_t) i], kovra::cellSliceMask,
-                          kovra::encodeCell (((half ? i / 2 : i) % slices), 0));
-
+    processor.resetCellSlices();
     statusText = "Slices reset.";
     repaint();
 }
@@ -184,12 +166,7 @@ void KovraAudioProcessorEditor::randomizeRepeats()
 
 void KovraAudioProcessorEditor::resetRepeats()
 {
-    const int repeat = onHalfGrid (processor) ? 3 : 2;
-    const int steps = juce::jmin (workspaceStepsOf (processor), kovra::laneSteps);
-
-    for (int i = 0; i < steps; ++i)
-        replaceCellField (processor.cells[(size_t) i], kovra::cellRepeatMask, kovra::encodeCell (0, repeat));
-
+    processor.fillCellRepeats (onHalfGrid (processor) ? 3 : 2, kovra::LaneSpan::workspace);
     repaint();
 }
 

@@ -190,7 +190,7 @@ void KovraAudioProcessorEditor::applyLocalPresetSettings (int preset, const juce
 
 void KovraAudioProcessorEditor::showBank (int bank)
 {
-    processor.viewBank.store (juce::jlimit (0, KovraAudioProcessor::localPresetBanks - 1, bank));
+    processor.setViewBank (bank);
     refreshLocalPresetButtons();
     repaint();
 }

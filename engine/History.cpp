@@ -37,6 +37,13 @@ bool sameAliases (const juce::XmlElement& a, const juce::XmlElement& b)
 
     return aliasesA->isEquivalentTo (aliasesB, false);
 }
+
+/** Each partner switch swaps the history once: an odd count of switches not yet followed owes
+    it a swap, an even one cancels out. */
+bool swapOwed (juce::uint32 made, juce::uint32 settled) noexcept
+{
+    return ((made - settled) & 1u) != 0;
+}
 } // namespace
 
 // The history's own bookkeeping stays under the state lock, as the audio thread swaps in the
@@ -45,15 +52,22 @@ bool sameAliases (const juce::XmlElement& a, const juce::XmlElement& b)
 
 std::unique_ptr<HistorySnapshot> KovraAudioProcessor::takeSnapshot()
 {
-    auto snapshot = std::make_unique<HistorySnapshot>();
     SessionState session;
+    int preset = -1;
     {
         const juce::ScopedLock bank (bankLock);
         const juce::ScopedLock engine (engineLock);
         captureSession (session);
-        snapshot->activeLocalPreset = activeLocalPreset.load();
+        preset = activeLocalPreset.load();
     }
 
+    return snapshotOf (session, preset);
+}
+
+std::unique_ptr<HistorySnapshot> KovraAudioProcessor::snapshotOf (SessionState& session, int preset)
+{
+    auto snapshot = std::make_unique<HistorySnapshot>();
+    snapshot->activeLocalPreset = preset;
     snapshot->state = writeStateXml (session, false);
     writeFileAliases (*snapshot->state);
     snapshot->samplePaths = std::move (session.samplePaths);
@@ -119,37 +133,66 @@ void KovraAudioProcessor::endEditTransaction()
 
 bool KovraAudioProcessor::restoreSnapshot (bool redo)
 {
-    std::unique_ptr<HistorySnapshot> step;
+    // A step is prepared with no lock held, and a partner switch can fire on the audio thread
+    // meanwhile: it swaps the history the step came from, and installing the step over the
+    // launched pattern would cut the launch off as it starts and leave its undo step behind,
+    // which no order of the two gives. So the install checks, under the locks the switch runs in, that none
+    // came. When one did, the switch is taken to have come first: the step goes back where the
+    // switch's swap finds it and the request starts again from the history the switch left.
+    // That happens at most once, since only a launch on this thread arms a partner switch and
+    // an installed read disarms it, and the audio thread never waits for any of it. What the
+    // step replaces is captured in the same moment as the install, so the opposite step holds
+    // exactly what played before it, a MIDI switch or a live capture included.
+    for (;;)
     {
-        const juce::ScopedLock state (stateLock);
-        settleHistorySwaps();
-        auto& requested = redo ? redoSnapshot : undoSnapshot;
+        std::unique_ptr<HistorySnapshot> step;
+        juce::uint32 swapsSeen = 0;
+        {
+            const juce::ScopedLock state (stateLock);
+            settleHistorySwaps();
+            auto& requested = redo ? redoSnapshot : undoSnapshot;
 
-        if (transactionDepth > 0 || requested == nullptr)
-            return false;
+            if (transactionDepth > 0 || requested == nullptr)
+                return false;
 
-        step = std::move (requested);
+            step = std::move (requested);
+            swapsSeen = historySwapsSettled;
+        }
+
+        const int preset = hasLocalPreset (step->activeLocalPreset) ? step->activeLocalPreset : -1;
+        const auto reader = prepareSessionRead (*step->state, false, step.get());
+        SessionState replaced;
+        int replacedPreset = -1;
+        {
+            const juce::ScopedLock state (stateLock);
+            const juce::ScopedLock bank (bankLock);
+            const juce::ScopedLock engine (engineLock);
+
+            if (historySwaps.load() != swapsSeen)
+            {
+                std::swap (redo ? redoSnapshot : undoSnapshot, step);
+                continue;
+            }
+
+            captureSession (replaced);
+            replacedPreset = activeLocalPreset.load();
+            installSessionRead (*reader, false, false);
+            activeLocalPreset.store (preset);
+        }
+
+        auto current = snapshotOf (replaced, replacedPreset);
+        current->aliasesChanged = step->aliasesChanged;
+        {
+            const juce::ScopedLock state (stateLock);
+            std::swap (redo ? undoSnapshot : redoSnapshot, current);
+        }
+
+        if (step->aliasesChanged)
+            readFileAliases (*step->state);
+
+        lockedStateEdits.fetch_add (1);
+        return true;
     }
-
-    auto current = takeSnapshot();
-    current->aliasesChanged = step->aliasesChanged;
-    const int preset = hasLocalPreset (step->activeLocalPreset) ? step->activeLocalPreset : -1;
-    const auto reader = prepareSessionRead (*step->state, false, step.get());
-    {
-        const juce::ScopedLock state (stateLock);
-        const juce::ScopedLock bank (bankLock);
-        const juce::ScopedLock engine (engineLock);
-        settleHistorySwaps();
-        installSessionRead (*reader, false, false);
-        activeLocalPreset.store (preset);
-        std::swap (redo ? undoSnapshot : redoSnapshot, current);
-    }
-
-    if (step->aliasesChanged)
-        readFileAliases (*step->state);
-
-    lockedStateEdits.fetch_add (1);
-    return true;
 }
 
 bool KovraAudioProcessor::undoLastEdit()
@@ -164,25 +207,29 @@ bool KovraAudioProcessor::redoLastEdit()
 
 void KovraAudioProcessor::settleHistorySwaps() noexcept
 {
-    // Each partner switch swapped the history once; an even count cancels out.
-    if ((historySwapsPending.exchange (0) & 1u) != 0)
+    // The count is read once, as a switch may add to it meanwhile.
+    const auto made = historySwaps.load();
+
+    if (swapOwed (made, historySwapsSettled))
     {
         std::swap (undoSnapshot, partnerUndoSnapshot);
         std::swap (redoSnapshot, partnerRedoSnapshot);
     }
+
+    historySwapsSettled = made;
 }
 
 bool KovraAudioProcessor::hasUndoStep() const
 {
     const juce::ScopedLock state (stateLock);
-    const bool swapped = (historySwapsPending.load() & 1u) != 0;
+    const bool swapped = swapOwed (historySwaps.load(), historySwapsSettled);
     return transactionDepth == 0 && (swapped ? partnerUndoSnapshot : undoSnapshot) != nullptr;
 }
 
 bool KovraAudioProcessor::hasRedoStep() const
 {
     const juce::ScopedLock state (stateLock);
-    const bool swapped = (historySwapsPending.load() & 1u) != 0;
+    const bool swapped = swapOwed (historySwaps.load(), historySwapsSettled);
     return transactionDepth == 0 && (swapped ? partnerRedoSnapshot : redoSnapshot) != nullptr;
 }
 

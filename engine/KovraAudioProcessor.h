@@ -142,8 +142,13 @@ public:
     void setReverseStep (int step, bool reversed) noexcept;
     /** Sets the slice field of every cell of the workspace, keeping their repeats. */
     void fillCellSlices (int slice) noexcept;
-    /** Sets the repeat field of every cell of the workspace, keeping their slices. */
-    void fillCellRepeats (int repeat) noexcept;
+    /** Gives every cell of the workspace the slice of its step in order (a slice per two steps
+        on the half grid), keeping their repeats. */
+    void resetCellSlices() noexcept;
+    /** Sets the repeat field of every cell the span reaches, keeping their slices. */
+    void fillCellRepeats (int repeat, kovra::LaneSpan span) noexcept;
+    /** Shows local-preset bank 0..7 in the windows; others are clamped. */
+    void setViewBank (int bank) noexcept;
     /** Sets every decay point of the workspace to level, clamped to 0..1. */
     void fillDecayPoints (float level) noexcept;
     /** The output peak since the last call, which starts a new one. */
@@ -526,11 +531,16 @@ private:
     std::unique_ptr<HistorySnapshot> redoSnapshot;
     std::unique_ptr<HistorySnapshot> partnerUndoSnapshot;
     std::unique_ptr<HistorySnapshot> partnerRedoSnapshot;
-    /** Partner switches the audio thread made since the message thread last settled the history:
-        the renderer never takes the state lock, so it counts the swap it owes instead. */
-    std::atomic<juce::uint32> historySwapsPending { 0 };
+    /** Partner switches the audio thread has made: the renderer never takes the state lock, so
+        it counts the history swap it owes instead. Only ever counts up. */
+    std::atomic<juce::uint32> historySwaps { 0 };
+    /** The count of partner switches the history has followed; under stateLock. */
+    juce::uint32 historySwapsSettled = 0;
     /** Makes the swaps owed by partner switches; the caller holds stateLock. */
     void settleHistorySwaps() noexcept;
+    /** A snapshot of a session captured under the bank and engine locks, with the local preset
+        that was active then; writes the documents with no lock held. */
+    std::unique_ptr<HistorySnapshot> snapshotOf (SessionState& session, int preset);
     int transactionDepth = 0;
 
 public:

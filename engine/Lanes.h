@@ -17,6 +17,14 @@ constexpr int lanePoints = 256;
 constexpr int markerTables = (int) grid::sliceCounts.size();
 constexpr int markerEntries = 65;
 
+/** The steps a lane edit reaches: those of the workspace, or the whole lane with the hidden
+    bars beyond the workspace. */
+enum class LaneSpan
+{
+    workspace,
+    wholeLane
+};
+
 /** x mod n as a remainder in 0..n-1, negative x included; an index already in range costs
     no division, which matters on the audio thread. */
 constexpr int wrapIndex (long long x, long long n) noexcept

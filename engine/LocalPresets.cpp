@@ -65,7 +65,7 @@ void KovraAudioProcessor::applyPendingSwitch() noexcept
             return;
         copyPatternFrom (*partnerInstance, true);
         // The history follows the pattern; the message thread swaps it under the state lock.
-        historySwapsPending.fetch_add (1);
+        historySwaps.fetch_add (1);
     }
 
     activeLocalPreset.store (preset);
@@ -196,8 +196,11 @@ void KovraAudioProcessor::clearLocalPreset (int n)
     if (! isPresetIndex (n))
         return;
 
+    // The instance, the entry's node and the samples that only the retained set held leave
+    // under the locks and are freed after them.
     std::unique_ptr<KovraAudioProcessor> instance;
-    LocalPreset preset;
+    decltype (localPresets)::node_type entry;
+    auto retained = roomForRetainedSet();
     {
         const juce::ScopedLock state (stateLock);
         const juce::ScopedLock bank (bankLock);
@@ -208,14 +211,9 @@ void KovraAudioProcessor::clearLocalPreset (int n)
 
         const juce::ScopedLock presets (localPresetsLock);
         // The live bank may hold the instance's samples and paths since a MIDI switch.
-        retainSampleSet();
+        retainSampleSet (retained);
         std::swap (instance, localPresetInstances[(size_t) n]);
-
-        if (const auto entry = localPresets.find (n); entry != localPresets.end())
-        {
-            preset = std::move (entry->second);
-            localPresets.erase (entry);
-        }
+        entry = localPresets.extract (n);
 
         if (activeLocalPreset.load() == n)
             activeLocalPreset.store (-1);
@@ -270,6 +268,7 @@ bool KovraAudioProcessor::launchLocalPreset (int n)
     auto partner = std::make_unique<KovraAudioProcessor> (false);
     partner->readStateXml (*copy, false, snapshot.get());
     RetainedSampleSet retained { partner->samplePaths, partner->samples, partner->activeSample, partner->kick, partner->kickPath };
+    auto liveRetained = roomForRetainedSet();
     std::unique_ptr<HistorySnapshot> droppedRedo;
 
     const juce::ScopedLock state (stateLock);
@@ -279,7 +278,7 @@ bool KovraAudioProcessor::launchLocalPreset (int n)
 
     switchFromPreset = false;
     std::swap (partnerRetainedSet, retained);
-    retainSampleSet();
+    retainSampleSet (liveRetained);
     std::swap (partnerInstance, partner);
     std::swap (partnerUndoSnapshot, snapshot);
     std::swap (partnerRedoSnapshot, droppedRedo);
@@ -299,11 +298,13 @@ void KovraAudioProcessor::buildLocalPresetInstance (int n)
     // The samples the instance may share: the live bank and kick, then those of the other
     // instances, which only the message thread ever replaces.
     auto snapshot = std::make_unique<HistorySnapshot>();
+    kovra::reserveRoom (snapshot->samplePaths, maxSlots);
+    kovra::reserveRoom (snapshot->samples, maxSlots);
     {
         const juce::ScopedLock bank (bankLock);
         const juce::ScopedLock engine (engineLock);
-        snapshot->samplePaths = samplePaths;
-        snapshot->samples = samples;
+        kovra::assignWithinCapacity (snapshot->samplePaths, samplePaths);
+        kovra::assignWithinCapacity (snapshot->samples, samples);
         snapshot->kick = kick;
     }
 
@@ -369,6 +370,7 @@ void KovraAudioProcessor::buildLocalPresetInstance (int n)
 
     auto built = std::make_unique<KovraAudioProcessor> (false);
     built->readStateXml (document, false, snapshot.get());
+    auto retained = roomForRetainedSet();
 
     const juce::ScopedLock state (stateLock);
     const juce::ScopedLock bank (bankLock);
@@ -376,7 +378,7 @@ void KovraAudioProcessor::buildLocalPresetInstance (int n)
     const juce::ScopedLock presets (localPresetsLock);
 
     // The live engine may be playing the old instance's samples; they must outlive it.
-    retainSampleSet();
+    retainSampleSet (retained);
     std::swap (localPresetInstances[(size_t) n], built);
 }
 

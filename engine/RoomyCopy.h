@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 /** Copies made under a lock the audio thread tries, or on the audio thread itself, must not
@@ -20,22 +21,54 @@ void reserveRoom (std::vector<T>& to, int count)
 
 inline void reserveRoom (juce::StringArray& to, int count)
 {
-    to.ensureStorageAllocated (count);
+    to.strings.ensureStorageAllocated (count);
 }
 
-/** Beyond the reserved room it allocates like any copy. Elements it drops are released here,
-    so a caller under a lock makes sure someone else still holds them. */
+/** Copies that found too little room, since the last takeRoomRefusals. A refusal is a caller
+    that forgot to reserve: it asserts in a debug build, and the test runner fails the test
+    during which the count moved, so the fault shows in a release build too. */
+inline std::atomic<juce::uint32> roomRefusals { 0 };
+
+/** The refusals counted so far, starting the count again. */
+inline juce::uint32 takeRoomRefusals() noexcept
+{
+    return roomRefusals.exchange (0);
+}
+
+namespace detail
+{
+inline void refuseRoom() noexcept
+{
+    roomRefusals.fetch_add (1);
+    jassertfalse;
+}
+
+/** The number of strings a's storage holds without growing. */
+int roomOf (const juce::StringArray& a) noexcept;
+} // namespace detail
+
+/** Fills mine with theirs, as far as the reserved room goes; beyond it, it copies nothing more
+    and counts a refusal rather than allocate. Elements it drops are released here, so a caller
+    under a lock makes sure someone else still holds them. */
 template <typename Vector>
 void assignWithinCapacity (Vector& mine, const Vector& theirs)
 {
-    mine.resize (theirs.size());
-    std::copy (theirs.begin(), theirs.end(), mine.begin());
+    const auto fits = std::min (theirs.size(), mine.capacity());
+    if (fits < theirs.size())
+        detail::refuseRoom();
+
+    mine.resize (fits);
+    std::copy (theirs.begin(), theirs.begin() + (std::ptrdiff_t) fits, mine.begin());
 }
 
 inline void assignWithinCapacity (juce::StringArray& mine, const juce::StringArray& theirs)
 {
+    const int fits = std::min (theirs.size(), detail::roomOf (mine));
+    if (fits < theirs.size())
+        detail::refuseRoom();
+
     mine.strings.clearQuick();
-    for (const auto& s : theirs)
-        mine.strings.add (s);
+    for (int i = 0; i < fits; ++i)
+        mine.strings.add (theirs[i]);
 }
 } // namespace kovra

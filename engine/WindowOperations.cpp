@@ -2,6 +2,7 @@
 
 #include "engine/CaptureWords.h"
 #include "engine/Grid.h"
+#include "engine/PortionCode.h"
 #include "engine/StepCell.h"
 
 #include <cmath>
@@ -146,18 +147,54 @@ void KovraAudioProcessor::setReverseStep (int step, bool reversed) noexcept
         reverseSteps[(size_t) step].store (reversed);
 }
 
-void KovraAudioProcessor::fillCellSlices (int slice) noexcept
+namespace
 {
-    const int steps = juce::jmin (kovra::grid::stepsPerBar (triplet.load()) * workspaceBars.load(), kovra::laneSteps);
-    for (int i = 0; i < steps; ++i)
-        cells[(size_t) i].store (kovra::encodeCell (slice, kovra::cellRepeat (cells[(size_t) i].load())));
+/** Rewrites the field of a cell that mask selects, keeping the other field even when the audio
+    thread captures into the cell meanwhile. */
+void replaceCellField (std::atomic<int>& cell, int mask, int bits) noexcept
+{
+    int old = cell.load();
+    while (! cell.compare_exchange_weak (old, (old & ~mask) | (bits & mask)))
+    {
+    }
 }
 
-void KovraAudioProcessor::fillCellRepeats (int repeat) noexcept
+/** How many steps from the first a lane edit over span reaches. */
+int stepsReached (const KovraAudioProcessor& p, kovra::LaneSpan span) noexcept
 {
-    const int steps = juce::jmin (kovra::grid::stepsPerBar (triplet.load()) * workspaceBars.load(), kovra::laneSteps);
+    if (span == kovra::LaneSpan::wholeLane)
+        return kovra::laneSteps;
+    return juce::jmin (kovra::grid::stepsPerBar (p.triplet.load()) * p.workspaceBars.load(), kovra::laneSteps);
+}
+} // namespace
+
+void KovraAudioProcessor::fillCellSlices (int slice) noexcept
+{
+    const int steps = stepsReached (*this, kovra::LaneSpan::workspace);
     for (int i = 0; i < steps; ++i)
-        cells[(size_t) i].store (kovra::encodeCell (kovra::cellSlice (cells[(size_t) i].load()), repeat));
+        replaceCellField (cells[(size_t) i], kovra::cellSliceMask, kovra::encodeCell (slice, 0));
+}
+
+void KovraAudioProcessor::resetCellSlices() noexcept
+{
+    const int slices = juce::jmax (1, matrixSlices.load());
+    const bool halfGrid = kovra::portionCodeHalfGrid (portionCode.load());
+    const int steps = stepsReached (*this, kovra::LaneSpan::workspace);
+
+    for (int i = 0; i < steps; ++i)
+        replaceCellField (cells[(size_t) i], kovra::cellSliceMask, kovra::encodeCell ((halfGrid ? i / 2 : i) % slices, 0));
+}
+
+void KovraAudioProcessor::fillCellRepeats (int repeat, kovra::LaneSpan span) noexcept
+{
+    const int steps = stepsReached (*this, span);
+    for (int i = 0; i < steps; ++i)
+        replaceCellField (cells[(size_t) i], kovra::cellRepeatMask, kovra::encodeCell (0, repeat));
+}
+
+void KovraAudioProcessor::setViewBank (int bank) noexcept
+{
+    viewBank.store (juce::jlimit (0, localPresetBanks - 1, bank));
 }
 
 void KovraAudioProcessor::fillDecayPoints (float level) noexcept

@@ -3,7 +3,6 @@
 
 #include "engine/CaptureWords.h"
 #include "engine/KovraAudioProcessor.h"
-#include "engine/StepCell.h"
 #include "tools/MpcGeometry.h"
 
 #include <cmath>
@@ -126,16 +125,7 @@ void MpcPanel::recordAt (juce::Point<int> p)
 void MpcPanel::setRepeatForAllSteps (int level)
 {
     processor.beginEditTransaction();
-
-    // The audio thread may capture into a cell at the same moment: keep whatever slice it wrote.
-    for (auto& cell : processor.cells)
-    {
-        int old = cell.load();
-        while (! cell.compare_exchange_weak (old, kovra::withRepeat (old, level)))
-        {
-        }
-    }
-
+    processor.fillCellRepeats (level, kovra::LaneSpan::wholeLane);
     processor.endEditTransaction();
     repaint();
 }

@@ -641,6 +641,41 @@ TEST (Lanes, RandomMatrixKeepsTheOtherFieldAndTheHiddenBars)
         EXPECT_EQ (p.cells[(size_t) i].load(), kovra::encodeCell (40 + i % 20, 4)) << i;
 }
 
+// The repeat-lane fill and reset reach the workspace, whose hidden bars every lane edit of the
+// main window keeps; the pad recorder's strip right-click sets all 96 steps.
+TEST (Lanes, RepeatFillsKeepEverySliceAndReachTheirSpan)
+{
+    using Span = kovra::LaneSpan;
+    struct Case
+    {
+        const char* what;
+        int bars;
+        bool triplet;
+        Span span;
+        int reached;
+    };
+
+    for (const auto& c : { Case { "one straight bar", 1, false, Span::workspace, 16 },
+                           Case { "two straight bars", 2, false, Span::workspace, 32 },
+                           Case { "four triplet bars", 4, true, Span::workspace, 96 },
+                           Case { "the whole lane from one straight bar", 1, false, Span::wholeLane, 96 } })
+    {
+        KovraAudioProcessor p (false);
+        p.setTriplet (c.triplet);
+        p.setWorkspaceBars (c.bars);
+        for (int i = 0; i < kovra::laneSteps; ++i)
+            p.cells[(size_t) i].store (kovra::encodeCell (i % 64, i % 6));
+
+        p.fillCellRepeats (1, c.span);
+
+        for (int i = 0; i < kovra::laneSteps; ++i)
+        {
+            EXPECT_EQ (kovra::cellSlice (p.cells[(size_t) i].load()), i % 64) << c.what << ", step " << i;
+            EXPECT_EQ (kovra::cellRepeat (p.cells[(size_t) i].load()), i < c.reached ? 1 : i % 6) << c.what << ", step " << i;
+        }
+    }
+}
+
 TEST (Lanes, RandomReverseLaneWritesGroupsOfTheWorkspace)
 {
     KovraAudioProcessor p (false);

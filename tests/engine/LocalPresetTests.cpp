@@ -3,8 +3,15 @@
 #include "tests/support/PlayRig.h"
 #include "tests/support/ProcessorProbe.h"
 
+#include <sys/resource.h>
+
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <iostream>
 #include <map>
+#include <optional>
+#include <thread>
 
 using namespace kovra::test;
 
@@ -307,6 +314,143 @@ TEST (LocalPresetHistory, AMidiSwitchLeavesTheUndoStepAlone)
     ASSERT_EQ (rig.processor.activeLocalPreset.load(), 5);
     EXPECT_EQ (ProcessorProbe::undoSnapshot (rig.processor).get(), step);
     EXPECT_FALSE (rig.processor.hasRedoStep());
+}
+
+/** Involuntary context switches of the calling thread so far: the scheduler stopping it. */
+long involuntarySwitches()
+{
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return usage.ru_nivcsw;
+}
+
+/** Renders blocks one after another, as fast as it can, until stopped or destroyed. */
+class FreeRunningAudio
+{
+public:
+    explicit FreeRunningAudio (KovraAudioProcessor& p)
+        : thread ([this, &p]
+        {
+            juce::AudioBuffer<float> buffer (2, 512);
+            juce::MidiBuffer midi;
+            while (! stopping.load())
+            {
+                const auto silenced = p.lockSilencedBlocks.load();
+                const auto stopped = involuntarySwitches();
+                const auto counts = processUnderGuard (p, buffer, midi);
+                heapCalls += counts.allocations + counts.frees;
+
+                // Stopped while it tried the locks, this thread may find its moment gone when
+                // it runs again, however short the hold was.
+                if (p.lockSilencedBlocks.load() != silenced && involuntarySwitches() == stopped)
+                    ++silencedWhileRunning;
+
+                // Lets the message thread take the locks between blocks.
+                std::this_thread::sleep_for (std::chrono::microseconds (20));
+            }
+        })
+    {
+    }
+
+    ~FreeRunningAudio() { stop(); }
+
+    /** Stops the thread and returns the heap calls it made. */
+    std::size_t stop()
+    {
+        stopping.store (true);
+        if (thread.joinable())
+            thread.join();
+        return heapCalls.load();
+    }
+
+    /** Blocks silenced while the scheduler let this thread run throughout. */
+    std::atomic<juce::uint32> silencedWhileRunning { 0 };
+
+private:
+    std::atomic<bool> stopping { false };
+    std::atomic<std::size_t> heapCalls { 0 };
+    std::thread thread;
+};
+
+// An undo runs on this thread while the audio thread, free-running, reaches the beat of a
+// quantised launch: the switch fires before the undo, while it prepares the step, or never (an
+// undo drops a pending switch). Whichever came, the result is that of the two in some order,
+// worked out here from the patterns alone, and the undo step is used once.
+TEST (LocalPresetHistory, AnUndoAndAQuantisedSwitchGiveTheResultOfOneOrderOrTheOther)
+{
+    PresetRig rig;
+    auto& p = rig.processor;
+    constexpr int beforeEdit = 3, atClick = 2, launched = 8; // slices; preset 5 plays slice 8
+
+    std::optional<LockedHeapWatch> watch;
+    if (LockedHeapWatch::isAvailable())
+        watch.emplace (std::initializer_list<const juce::CriticalSection*> { &ProcessorProbe::bankLock (p), &ProcessorProbe::engineLock (p) });
+    FreeRunningAudio audio (p);
+
+    const auto slicesAre = [&p] (int slice)
+    {
+        for (const auto& cell : p.cells)
+            if (kovra::cellSlice (cell.load()) != slice)
+                return false;
+        return true;
+    };
+
+    int switchedFirst = 0, heldAndSilenced = 0, stoppedAndSilenced = 0;
+
+    for (int round = 0; round < 300; ++round)
+    {
+        const auto silenced = p.lockSilencedBlocks.load();
+        const auto silencedRunning = audio.silencedWhileRunning.load();
+        const auto stopped = involuntarySwitches();
+
+        p.clearEditHistory();
+        rig.fillCells (beforeEdit, 2);
+        p.activeLocalPreset.store (-1);
+        p.beginEditTransaction();
+        rig.fillCells (atClick, 2);
+        p.endEditTransaction();
+
+        const auto switches = p.presetSwitchCounter.load();
+        ASSERT_TRUE (p.launchLocalPreset (5)) << round;
+        // The beat comes after a few milliseconds of blocks; a varying wait moves the undo across it.
+        const auto waitUntil = juce::Time::getMillisecondCounterHiRes() + 0.25 * (round % 12);
+        while (juce::Time::getMillisecondCounterHiRes() < waitUntil)
+            std::this_thread::yield();
+        ASSERT_TRUE (p.undoLastEdit()) << round;
+
+        // Switch, then undo: back to the session of the click, with the launch to redo. Undo,
+        // then no switch: back before the edit, with the edit to redo.
+        const bool switched = p.presetSwitchCounter.load() != switches;
+        switchedFirst += switched ? 1 : 0;
+        EXPECT_TRUE (slicesAre (switched ? atClick : beforeEdit)) << round;
+        EXPECT_EQ (p.pendingLocalPreset.load(), -1) << round;
+        EXPECT_EQ (p.activeLocalPreset.load(), -1) << round;
+        EXPECT_FALSE (p.hasUndoStep()) << round << ": the undo step is used once";
+        EXPECT_FALSE (p.undoLastEdit()) << round;
+
+        ASSERT_TRUE (p.redoLastEdit()) << round;
+        EXPECT_TRUE (slicesAre (switched ? launched : atClick)) << round;
+        EXPECT_EQ (p.activeLocalPreset.load(), switched ? 5 : -1) << round;
+        EXPECT_FALSE (p.hasRedoStep()) << round;
+        EXPECT_EQ (p.presetSwitchCounter.load(), switches + (switched ? 1u : 0u)) << round;
+
+        // A block silenced while both threads ran is a lock held for long: our fault. One
+        // silenced while the scheduler had stopped either says only that the machine is busy.
+        if (p.lockSilencedBlocks.load() != silenced)
+            ++(audio.silencedWhileRunning.load() != silencedRunning && involuntarySwitches() == stopped ? heldAndSilenced
+                                                                                                      : stoppedAndSilenced);
+    }
+
+    EXPECT_EQ (heldAndSilenced, 0) << "rounds with a block silenced while a lock holder ran";
+    EXPECT_EQ (audio.stop(), 0u) << "heap calls on the audio thread";
+    if (watch.has_value())
+    {
+        EXPECT_EQ (watch->heapCalls(), 0u) << watch->stacks();
+    }
+    RecordProperty ("switchedFirst", switchedFirst);
+    RecordProperty ("roundsSilencedWhileTheSchedulerStoppedTheHolder", stoppedAndSilenced);
+    std::cout << "switch first in " << switchedFirst << " of 300 rounds; " << stoppedAndSilenced
+              << " rounds had a block silenced while the scheduler stopped the lock holder\n";
 }
 
 //==============================================================================
@@ -699,6 +843,40 @@ TEST (LocalPresetStore, ClearRemovesTheEntryAndEverythingThatPointsAtIt)
     EXPECT_TRUE (ProcessorProbe::localPresets (p).empty());
     EXPECT_EQ (p.pendingLocalPreset.load(), -1);
     EXPECT_EQ (p.activeLocalPreset.load(), -1);
+}
+
+// The audio thread tries the bank and engine locks before every block; a heap call made under
+// them can keep it waiting for the allocator. Storing copies the session into room made before
+// the locks, and clearing frees the entry, the instance and samples only the retained set held
+// after them.
+TEST (LocalPresetStore, StoringAndClearingCallTheHeapUnderNoLockTheAudioThreadTries)
+{
+    if (! LockedHeapWatch::isAvailable())
+        GTEST_SKIP() << "the sanitizers own the lock functions the watch needs";
+
+    PresetRig rig;
+    auto& p = rig.processor;
+    for (int slot = 1; slot < 4; ++slot)
+        ASSERT_TRUE (p.loadSlot (slot, writeDcWav (rig.folder.file ("more" + juce::String (slot) + ".wav"), 480 * slot), false).wasOk());
+
+    // A MIDI switch to preset 6, stored before those files came, leaves the retained set the
+    // only holder of their samples.
+    p.setLaunchMode (0);
+    rig.block (512, { { 6, 0 } });
+    ASSERT_EQ (p.activeLocalPreset.load(), 6);
+
+    const LockedHeapWatch watch ({ &ProcessorProbe::bankLock (p), &ProcessorProbe::engineLock (p) });
+    p.clearLocalPreset (5);
+
+    for (int i = 0; i < 10; ++i)
+    {
+        p.storeLocalPreset (20 + i % 3);
+        p.clearLocalPreset (20 + (i + 1) % 3);
+    }
+
+    EXPECT_EQ (watch.heapCalls(), 0u) << watch.stacks();
+    EXPECT_TRUE (p.hasLocalPreset (20));
+    EXPECT_FALSE (p.hasLocalPreset (21));
 }
 
 TEST (LocalPresetStore, MoveShiftsPresetsAndFreezesTheColoursTheyShowed)
