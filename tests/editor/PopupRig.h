@@ -68,12 +68,6 @@ inline juce::Point<int> trackPoint (juce::Slider& slider)
     return track.getCentre();
 }
 
-/** A chooser that hands these files in at once, with no dialog. */
-inline auto chooserAnswering (juce::Array<juce::File> files)
-{
-    return [files] (juce::FileChooser&, const juce::File&, int, std::function<void (const juce::Array<juce::File>&)> done) { done (files); };
-}
-
 /** 44 bytes whose header declares two billion bytes of 48 kHz audio. */
 inline juce::File writeCraftedWav (const juce::File& file)
 {

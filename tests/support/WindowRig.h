@@ -185,6 +185,12 @@ struct RepaintRecorder : juce::CachedComponentImage
     void releaseResources() override {}
 };
 
+/** A chooser that hands these files in at once, with no dialog. */
+inline auto chooserAnswering (juce::Array<juce::File> files)
+{
+    return [files] (juce::FileChooser&, const juce::File&, int, std::function<void (const juce::Array<juce::File>&)> done) { done (files); };
+}
+
 /** Folder for screenshots: the window-test binary's folder. */
 juce::File screenshotFolder();
 
