@@ -65,8 +65,8 @@ LockWatchState lockWatch;
 //  - our code, when the holder spent a millisecond of CPU in the hold (a copy takes
 //    microseconds), or waited of its own accord, or was on the processor for most of the hold
 //    (it worked for longer than a block waits for its locks);
-//  - the scheduler, when the holder did little work, never waited, was switched out
-//    involuntarily and spent longer off the processor than on it; or when the holder ran
+//  - the scheduler, when the holder did little work, never waited, and was switched out
+//    involuntarily or spent longer off the processor than on it; or when the holder ran
 //    through but the audio thread itself was switched out involuntarily during the block.
 // The interposed functions only read clocks and counters and write fixed arrays; the stack of a
 // met hold is taken after its lock is released.
@@ -375,9 +375,11 @@ void noteAcquired (int lock) noexcept
     // Misses noted after the last holder's release belong to no hold.
     holdWatch.firstMissedBlock[i].store (0);
     holdWatch.lastMissedBlock[i].store (0);
+    // The wall clock first here and last at the release: the hold's wall time spans the
+    // others' reads, and any switch while they are read.
+    t.wallSince[i] = nanosecondsOf (CLOCK_MONOTONIC);
     t.switchesSince[i] = switchesOfThisThread();
     t.cpuSince[i] = nanosecondsOf (CLOCK_THREAD_CPUTIME_ID);
-    t.wallSince[i] = nanosecondsOf (CLOCK_MONOTONIC);
 }
 
 void noteMissed (int lock) noexcept
@@ -410,12 +412,12 @@ HoldRecord noteReleasing (int lock) noexcept
     if (hold.lastBlock == 0)
         return hold;
 
-    const auto now = switchesOfThisThread();
     hold.lock = lock;
-    hold.wallNs = nanosecondsOf (CLOCK_MONOTONIC) - t.wallSince[i];
     hold.cpuNs = nanosecondsOf (CLOCK_THREAD_CPUTIME_ID) - t.cpuSince[i];
+    const auto now = switchesOfThisThread();
     hold.voluntary = now.voluntary - t.switchesSince[i].voluntary;
     hold.involuntary = now.involuntary - t.switchesSince[i].involuntary;
+    hold.wallNs = nanosecondsOf (CLOCK_MONOTONIC) - t.wallSince[i];
     return hold;
 }
 
@@ -595,8 +597,9 @@ HoldCause causeOf (const HoldRecord& hold, const SilencedBlock& block) noexcept
         return HoldCause::worked;
     if (hold.voluntary > 0)
         return HoldCause::waited;
-    // Stopped: switched out by the scheduler, and off the processor for longer than it worked.
-    if (hold.involuntary > 0 && hold.wallNs - hold.cpuNs >= hold.cpuNs)
+    // A holder that did not wait is off the processor only when the scheduler takes it off; the
+    // clocks and counters are read one after another, so a switch can show in one and not the other.
+    if (hold.involuntary > 0 || hold.wallNs - hold.cpuNs >= hold.cpuNs)
         return HoldCause::holderStopped;
     return block.audioThreadPreempted ? HoldCause::audioThreadStopped : HoldCause::ranThrough;
 }
