@@ -174,14 +174,6 @@ juce::File writeTone (const juce::File& file, double seconds)
 {
     return writeWav (file, (int) (seconds * sampleRate), sampleRate, 2, [] (int, int i) { return 0.25f * std::sin ((float) i * 0.03f); });
 }
-
-juce::StringArray pathsOf (const juce::Array<juce::File>& files)
-{
-    juce::StringArray paths;
-    for (const auto& f : files)
-        paths.add (f.getFullPathName());
-    return paths;
-}
 } // namespace
 
 TEST (DropoutWhileShown, TheDemoPlaysTwentySecondsWithoutASilencedBlock)

@@ -7,14 +7,6 @@ namespace
 {
 const juce::String unreadable = "WAV missing, unreadable or too long (120 seconds maximum).";
 const juce::String bankFull = "The bank has 16 slots (0-15). Use replace to change a file.";
-
-juce::StringArray pathsOf (const juce::Array<juce::File>& files)
-{
-    juce::StringArray paths;
-    for (const auto& f : files)
-        paths.add (f.getFullPathName());
-    return paths;
-}
 } // namespace
 
 TEST (FileList, ThreeWavsDroppedOnRow5FillSlots5To7AsOneUndoStep)
