@@ -206,7 +206,9 @@ int firstAllowedProcessor()
 
 // A block silenced by a hold that worked or waited is our code's fault; one silenced by a holder
 // the scheduler took off the processor is the machine's load. Each holder keeps the bank lock
-// for 5 ms of wall time while an audio thread renders blocks against it.
+// for 5 ms (of CPU time for the spinner, of wall time for the others) while an audio thread
+// renders blocks against it; beside a busy neighbour on one processor, the scheduler switches
+// the holder out whatever it does.
 TEST (LockedHeapWatch, TellsAHolderThatWorkedOrWaitedFromOneTheSchedulerStopped)
 {
     if (! kovra::test::LockedHeapWatch::isAvailable())
@@ -228,7 +230,7 @@ TEST (LockedHeapWatch, TellsAHolderThatWorkedOrWaitedFromOneTheSchedulerStopped)
         Silence expected;
     };
     const Case cases[] = {
-        { "spins", false, [&] { const auto start = threadCpuSeconds(); while (threadCpuSeconds() - start < 0.005) {} }, Silence::ourCode },
+        { "spins beside a busy neighbour", true, [&] { const auto start = threadCpuSeconds(); while (threadCpuSeconds() - start < 0.005) {} }, Silence::ourCode },
         { "sleeps", false, [] { std::this_thread::sleep_for (std::chrono::milliseconds (5)); }, Silence::ourCode },
         { "yields to a busy neighbour", true, [&] { holdFor5ms ([] { sched_yield(); }); }, Silence::scheduler },
     };
