@@ -1,4 +1,5 @@
 #include "engine/KovraAudioProcessor.h"
+#include "tests/support/Fixtures.h"
 
 #include <benchmark/benchmark.h>
 
@@ -295,7 +296,78 @@ void BM_PresetMove (benchmark::State& state)
     [] (KovraAudioProcessor& p, int round) { p.moveLocalPreset (18 + round % 8, 25 - round % 8); });
 }
 
+void BM_PresetClear (benchmark::State& state)
+{
+    measureHolds (state, [] (KovraAudioProcessor& p, int round) { p.storeLocalPreset (20 + round % 4); },
+                  [] (KovraAudioProcessor& p, int round) { p.clearLocalPreset (20 + round % 4); });
+}
+
+/** The WAV files the bank edits add: a demo loop under a name the demo does not use, and a
+    minute-long recording, written once per run. */
+struct AddedFiles
+{
+    AddedFiles()
+    {
+        juce::File (KOVRA_DEMO_SAMPLES_DIR).getChildFile ("groove-straight-2bar.wav").copyFileTo (demoLoop);
+        kovra::test::writeWav (longTake, 60 * 48000, 48000.0, 2, [] (int, int i) { return 0.25f * std::sin ((float) i * 0.03f); });
+    }
+
+    kovra::test::TempFolder folder;
+    const juce::File demoLoop = folder.file ("added-loop.wav");
+    const juce::File longTake = folder.file ("long-take.wav");
+    const juce::File away = folder.file ("away.wav");
+};
+
+const AddedFiles& addedFiles()
+{
+    static const AddedFiles files;
+    return files;
+}
+
+/** The processor's operation behind "add" and a drop outside the rows. */
+void addToBank (KovraAudioProcessor& p, const juce::File& file)
+{
+    p.addBankFile (file);
+}
+
+/** Each round adds the file to the slot the round before emptied. */
+void addFile (benchmark::State& state, const juce::File& file)
+{
+    measureHolds (state, [&file] (KovraAudioProcessor& p, int)
+    {
+        if (const int slot = p.getSamplePaths().indexOf (file.getFullPathName()); slot >= 0)
+            p.clearSlot (slot);
+    },
+    [&file] (KovraAudioProcessor& p, int) { addToBank (p, file); });
+}
+
+void BM_AddDemoLoop (benchmark::State& state) { addFile (state, addedFiles().demoLoop); }
+void BM_AddLongWav (benchmark::State& state) { addFile (state, addedFiles().longTake); }
+
+// The minute-long file is missing when the session loads and comes back before its slot is
+// selected as the file list selects it.
+void BM_SelectReturnedSlot (benchmark::State& state)
+{
+    const auto& files = addedFiles();
+    measureHolds (state, [&files] (KovraAudioProcessor& p, int)
+    {
+        p.setFileSequenceEnabled (false);
+        if (p.getSamplePaths().indexOf (files.longTake.getFullPathName()) < 0)
+            addToBank (p, files.longTake);
+        p.selectEditedSlot (0);
+        juce::MemoryBlock session;
+        p.getStateInformation (session);
+        // A session read reuses the samples of the bank it replaces: the slot goes first.
+        p.clearSlot (p.getSamplePaths().indexOf (files.longTake.getFullPathName()));
+        files.longTake.moveFileTo (files.away);
+        p.setStateInformation (session.getData(), (int) session.getSize());
+        files.away.moveFileTo (files.longTake);
+    },
+    [&files] (KovraAudioProcessor& p, int) { p.selectEditedSlot (p.getSamplePaths().indexOf (files.longTake.getFullPathName())); });
+}
+
 constexpr int editsPerCase = 40;
+constexpr int fileEditsPerCase = 10;
 } // namespace
 
 BENCHMARK (BM_MatrixPress)->Iterations (editsPerCase)->Unit (benchmark::kMillisecond);
@@ -309,3 +381,7 @@ BENCHMARK (BM_PresetSwitchQuantised)->Iterations (editsPerCase)->Unit (benchmark
 BENCHMARK (BM_PresetStore)->Iterations (editsPerCase)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_PresetMove)->Iterations (editsPerCase)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_Relink)->Iterations (editsPerCase)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_PresetClear)->Iterations (editsPerCase)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_AddDemoLoop)->Iterations (fileEditsPerCase)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_AddLongWav)->Iterations (fileEditsPerCase)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_SelectReturnedSlot)->Iterations (fileEditsPerCase)->Unit (benchmark::kMillisecond);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: first the release build (engine, allocation
 # and VST3 host tests, on a virtual display when there is none), then the engine and window
-# tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the thread tests under
+# tests again, all but the real-time dropout test, under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the thread tests under
 # ThreadSanitizer, and a short run of every fuzz target. Stops at the first failure.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"

@@ -14,14 +14,6 @@ juce::File writeOverlongWav (const juce::File& file)
 {
     return writeWavDeclaring (file, 36 + 96 * 4, 0xfffffff0u, 96 * 4);
 }
-
-juce::StringArray pathsOf (const juce::Array<juce::File>& files)
-{
-    juce::StringArray paths;
-    for (const auto& f : files)
-        paths.add (f.getFullPathName());
-    return paths;
-}
 } // namespace
 
 TEST (FileList, ThreeWavsDroppedOnRow5FillSlots5To7AsOneUndoStep)

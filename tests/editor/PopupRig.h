@@ -68,12 +68,6 @@ inline juce::Point<int> trackPoint (juce::Slider& slider)
     return track.getCentre();
 }
 
-/** A chooser that hands these files in at once, with no dialog. */
-inline auto chooserAnswering (juce::Array<juce::File> files)
-{
-    return [files] (juce::FileChooser&, const juce::File&, int, std::function<void (const juce::Array<juce::File>&)> done) { done (files); };
-}
-
 /** A 48 kHz stereo 16-bit WAV whose RIFF and data chunks declare these sizes, followed by
     heldBytes of silence, whatever they declare. */
 inline juce::File writeWavDeclaring (const juce::File& file, juce::uint32 riffBytes, juce::uint32 dataBytes, int heldBytes)

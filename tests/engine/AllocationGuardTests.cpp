@@ -1,11 +1,17 @@
 #include "engine/KovraAudioProcessor.h"
 #include "tests/support/AllocationGuard.h"
+#include "tests/support/ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <pthread.h>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -168,6 +174,126 @@ TEST (AudioThread, ProcessBlockNeitherAllocatesNorFrees)
                 for (int i = 0; i < blockSize; ++i)
                     ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
         }
+    }
+}
+
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+}
+
+/** Keeps the calling thread on one processor; returns false where that is not allowed. */
+bool pinTo (int cpu)
+{
+    cpu_set_t set;
+    CPU_ZERO (&set);
+    CPU_SET (cpu, &set);
+    return pthread_setaffinity_np (pthread_self(), sizeof (set), &set) == 0;
+}
+
+int firstAllowedProcessor()
+{
+    cpu_set_t set;
+    CPU_ZERO (&set);
+    sched_getaffinity (0, sizeof (set), &set);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET (cpu, &set))
+            return cpu;
+    return 0;
+}
+
+// A block silenced by a hold that worked or waited is our code's fault; one silenced by a holder
+// the scheduler took off the processor is the machine's load. Each holder keeps the bank lock
+// for 5 ms (of CPU time for the spinner, of wall time for the others) while an audio thread
+// renders blocks against it; beside a busy neighbour on one processor, the scheduler switches
+// the holder out whatever it does.
+TEST (LockedHeapWatch, TellsAHolderThatWorkedOrWaitedFromOneTheSchedulerStopped)
+{
+    if (! kovra::test::LockedHeapWatch::isAvailable())
+        GTEST_SKIP() << "the sanitizers own the lock functions";
+
+    using Silence = kovra::test::LockedHeapWatch::Silence;
+    const auto holdFor5ms = [] (const std::function<void()>& step)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (5);
+        while (std::chrono::steady_clock::now() < until)
+            step();
+    };
+
+    struct Case
+    {
+        const char* holder;
+        bool beside;  // shares one processor with a thread that never stops working
+        std::function<void()> hold;
+        Silence expected;
+    };
+    const Case cases[] = {
+        { "spins beside a busy neighbour", true, [&] { const auto start = threadCpuSeconds(); while (threadCpuSeconds() - start < 0.005) {} }, Silence::ourCode },
+        { "sleeps", false, [] { std::this_thread::sleep_for (std::chrono::milliseconds (5)); }, Silence::ourCode },
+        { "yields to a busy neighbour", true, [&] { holdFor5ms ([] { sched_yield(); }); }, Silence::scheduler },
+    };
+
+    for (const auto& c : cases)
+    {
+        KovraAudioProcessor processor (false);
+        processor.prepareToPlay (48000.0, 256);
+        auto& bankLock = ProcessorProbe::bankLock (processor);
+        kovra::test::LockedHeapWatch watch ({ &bankLock, &ProcessorProbe::engineLock (processor) });
+
+        const int cpu = firstAllowedProcessor();
+        std::atomic<bool> neighbourRunning { false }, holding { false }, released { false }, done { false };
+        std::thread neighbour;
+
+        if (c.beside)
+        {
+            neighbour = std::thread ([&]
+            {
+                if (! pinTo (cpu))
+                    return;
+                neighbourRunning = true;
+                while (! done.load()) {}
+            });
+
+            while (! neighbourRunning.load())
+                std::this_thread::yield();
+        }
+
+        std::thread holder ([&]
+        {
+            if (c.beside)
+                pinTo (cpu);
+            {
+                const juce::ScopedLock bank (bankLock);
+                holding = true;
+                c.hold();
+            }
+            released = true;
+        });
+
+        while (! holding.load())
+            std::this_thread::yield();
+
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+
+        while (! released.load())
+        {
+            const auto silencedBefore = processor.lockSilencedBlocks.load();
+            kovra::test::processUnderGuard (processor, buffer, midi);
+            if (processor.lockSilencedBlocks.load() != silencedBefore)
+                kovra::test::LockedHeapWatch::noteSilencedBlock();
+            std::this_thread::sleep_for (std::chrono::microseconds (500));
+        }
+
+        holder.join();
+        done = true;
+        if (neighbour.joinable())
+            neighbour.join();
+
+        EXPECT_GT (processor.lockSilencedBlocks.load(), 0u) << c.holder;
+        EXPECT_EQ (watch.silence(), c.expected) << c.holder << "\n" << watch.silenceReport();
     }
 }
 } // namespace

@@ -11,6 +11,8 @@
 #include <execinfo.h>
 #include <new>
 #include <pthread.h>
+#include <sys/resource.h>
+#include <ctime>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
  #define KOVRA_COUNT_THROUGH_SANITIZER_HOOKS 1
@@ -53,10 +55,78 @@ struct LockWatchState
 
 LockWatchState lockWatch;
 
+// What tells a silenced block that is our fault from one the machine's load caused. Each hold
+// of a watched lock by a thread other than the audio thread is measured on the holder itself:
+// its wall time, the CPU time the holder spent in it (CLOCK_THREAD_CPUTIME_ID) and the context
+// switches it went through (getrusage RUSAGE_THREAD: a voluntary one is a wait of its own, a
+// sleep, a file read, another lock; an involuntary one is the scheduler taking the processor
+// away). A try that fails inside an audio block marks the hold it met with that block's serial.
+// A block noted silenced is put down to the hold that its failed tries met:
+//  - our code, when the holder spent a millisecond of CPU in the hold (a copy takes
+//    microseconds), or waited of its own accord, or was on the processor for most of the hold
+//    (it worked for longer than a block waits for its locks);
+//  - the scheduler, when the holder did little work, never waited, and was switched out
+//    involuntarily or spent longer off the processor than on it; or when the holder ran
+//    through but the audio thread itself was switched out involuntarily during the block.
+// The interposed functions only read clocks and counters and write fixed arrays; the stack of a
+// met hold is taken after its lock is released.
+constexpr int keptHolds = 256;
+constexpr int keptSilencedBlocks = 1024;
+constexpr juce::int64 workedNanoseconds = 1000000;
+
+struct HoldRecord
+{
+    int lock;
+    std::uint64_t firstBlock, lastBlock;
+    juce::int64 wallNs, cpuNs;
+    long voluntary, involuntary;
+    int depth;
+    std::array<void*, stackDepth> stack;
+};
+
+struct SilencedBlock
+{
+    std::uint64_t serial;
+    bool audioThreadPreempted;
+};
+
+struct HoldWatchState
+{
+    std::atomic<std::uint32_t> generation { 0 };
+    std::atomic<std::uint64_t> blockSerial { 0 };
+    std::array<std::atomic<std::uint64_t>, maxWatchedLocks> firstMissedBlock {}, lastMissedBlock {};
+    std::atomic<int> holdsSeen { 0 };
+    std::array<HoldRecord, keptHolds> holds {};
+    std::atomic<int> silencedSeen { 0 };
+    std::array<SilencedBlock, keptSilencedBlocks> silenced {};
+};
+
+HoldWatchState holdWatch;
+
+struct Switches
+{
+    long voluntary, involuntary;
+};
+
+Switches switchesOfThisThread() noexcept
+{
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return { usage.ru_nvcsw, usage.ru_nivcsw };
+}
+
 struct ThreadLockState
 {
     int held;
     bool capturing;
+    // The audio block this thread is rendering (0 outside one), and the last one it rendered.
+    std::uint64_t block, lastBlock;
+    bool lastBlockPreempted;
+    // Per watched lock: this thread's nesting, and where its outermost hold began.
+    std::uint32_t generation;
+    std::array<int, maxWatchedLocks> depth;
+    std::array<juce::int64, maxWatchedLocks> wallSince, cpuSince;
+    std::array<Switches, maxWatchedLocks> switchesSince;
 };
 
 thread_local ThreadLockState threadLocks __attribute__ ((tls_model ("initial-exec"))) {};
@@ -262,13 +332,108 @@ void operator delete[] (void* block, std::size_t, std::align_val_t) noexcept { s
 // address is its mutex's. Every lock and unlock of the process passes through here.
 namespace
 {
-bool isWatched (const void* mutex) noexcept
+int watchedIndex (const void* mutex) noexcept
 {
-    for (auto& w : lockWatch.watched)
-        if (w.load (std::memory_order_relaxed) == mutex)
-            return true;
+    for (size_t i = 0; i < lockWatch.watched.size(); ++i)
+        if (lockWatch.watched[i].load (std::memory_order_relaxed) == mutex)
+            return (int) i;
 
-    return false;
+    return -1;
+}
+
+ThreadLockState& currentThreadLocks() noexcept
+{
+    auto& t = threadLocks;
+    const auto generation = holdWatch.generation.load (std::memory_order_relaxed);
+
+    // A watch's counts start at its construction, whatever an earlier watch left behind.
+    if (t.generation != generation)
+    {
+        t.generation = generation;
+        t.depth = {};
+    }
+
+    return t;
+}
+
+juce::int64 nanosecondsOf (clockid_t clock) noexcept
+{
+    timespec t {};
+    clock_gettime (clock, &t);
+    return (juce::int64) t.tv_sec * 1000000000 + t.tv_nsec;
+}
+
+void noteAcquired (int lock) noexcept
+{
+    auto& t = currentThreadLocks();
+    ++t.held;
+    const auto i = (size_t) lock;
+
+    if (t.depth[i]++ > 0 || t.block != 0)
+        return;
+
+    // Misses noted after the last holder's release belong to no hold.
+    holdWatch.firstMissedBlock[i].store (0);
+    holdWatch.lastMissedBlock[i].store (0);
+    // The wall clock first here and last at the release: the hold's wall time spans the
+    // others' reads, and any switch while they are read.
+    t.wallSince[i] = nanosecondsOf (CLOCK_MONOTONIC);
+    t.switchesSince[i] = switchesOfThisThread();
+    t.cpuSince[i] = nanosecondsOf (CLOCK_THREAD_CPUTIME_ID);
+}
+
+void noteMissed (int lock) noexcept
+{
+    const auto block = threadLocks.block;
+
+    if (block == 0)
+        return;
+
+    std::uint64_t none = 0;
+    holdWatch.firstMissedBlock[(size_t) lock].compare_exchange_strong (none, block);
+    holdWatch.lastMissedBlock[(size_t) lock].store (block);
+}
+
+/** Ends the calling thread's hold of a watched lock: returns the finished outermost hold when
+    an audio block met it, with lastBlock 0 otherwise. Runs while the lock is still held. */
+HoldRecord noteReleasing (int lock) noexcept
+{
+    auto& t = currentThreadLocks();
+    --t.held;
+    const auto i = (size_t) lock;
+    HoldRecord hold {};
+
+    if (t.depth[i] <= 0 || --t.depth[i] > 0 || t.block != 0)
+        return hold;
+
+    hold.lastBlock = holdWatch.lastMissedBlock[i].exchange (0);
+    hold.firstBlock = holdWatch.firstMissedBlock[i].exchange (0);
+
+    if (hold.lastBlock == 0)
+        return hold;
+
+    hold.lock = lock;
+    hold.cpuNs = nanosecondsOf (CLOCK_THREAD_CPUTIME_ID) - t.cpuSince[i];
+    const auto now = switchesOfThisThread();
+    hold.voluntary = now.voluntary - t.switchesSince[i].voluntary;
+    hold.involuntary = now.involuntary - t.switchesSince[i].involuntary;
+    hold.wallNs = nanosecondsOf (CLOCK_MONOTONIC) - t.wallSince[i];
+    return hold;
+}
+
+/** Keeps a met hold with the holder's stack; called after the lock is released. */
+void keepHold (HoldRecord hold) noexcept
+{
+    const int n = holdWatch.holdsSeen.fetch_add (1);
+
+    if (n >= keptHolds)
+        return;
+
+    // backtrace allocates the first time a thread calls it; the flag keeps that out.
+    threadLocks.capturing = true;
+    hold.depth = backtrace (hold.stack.data(), stackDepth);
+    threadLocks.capturing = false;
+    holdWatch.holds[(size_t) n] = hold;
 }
 
 template <typename Function>
@@ -284,8 +449,8 @@ int pthread_mutex_lock (pthread_mutex_t* mutex)
 {
     static const auto real = realFunction<int (*) (pthread_mutex_t*)> ("pthread_mutex_lock");
     const int result = real (mutex);
-    if (result == 0 && isWatched (mutex))
-        ++threadLocks.held;
+    if (const int lock = watchedIndex (mutex); result == 0 && lock >= 0)
+        noteAcquired (lock);
     return result;
 }
 
@@ -293,17 +458,31 @@ int pthread_mutex_trylock (pthread_mutex_t* mutex)
 {
     static const auto real = realFunction<int (*) (pthread_mutex_t*)> ("pthread_mutex_trylock");
     const int result = real (mutex);
-    if (result == 0 && isWatched (mutex))
-        ++threadLocks.held;
+    if (const int lock = watchedIndex (mutex); lock >= 0)
+    {
+        if (result == 0)
+            noteAcquired (lock);
+        else
+            noteMissed (lock);
+    }
     return result;
 }
 
 int pthread_mutex_unlock (pthread_mutex_t* mutex)
 {
     static const auto real = realFunction<int (*) (pthread_mutex_t*)> ("pthread_mutex_unlock");
-    if (isWatched (mutex))
-        --threadLocks.held;
-    return real (mutex);
+    const int lock = watchedIndex (mutex);
+
+    if (lock < 0)
+        return real (mutex);
+
+    const auto hold = noteReleasing (lock);
+    const int result = real (mutex);
+
+    if (hold.lastBlock != 0)
+        keepHold (hold);
+
+    return result;
 }
 } // extern "C"
 
@@ -347,6 +526,9 @@ LockedHeapWatch::LockedHeapWatch (std::initializer_list<const juce::CriticalSect
     backtrace (warm, 2);
     lockWatch.heapCalls = 0;
     lockWatch.depths = {};
+    holdWatch.generation.fetch_add (1);
+    holdWatch.holdsSeen = 0;
+    holdWatch.silencedSeen = 0;
     size_t i = 0;
 
     for (const auto* lock : locks)
@@ -370,6 +552,108 @@ std::size_t LockedHeapWatch::heapCalls() const noexcept
     return lockWatch.heapCalls.load();
 }
 
+namespace
+{
+void appendStack (std::string& text, void* const* frames, int depth)
+{
+    for (int f = 0; f < depth; ++f)
+    {
+        // Hidden symbols have no name here: their module offset goes to addr2line.
+        const auto* address = frames[f];
+        Dl_info info {};
+
+        if (dladdr (address, &info) == 0)
+        {
+            text += "    ?\n";
+            continue;
+        }
+
+        if (info.dli_sname == nullptr)
+        {
+            const auto offset = (std::uintptr_t) address - (std::uintptr_t) info.dli_fbase;
+            text += "    " + std::string (info.dli_fname) + " +0x" + juce::String::toHexString ((juce::int64) offset).toStdString() + "\n";
+            continue;
+        }
+
+        int status = 0;
+        char* demangled = abi::__cxa_demangle (info.dli_sname, nullptr, nullptr, &status);
+        text += "    " + std::string (demangled != nullptr ? demangled : info.dli_sname) + "\n";
+        std::free (demangled);
+    }
+}
+
+enum class HoldCause
+{
+    worked,
+    waited,
+    ranThrough,
+    holderStopped,
+    audioThreadStopped
+};
+
+HoldCause causeOf (const HoldRecord& hold, const SilencedBlock& block) noexcept
+{
+    if (hold.cpuNs >= workedNanoseconds)
+        return HoldCause::worked;
+    if (hold.voluntary > 0)
+        return HoldCause::waited;
+    // A holder that did not wait is off the processor only when the scheduler takes it off; the
+    // clocks and counters are read one after another, so a switch can show in one and not the other.
+    if (hold.involuntary > 0 || hold.wallNs - hold.cpuNs >= hold.cpuNs)
+        return HoldCause::holderStopped;
+    return block.audioThreadPreempted ? HoldCause::audioThreadStopped : HoldCause::ranThrough;
+}
+
+bool isOurs (HoldCause cause) noexcept
+{
+    return cause == HoldCause::worked || cause == HoldCause::waited || cause == HoldCause::ranThrough;
+}
+
+const char* describe (HoldCause cause) noexcept
+{
+    switch (cause)
+    {
+        case HoldCause::worked: return "our code: the holder worked under the lock";
+        case HoldCause::waited: return "our code: the holder waited under the lock";
+        case HoldCause::ranThrough: return "our code: the holder ran for longer than a block waits";
+        case HoldCause::holderStopped: return "the scheduler stopped the holder";
+        case HoldCause::audioThreadStopped: return "the scheduler stopped the audio thread";
+    }
+    return "";
+}
+
+int keptCount (const std::atomic<int>& seen, int capacity) noexcept
+{
+    return std::min (seen.load(), capacity);
+}
+
+template <typename Visit>
+void forEachSilencingHold (Visit&& visit)
+{
+    const int holds = keptCount (holdWatch.holdsSeen, keptHolds);
+
+    for (int b = 0; b < keptCount (holdWatch.silencedSeen, keptSilencedBlocks); ++b)
+    {
+        const auto& block = holdWatch.silenced[(size_t) b];
+        bool explained = false;
+
+        for (int h = 0; h < holds; ++h)
+        {
+            const auto& hold = holdWatch.holds[(size_t) h];
+
+            if (hold.firstBlock <= block.serial && block.serial <= hold.lastBlock)
+            {
+                visit (block, &hold);
+                explained = true;
+            }
+        }
+
+        if (! explained)
+            visit (block, nullptr);
+    }
+}
+} // namespace
+
 std::string LockedHeapWatch::stacks() const
 {
     std::string text;
@@ -378,32 +662,80 @@ std::string LockedHeapWatch::stacks() const
     for (size_t n = 0; n < kept; ++n)
     {
         text += "heap call under a watched lock:\n";
-
-        for (int f = 0; f < lockWatch.depths[n]; ++f)
-        {
-            // Hidden symbols have no name here: their module offset goes to addr2line.
-            const auto* address = lockWatch.stacks[n][(size_t) f];
-            Dl_info info {};
-
-            if (dladdr (address, &info) == 0)
-            {
-                text += "    ?\n";
-                continue;
-            }
-
-            if (info.dli_sname == nullptr)
-            {
-                const auto offset = (std::uintptr_t) address - (std::uintptr_t) info.dli_fbase;
-                text += "    " + std::string (info.dli_fname) + " +0x" + juce::String::toHexString ((juce::int64) offset).toStdString() + "\n";
-                continue;
-            }
-
-            int status = 0;
-            char* demangled = abi::__cxa_demangle (info.dli_sname, nullptr, nullptr, &status);
-            text += "    " + std::string (demangled != nullptr ? demangled : info.dli_sname) + "\n";
-            std::free (demangled);
-        }
+        appendStack (text, lockWatch.stacks[n].data(), lockWatch.depths[n]);
     }
+
+    return text;
+}
+
+void LockedHeapWatch::noteSilencedBlock() noexcept
+{
+    const int n = holdWatch.silencedSeen.fetch_add (1);
+
+    if (n < keptSilencedBlocks)
+        holdWatch.silenced[(size_t) n] = { threadLocks.lastBlock, threadLocks.lastBlockPreempted };
+}
+
+LockedHeapWatch::Silence LockedHeapWatch::silence() const noexcept
+{
+    if (holdWatch.silencedSeen.load() == 0)
+        return Silence::none;
+
+    // Blocks past the kept ones, or holds past the kept ones, are not explained.
+    if (holdWatch.silencedSeen.load() > keptSilencedBlocks || holdWatch.holdsSeen.load() > keptHolds)
+        return Silence::ourCode;
+
+    bool ours = false;
+    forEachSilencingHold ([&ours] (const SilencedBlock& block, const HoldRecord* hold)
+    {
+        ours = ours || hold == nullptr || isOurs (causeOf (*hold, block));
+    });
+    return ours ? Silence::ourCode : Silence::scheduler;
+}
+
+std::string LockedHeapWatch::silenceReport() const
+{
+    std::string text = std::to_string (holdWatch.silencedSeen.load()) + " silenced block(s):\n";
+    const auto ms = [] (juce::int64 ns) { return juce::String ((double) ns / 1.0e6, 3).toStdString() + " ms"; };
+    const HoldRecord* previousHold = nullptr;
+    std::string previousLine;
+    bool previousOurs = false;
+    int repeats = 0;
+
+    // A hold that silenced several blocks in a row is told once, with its count.
+    const auto flush = [&]
+    {
+        if (repeats > 0)
+            text += previousLine + (repeats > 1 ? " (" + std::to_string (repeats) + " blocks)" : std::string()) + "\n";
+        if (previousHold != nullptr && previousOurs)
+            appendStack (text, previousHold->stack.data(), previousHold->depth);
+    };
+
+    forEachSilencingHold ([&] (const SilencedBlock& block, const HoldRecord* hold)
+    {
+        const auto line = hold == nullptr
+                              ? std::string ("  no kept hold of a watched lock explains a block")
+                              : "  watched lock " + std::to_string (hold->lock) + " held " + ms (hold->wallNs) + ", " + ms (hold->cpuNs)
+                                    + " of it on the processor, " + std::to_string (hold->voluntary) + " voluntary and "
+                                    + std::to_string (hold->involuntary) + " involuntary switch(es): " + describe (causeOf (*hold, block));
+
+        if (line == previousLine && hold == previousHold)
+        {
+            ++repeats;
+            return;
+        }
+
+        flush();
+        previousLine = line;
+        previousHold = hold;
+        previousOurs = hold != nullptr && isOurs (causeOf (*hold, block));
+        repeats = 1;
+    });
+
+    flush();
+
+    if (holdWatch.holdsSeen.load() > keptHolds)
+        text += "  (" + std::to_string (holdWatch.holdsSeen.load() - keptHolds) + " met hold(s) were not kept)\n";
 
     return text;
 }
@@ -413,8 +745,14 @@ AllocationCounts processUnderGuard (juce::AudioProcessor& processor, juce::Audio
 {
     // Plug-in wrappers hold the callback lock around every block; so does this.
     const juce::ScopedLock callbackLock (processor.getCallbackLock());
+    const auto before = switchesOfThisThread().involuntary;
+    threadLocks.block = holdWatch.blockSerial.fetch_add (1) + 1;
     const AllocationGuard guard;
     processor.processBlock (buffer, midi);
-    return guard.counts();
+    const auto counts = guard.counts();
+    threadLocks.lastBlock = threadLocks.block;
+    threadLocks.block = 0;
+    threadLocks.lastBlockPreempted = switchesOfThisThread().involuntary != before;
+    return counts;
 }
 } // namespace kovra::test

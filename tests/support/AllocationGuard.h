@@ -76,6 +76,23 @@ public:
     std::size_t heapCalls() const noexcept;
     /** Where the first heap calls under a watched lock came from, one demangled stack each. */
     std::string stacks() const;
+
+    /** Called on the audio thread right after a processUnderGuard call whose block came back
+        silenced because a watched lock stayed busy. */
+    static void noteSilencedBlock() noexcept;
+
+    /** Why the noted blocks were silenced. */
+    enum class Silence
+    {
+        none,      ///< no block was noted silenced
+        ourCode,   ///< a holder worked or waited under a watched lock, or no hold explains a block
+        scheduler  ///< every silenced block met a thread the scheduler stopped mid-hold
+    };
+
+    Silence silence() const noexcept;
+    /** One line per hold that silenced a noted block (lock, wall and CPU time, context switches,
+        verdict) with the holder's stack where the fault is ours. */
+    std::string silenceReport() const;
 };
 
 /** One processBlock call under a guard, as the audio thread makes it. */

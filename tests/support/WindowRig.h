@@ -185,6 +185,21 @@ struct RepaintRecorder : juce::CachedComponentImage
     void releaseResources() override {}
 };
 
+/** A chooser that hands these files in at once, with no dialog. */
+inline auto chooserAnswering (juce::Array<juce::File> files)
+{
+    return [files] (juce::FileChooser&, const juce::File&, int, std::function<void (const juce::Array<juce::File>&)> done) { done (files); };
+}
+
+/** The full path names of files, as a drop hands them in. */
+inline juce::StringArray pathsOf (const juce::Array<juce::File>& files)
+{
+    juce::StringArray paths;
+    for (const auto& f : files)
+        paths.add (f.getFullPathName());
+    return paths;
+}
+
 /** Folder for screenshots: the window-test binary's folder. */
 juce::File screenshotFolder();
 
