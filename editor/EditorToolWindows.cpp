@@ -49,6 +49,15 @@ void KovraAudioProcessorEditor::presentToolWindow (juce::DocumentWindow& window,
     window.toFront (true);
 }
 
+void KovraAudioProcessorEditor::parentHierarchyChanged()
+{
+    const std::initializer_list<juce::DocumentWindow*> tools { windows.about.get(), windows.missingFiles.get(),
+                                                               windows.ringtracer.get(), windows.mpc.get() };
+    for (auto* window : tools)
+        if (window != nullptr && window->isVisible())
+            kovra::stayAboveOwner (*window, *this);
+}
+
 void KovraAudioProcessorEditor::showMpcWindow()
 {
     const bool created = createKeyedWindow (windows.mpc, processor, this);

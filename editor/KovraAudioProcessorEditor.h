@@ -66,6 +66,9 @@ public:
     void paintOverChildren (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
+    /** Ties the tool windows shown now to the main window's native window, which a host that
+        docks the plug-in anew replaces (EditorToolWindows.cpp). */
+    void parentHierarchyChanged() override;
 
     void timerCallback() override;
 

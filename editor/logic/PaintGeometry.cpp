@@ -495,17 +495,6 @@ juce::Rectangle<int> stepColumnArea (juce::Rectangle<int> lane, int step, int st
     return grownArea (juce::Rectangle<int> (l, lane.getY(), r - l, lane.getHeight()));
 }
 
-juce::Range<int> stepsWithin (juce::Rectangle<int> lane, int steps, juce::Rectangle<int> region) noexcept
-{
-    if (steps <= 0 || lane.getWidth() <= 0)
-        return {};
-    // A step's label and rounded bar may bleed a pixel past its column: one step more either side.
-    const float d = (float) lane.getWidth() / (float) steps;
-    const int first = (int) std::floor ((float) (region.getX() - lane.getX()) / d) - 1;
-    const int end = (int) std::ceil ((float) (region.getRight() - lane.getX()) / d) + 1;
-    return { juce::jlimit (0, steps, first), juce::jlimit (0, steps, end) };
-}
-
 juce::Rectangle<int> stepPlayheadArea (juce::Rectangle<int> so, juce::Rectangle<int> rp, float phase) noexcept
 {
     if (! (phase >= 0.0f))

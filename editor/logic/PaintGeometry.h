@@ -257,9 +257,6 @@ juce::Rectangle<int> cursorColumnArea (juce::Rectangle<int> matrix, double left,
 /** The column of step i of steps in a step lane. */
 juce::Rectangle<int> stepColumnArea (juce::Rectangle<int> lane, int step, int steps) noexcept;
 
-/** The steps [first, end) whose columns reach into `region`: all a paint of that region draws. */
-juce::Range<int> stepsWithin (juce::Rectangle<int> lane, int steps, juce::Rectangle<int> region) noexcept;
-
 /** The step playhead that runs down across the slice-order and repeat lanes at a lane phase. */
 juce::Rectangle<int> stepPlayheadArea (juce::Rectangle<int> sliceOrderLane, juce::Rectangle<int> repeatLane, float phase) noexcept;
 

@@ -1,6 +1,7 @@
 #include "tests/editor/PopupRig.h"
 
 #include <cmath>
+#include <map>
 
 #include <unistd.h>
 
@@ -12,26 +13,38 @@ namespace
 {
 const juce::String kickRefused = "Kick: WAV missing, unreadable or too long (120 seconds maximum).";
 
-juce::String fileState (KovraAudioProcessor& p)
+/** The values a popup edits, by name, as text. */
+using Values = std::map<juce::String, juce::String>;
+
+Values fileState (KovraAudioProcessor& p)
 {
     const auto s = p.getSlotSettings (1);
-    return juce::String (s.volume) + " " + juce::String (s.pitch) + " " + juce::String (s.loopBars) + " "
-         + juce::String (s.selectedPortion) + " " + juce::String::toHexString ((int) p.getSlotColour (1).getARGB()) + " "
-         + p.getDisplayName (p.getSamplePaths()[1]);
+    return { { "volume", juce::String (s.volume) },
+             { "pitch", juce::String (s.pitch) },
+             { "loop bars", juce::String (s.loopBars) },
+             { "portion", juce::String (s.selectedPortion) },
+             { "colour", juce::String::toHexString ((int) p.getSlotColour (1).getARGB()) },
+             { "name", p.getDisplayName (p.getSamplePaths()[1]) } };
 }
 
-juce::String kickState (KovraAudioProcessor& p)
+Values kickState (KovraAudioProcessor& p)
 {
     const auto k = p.getKickInfo().settings;
-    return juce::String (k.triggerBeats) + " " + juce::String (k.volume) + " " + juce::String (k.in) + " "
-         + juce::String (k.out) + " " + juce::String (k.pitch);
+    return { { "speed", juce::String (k.triggerBeats) },
+             { "volume", juce::String (k.volume) },
+             { "in", juce::String (k.in) },
+             { "out", juce::String (k.out) },
+             { "pitch", juce::String (k.pitch) } };
 }
 
-juce::String envelopeState (KovraAudioProcessor& p)
+Values envelopeState (KovraAudioProcessor& p)
 {
     const auto d = p.getDecaySettings();
-    return juce::String (d.attackMs) + " " + juce::String (d.releaseMs) + " " + juce::String (d.sustain) + " "
-         + juce::String (d.minMs) + " " + juce::String (d.maxMs);
+    return { { "attack", juce::String (d.attackMs) },
+             { "release", juce::String (d.releaseMs) },
+             { "sustain", juce::String (d.sustain) },
+             { "min", juce::String (d.minMs) },
+             { "max", juce::String (d.maxMs) } };
 }
 
 template <typename T>
@@ -99,7 +112,9 @@ TEST (Popups, EachControlsEditIsOneUndoStep)
         std::function<void (BankRig&)> setup;
         std::function<juce::Component* (BankRig&)> open;
         std::function<void (juce::Component&)> act;
-        std::function<juce::String (KovraAudioProcessor&)> state;
+        std::function<Values (KovraAudioProcessor&)> state;
+        /** The values the control edits; every other value of its popup stays as it was. */
+        juce::StringArray changes;
     };
 
     const auto nothing = [] (BankRig&) {};
@@ -120,20 +135,20 @@ TEST (Popups, EachControlsEditIsOneUndoStep)
     };
 
     const Case cases[] = {
-        { "file volume", nothing, filePopup, [] (juce::Component& c) { setSlider (nthSlider (c, 0), 50.0); }, fileState },
-        { "file pitch", nothing, filePopup, [] (juce::Component& c) { setSlider (byId<juce::Slider> (c, "popup_file_pitch"), 5.0); }, fileState },
-        { "loop bars", nothing, filePopup, [] (juce::Component& c) { pick (byId<juce::ComboBox> (c, "popup_loop_bars"), 4); }, fileState },
+        { "file volume", nothing, filePopup, [] (juce::Component& c) { setSlider (nthSlider (c, 0), 50.0); }, fileState, { "volume" } },
+        { "file pitch", nothing, filePopup, [] (juce::Component& c) { setSlider (byId<juce::Slider> (c, "popup_file_pitch"), 5.0); }, fileState, { "pitch" } },
+        { "loop bars", nothing, filePopup, [] (juce::Component& c) { pick (byId<juce::ComboBox> (c, "popup_loop_bars"), 4); }, fileState, { "loop bars" } },
         { "portion", [] (BankRig& r) { r.processor().setSlotLoopBars (1, 4); }, filePopup,
-          [] (juce::Component& c) { pick (byId<juce::ComboBox> (c, "popup_file_portion"), 3); }, fileState },
+          [] (juce::Component& c) { pick (byId<juce::ComboBox> (c, "popup_file_portion"), 3); }, fileState, { "portion" } },
         { "apply colour", nothing, filePopup,
           [] (juce::Component& c)
           {
               byId<juce::ColourSelector> (c, "popup_file_colour").setCurrentColour (juce::Colour (0xff336699));
               byId<juce::Button> (c, "apply_file_colour").onClick();
           },
-          fileState },
+          fileState, { "colour" } },
         { "default colour", [] (BankRig& r) { r.processor().setSlotColour (1, 0xff445566); }, filePopup,
-          [] (juce::Component& c) { byId<juce::Button> (c, "reset_file_colour").onClick(); }, fileState },
+          [] (juce::Component& c) { byId<juce::Button> (c, "reset_file_colour").onClick(); }, fileState, { "colour" } },
         { "alias by Return", nothing, filePopup,
           [] (juce::Component& c)
           {
@@ -141,19 +156,19 @@ TEST (Popups, EachControlsEditIsOneUndoStep)
               field.setText ("My Loop");
               field.onReturnKey();
           },
-          fileState },
+          fileState, { "name" } },
         { "alias reset", [] (BankRig& r) { r.processor().setFileAlias (r.pathOf (1), "Old name"); }, filePopup,
-          [] (juce::Component& c) { byId<juce::Button> (c, "reset_file_alias").onClick(); }, fileState },
-        { "kick speed", nothing, kickPopup, [] (juce::Component& c) { pick (byId<juce::ComboBox> (c, "kick_speed"), 2); }, kickState },
-        { "kick volume", nothing, kickPopup, [] (juce::Component& c) { setSlider (byId<juce::Slider> (c, "kick_volume"), -6.0); }, kickState },
-        { "kick in", nothing, kickPopup, [] (juce::Component& c) { setSlider (byId<juce::Slider> (c, "kick_in"), 20.0); }, kickState },
-        { "kick out", nothing, kickPopup, [] (juce::Component& c) { setSlider (byId<juce::Slider> (c, "kick_out"), 60.0); }, kickState },
-        { "kick pitch", nothing, kickPopup, [] (juce::Component& c) { setSlider (byId<juce::Slider> (c, "kick_pitch"), -3.0); }, kickState },
-        { "attack", nothing, envelopePopup, [] (juce::Component& c) { setSlider (nthSlider (c, 0), 100.0); }, envelopeState },
-        { "release", nothing, envelopePopup, [] (juce::Component& c) { setSlider (nthSlider (c, 1), 200.0); }, envelopeState },
-        { "sustain", nothing, envelopePopup, [] (juce::Component& c) { setSlider (nthSlider (c, 2), 0.5); }, envelopeState },
-        { "min decay above max", nothing, envelopePopup, [] (juce::Component& c) { setSlider (nthSlider (c, 3), 800.0); }, envelopeState },
-        { "max decay below min", nothing, envelopePopup, [] (juce::Component& c) { setSlider (nthSlider (c, 4), 30.0); }, envelopeState },
+          [] (juce::Component& c) { byId<juce::Button> (c, "reset_file_alias").onClick(); }, fileState, { "name" } },
+        { "kick speed", nothing, kickPopup, [] (juce::Component& c) { pick (byId<juce::ComboBox> (c, "kick_speed"), 2); }, kickState, { "speed" } },
+        { "kick volume", nothing, kickPopup, [] (juce::Component& c) { setSlider (byId<juce::Slider> (c, "kick_volume"), -6.0); }, kickState, { "volume" } },
+        { "kick in", nothing, kickPopup, [] (juce::Component& c) { setSlider (byId<juce::Slider> (c, "kick_in"), 20.0); }, kickState, { "in" } },
+        { "kick out", nothing, kickPopup, [] (juce::Component& c) { setSlider (byId<juce::Slider> (c, "kick_out"), 60.0); }, kickState, { "out" } },
+        { "kick pitch", nothing, kickPopup, [] (juce::Component& c) { setSlider (byId<juce::Slider> (c, "kick_pitch"), -3.0); }, kickState, { "pitch" } },
+        { "attack", nothing, envelopePopup, [] (juce::Component& c) { setSlider (nthSlider (c, 0), 100.0); }, envelopeState, { "attack" } },
+        { "release", nothing, envelopePopup, [] (juce::Component& c) { setSlider (nthSlider (c, 1), 200.0); }, envelopeState, { "release" } },
+        { "sustain", nothing, envelopePopup, [] (juce::Component& c) { setSlider (nthSlider (c, 2), 0.5); }, envelopeState, { "sustain" } },
+        { "min decay above max", nothing, envelopePopup, [] (juce::Component& c) { setSlider (nthSlider (c, 3), 800.0); }, envelopeState, { "min", "max" } },
+        { "max decay below min", nothing, envelopePopup, [] (juce::Component& c) { setSlider (nthSlider (c, 4), 30.0); }, envelopeState, { "max", "min" } },
     };
 
     for (const auto& c : cases)
@@ -168,7 +183,9 @@ TEST (Popups, EachControlsEditIsOneUndoStep)
 
         c.act (*popup);
 
-        EXPECT_NE (c.state (r.processor()), before) << c.control;
+        const auto after = c.state (r.processor());
+        for (const auto& [value, shown] : before)
+            EXPECT_EQ (after.at (value) != shown, c.changes.contains (value)) << c.control << " and the " << value;
         EXPECT_EQ (r.processor().getSlotSettings (0).volume, 1.0f) << c.control << ": the edited slot is not the popup's";
         ASSERT_TRUE (r.processor().undoLastEdit()) << c.control;
         EXPECT_EQ (c.state (r.processor()), before) << c.control;

@@ -250,6 +250,18 @@ TEST (Bank, SelectEditedSlotActivatesOnlyOutsideFileSequenceMode)
     EXPECT_EQ (p.activeSlot.load(), 0);
     EXPECT_EQ (p.getActiveSample(), ProcessorProbe::samples (p)[0]);
 
+    // The windows draw the waveform and the pads from the slot that plays, not the edited one.
+    p.setSlotLoopBars (0, 2);
+    p.setSlotPitch (0, -3.0f);
+    p.setSlotLoopBars (1, 4);
+    p.setSlotPortion (1, 2.0);
+    p.setSlotPitch (1, 5.0f);
+    const auto shown = p.getWindowState();
+    EXPECT_EQ (shown->activeSample, ProcessorProbe::samples (p)[0]);
+    EXPECT_EQ (shown->activeSettings.loopBars, 2);
+    EXPECT_EQ (shown->activeSettings.selectedPortion, 0.0);
+    EXPECT_EQ (shown->activeSettings.pitch, -3.0f);
+
     p.fileSequenceEnabled = false;
     ASSERT_TRUE (p.selectEditedSlot (1).wasOk());
     EXPECT_EQ (p.editedSlot.load(), 1);

@@ -104,6 +104,16 @@ TEST (DocumentText, RefusesDeclarationsAndEntitiesOurWriterNeverProduces)
     EXPECT_FALSE (kovra::isParsableDocumentText (R"(<!DOCTYPE Kovra [<!ENTITY a "aaaa">]><Kovra/>)"));
     EXPECT_FALSE (kovra::isParsableDocumentText (R"(<!doctype Kovra><Kovra/>)"));
 
+    // A reference without digits is no decimal one: the check names the entity, where the
+    // parser would only call the document damaged.
+    for (const auto* text : { R"(<Kovra>&#;</Kovra>)", R"(<Kovra name="&#;"/>)" })
+    {
+        SCOPED_TRACE (text);
+        const auto check = kovra::checkDocumentText (text);
+        EXPECT_TRUE (check.failed());
+        EXPECT_TRUE (check.getErrorMessage().contains ("entity"));
+    }
+
     // What the framework's writer puts out passes, escapes and all.
     juce::XmlElement root ("Kovra");
     root.setAttribute ("name", "a \"b\" <c> & 'd'\n\t\x01");

@@ -270,34 +270,52 @@ TEST (LocalPresetTiming, ImmediateClicksLoadAtOnceAsOneUndoStep)
 }
 
 //==============================================================================
+// The switch happens on the audio thread, which leaves the history's swap to whoever touches the
+// history next: an undo, or an edit made right after the switch, whose step then undoes only it.
 TEST (LocalPresetHistory, UndoAfterAQuantisedSwitchReturnsToThePatternBeforeTheClick)
 {
-    PresetRig rig;
-    rig.block (1000);
+    for (const bool editAfterSwitch : { false, true })
+    {
+        SCOPED_TRACE (editAfterSwitch ? "an edit right after the switch" : "undo right after the switch");
+        PresetRig rig;
+        rig.block (1000);
 
-    rig.processor.beginEditTransaction();
-    rig.processor.setMatrixCell (0, 3, 2);
-    rig.processor.endEditTransaction();
-    rig.processor.beginEditTransaction();
-    rig.processor.setMatrixCell (0, 2, 2);
-    rig.processor.endEditTransaction();
-    ASSERT_TRUE (rig.processor.undoLastEdit());
-    ASSERT_TRUE (rig.processor.hasRedoStep());
+        rig.processor.beginEditTransaction();
+        rig.processor.setMatrixCell (0, 3, 2);
+        rig.processor.endEditTransaction();
+        rig.processor.beginEditTransaction();
+        rig.processor.setMatrixCell (0, 2, 2);
+        rig.processor.endEditTransaction();
+        ASSERT_TRUE (rig.processor.undoLastEdit());
+        ASSERT_TRUE (rig.processor.hasRedoStep());
 
-    ASSERT_TRUE (rig.processor.launchLocalPreset (5));
-    EXPECT_EQ (rig.processor.pendingLocalPreset.load(), 5);
+        ASSERT_TRUE (rig.processor.launchLocalPreset (5));
+        EXPECT_EQ (rig.processor.pendingLocalPreset.load(), 5);
 
-    while (rig.processor.presetSwitchCounter.load() == 0 && rig.out.size() < 48000)
-        rig.block (512);
-    ASSERT_EQ (rig.processor.activeLocalPreset.load(), 5);
-    EXPECT_EQ (kovra::cellSlice (rig.processor.cells[1].load()), 8);
-    EXPECT_TRUE (rig.processor.hasUndoStep());
-    EXPECT_FALSE (rig.processor.hasRedoStep());
+        while (rig.processor.presetSwitchCounter.load() == 0 && rig.out.size() < 48000)
+            rig.block (512);
+        ASSERT_EQ (rig.processor.activeLocalPreset.load(), 5);
+        EXPECT_EQ (kovra::cellSlice (rig.processor.cells[1].load()), 8);
+        EXPECT_TRUE (rig.processor.hasUndoStep());
+        EXPECT_FALSE (rig.processor.hasRedoStep());
 
-    ASSERT_TRUE (rig.processor.undoLastEdit());
-    EXPECT_EQ (kovra::cellSlice (rig.processor.cells[0].load()), 3);
-    EXPECT_EQ (kovra::cellSlice (rig.processor.cells[1].load()), 1);
-    EXPECT_EQ (rig.processor.activeLocalPreset.load(), -1);
+        if (editAfterSwitch)
+        {
+            rig.processor.beginEditTransaction();
+            rig.processor.setMatrixCell (1, 6, 2);
+            rig.processor.endEditTransaction();
+
+            ASSERT_TRUE (rig.processor.undoLastEdit());
+            EXPECT_EQ (kovra::cellSlice (rig.processor.cells[1].load()), 8);
+            EXPECT_EQ (rig.processor.activeLocalPreset.load(), 5);
+            continue;
+        }
+
+        ASSERT_TRUE (rig.processor.undoLastEdit());
+        EXPECT_EQ (kovra::cellSlice (rig.processor.cells[0].load()), 3);
+        EXPECT_EQ (kovra::cellSlice (rig.processor.cells[1].load()), 1);
+        EXPECT_EQ (rig.processor.activeLocalPreset.load(), -1);
+    }
 }
 
 TEST (LocalPresetHistory, AMidiSwitchLeavesTheUndoStepAlone)

@@ -176,6 +176,14 @@ TEST (SampleLoader, CutOffFilesLoadTheFramesTheyHold)
         { "16 frames left", 1000, 48000.0, [] (auto& b) { cutAfterFrames (b, 16); }, 16 },
         { "exactly 120 s left", 120500, 1000.0, [] (auto& b) { cutAfterFrames (b, 120000); }, 120000 },
         { "120 s and one frame left", 120500, 1000.0, [] (auto& b) { cutAfterFrames (b, 120001); }, 0 },
+        // Writers leave an odd-sized chunk with a pad byte after it, which no length counts.
+        { "odd-sized LIST chunk before the data", 1000, 48000.0, [] (juce::MemoryBlock& b)
+          {
+              const char chunk[] = { 'L', 'I', 'S', 'T', 17, 0, 0, 0, 'I', 'N', 'F', 'O',
+                                     'I', 'N', 'A', 'M', 5, 0, 0, 0, 'b', 'r', 'e', 'a', 'k', 0 };
+              b.insert (chunk, sizeof (chunk), (size_t) findChunk (b, "data"));
+              putUInt32 (b, 4, (juce::uint32) b.getSize() - 8);
+          }, 1000 },
         { "metadata chunk claiming 4 GB", 1000, 48000.0, [] (juce::MemoryBlock& b)
           {
               const char chunk[] = { 'L', 'I', 'S', 'T', (char) 0xf0, (char) 0xff, (char) 0xff, (char) 0xff, 'I', 'N', 'F', 'O' };

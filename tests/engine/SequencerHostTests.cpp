@@ -258,7 +258,7 @@ public:
             head.ppq = beatsAt ((double) timeline);
             head.bpm = tempoAt ((double) timeline);
             if (reportsSamples)
-                head.samples = (sampleClockRuns ? clock : timeline) + (jitters ? blocks % 2 : 0);
+                head.samples = (sampleClockRuns ? clock : timeline) + (blocks % 2) * wander;
 
             juce::AudioBuffer<float> buffer (2, (int) n);
             juce::MidiBuffer midi;
@@ -283,8 +283,8 @@ public:
     juce::int64 cycleStart = 0, cycleEnd = 0;
     /** The sample position reported runs on through a cycle, as some hosts' clocks do. */
     bool sampleClockRuns = false;
-    /** The sample position reported is one sample late in every other block. */
-    bool jitters = false;
+    /** The sample position reported is this many samples late in every other block. */
+    juce::int64 wander = 0;
 
 private:
     KovraAudioProcessor& processor;
@@ -402,25 +402,52 @@ TEST (SequencerHost, AHostCycleResetsExactlyAtEachLoopPoint)
     }
 }
 
-TEST (SequencerHost, ASamplePositionThatWandersByASampleIsNoJump)
+// A host's sample clock may wander by up to 4 samples while its beats run on: the position runs
+// on as if the clock were exact. One sample more and the position is taken from the host's
+// rounded beats instead, which moves the voice's read position.
+TEST (SequencerHost, ASamplePositionThatWandersWithinFourSamplesIsNoJump)
 {
-    for (const bool clockRuns : { false, true })
+    struct Case
     {
-        SCOPED_TRACE (clockRuns ? "the host's sample clock runs on through a cycle" : "the sample position cycles too");
-        const auto render = [clockRuns] (bool late)
-        {
-            const AsVst3 vst3;
-            PlayRig rig;
-            makeSliceOrderSession (rig.processor);
-            HostTransport host (rig.processor, true, true);
-            host.cycleStart = 24000;
-            host.cycleEnd = 216000;
-            host.sampleClockRuns = clockRuns;
-            host.jitters = late;
-            return host.play (216000 + 192000);
-        };
+        juce::int64 wander;
+        bool continuous;
+    };
+    const Case cases[] { { 1, true }, { 4, true }, { 5, false } };
 
-        expectSameSignal (render (true), render (false));
+    for (const auto& c : cases)
+    {
+        for (const bool clockRuns : { false, true })
+        {
+            SCOPED_TRACE (juce::String (c.wander) + " samples late in every other block, "
+                          + (clockRuns ? "the host's sample clock runs on through a cycle" : "the sample position cycles too"));
+            const auto render = [clockRuns] (juce::int64 wander)
+            {
+                const AsVst3 vst3;
+                PlayRig rig;
+                makeSliceOrderSession (rig.processor);
+                HostTransport host (rig.processor, true, true);
+                host.cycleStart = 24000;
+                host.cycleEnd = 216000;
+                host.sampleClockRuns = clockRuns;
+                host.wander = wander;
+                return host.play (216000 + 192000);
+            };
+
+            const auto wandering = render (c.wander);
+            const auto exact = render (0);
+            if (c.continuous)
+            {
+                expectSameSignal (wandering, exact);
+            }
+            else
+            {
+                ASSERT_EQ (wandering.size(), exact.size());
+                size_t differing = 0;
+                for (size_t i = 0; i < exact.size(); ++i)
+                    differing += std::abs (wandering[i] - exact[i]) > 1e-6f ? 1 : 0;
+                EXPECT_GT (differing, 0u);
+            }
+        }
     }
 }
 

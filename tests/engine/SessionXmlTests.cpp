@@ -1,6 +1,7 @@
 #include "engine/KovraAudioProcessor.h"
 #include "engine/PortionCode.h"
 #include "engine/StepCell.h"
+#include "tests/support/AllocationGuard.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/SessionFixtures.h"
 #include "tests/support/RendererProbe.h"
@@ -71,7 +72,8 @@ juce::String startTag (const juce::XmlElement& e)
 }
 
 /** Every setting away from its default, three slots with an empty middle one, a kick,
-    two aliases and two local presets. */
+    two aliases and two local presets. The file sequence plays slot 2 while slot 0 is edited,
+    so nothing of one slot can stand in for the other. */
 void buildRichSession (KovraAudioProcessor& p, const TempFolder& temp)
 {
     const auto a = smallWav (temp, "a.wav");
@@ -119,6 +121,7 @@ void buildRichSession (KovraAudioProcessor& p, const TempFolder& temp)
     p.setFileAlias (c.getFullPathName(), "Gamma");
     ProcessorProbe::globalPresetName (p) = "Night set";
     ASSERT_TRUE (p.activateSlot (2).wasOk());
+    ASSERT_TRUE (p.selectEditedSlot (0).wasOk());
     ProcessorProbe::localPresets (p)[3] = { p.createStateXml (false), "Verse", "ffeb6363" };
     ProcessorProbe::localPresets (p)[20].name = "Idea";
     p.activeLocalPreset = 3;
@@ -237,6 +240,8 @@ TEST (SessionXml, WriteReadWriteIsAFixpoint)
     EXPECT_NE (ProcessorProbe::samples (q)[2], nullptr);
     EXPECT_EQ (q.loadedSlotsMask.load(), 0b101u);
     EXPECT_EQ (q.activeSlot.load(), 2);
+    EXPECT_EQ (q.editedSlot.load(), 0);
+    EXPECT_EQ (q.getEditedLoopBars(), 1);
     EXPECT_EQ (q.getActiveSample(), ProcessorProbe::samples (q)[2]);
     EXPECT_NE (ProcessorProbe::kick (q), nullptr);
     EXPECT_EQ (ProcessorProbe::fileAliases (q).size(), 2u);
@@ -245,6 +250,22 @@ TEST (SessionXml, WriteReadWriteIsAFixpoint)
     EXPECT_EQ (q.activeLocalPreset.load(), 3);
     EXPECT_EQ (q.viewBank.load(), 1);
     EXPECT_EQ (q.getSliceMarker (5), p.getSliceMarker (5));
+}
+
+// The session is copied out under the bank and engine locks, which the audio thread tries
+// before each block: the copy fills room made before the locks were taken.
+TEST (SessionXml, WritingADocumentMakesNoHeapCallUnderTheAudioThreadsLocks)
+{
+    if (! kovra::test::LockedHeapWatch::isAvailable())
+        GTEST_SKIP() << "the sanitizers own the lock functions the watch needs";
+
+    const TempFolder temp;
+    KovraAudioProcessor p (false);
+    buildRichSession (p, temp);
+
+    const kovra::test::LockedHeapWatch watch { &ProcessorProbe::bankLock (p), &ProcessorProbe::engineLock (p) };
+    EXPECT_NE (p.createStateXml (true), nullptr);
+    EXPECT_EQ (watch.heapCalls(), 0u) << watch.stacks();
 }
 
 TEST (SessionXml, EmptyRootGivesTheDefaults)

@@ -120,12 +120,15 @@ TEST (MissingFileSearch, OffersOnlyWhatTheLoaderTakesAndComparesTheFramesItKeeps
         const auto riffBytes = (juce::uint32) b.getSize() - 8;
         b.copyFrom (&riffBytes, 4, 4);
     });
+    const auto moved = kovra::test::writeRampWav (tree.getChildFile ("break.wav"), 100, 48000.0, 1);
     kovra::test::writeRampWav (tree.getChildFile ("slow.wav"), 100, 999.0, 1);
     kovra::test::writeRampWav (tree.getChildFile ("short.wav"), 15, 48000.0, 1);
     ASSERT_EQ (::mkfifo (tree.getChildFile ("fifo.wav").getFullPathName().toRawUTF8(), 0600), 0);
 
     const std::vector<FileMetadata> entries {
         { "/gone/cut.wav", cut.getSize(), 600.0 / 48000.0 },
+        // A session written on another system keeps that system's separators.
+        { "C:\\loops\\break.wav", 0, 0.0 },
         { "/gone/crafted.wav", 0, 0.0 },
         { "/gone/slow.wav", 0, 0.0 },
         { "/gone/short.wav", 0, 0.0 },
@@ -142,8 +145,10 @@ TEST (MissingFileSearch, OffersOnlyWhatTheLoaderTakesAndComparesTheFramesItKeeps
     ASSERT_EQ (search.candidates[0].size(), 1u);
     EXPECT_EQ (search.candidates[0][0].path, cut.getFullPathName());
     EXPECT_TRUE (search.candidates[0][0].metadataMatch);
+    ASSERT_EQ (search.candidates[1].size(), 1u);
+    EXPECT_EQ (search.candidates[1][0].path, moved.getFullPathName());
 
-    for (size_t i = 1; i < entries.size(); ++i)
+    for (size_t i = 2; i < entries.size(); ++i)
         EXPECT_TRUE (search.candidates[i].empty()) << entries[i].path;
 }
 
@@ -201,6 +206,19 @@ TEST (MissingFilesWindow, TwoCandidatesWithTheRecordedMetadataLeaveTheFileMissin
     ASSERT_EQ (kickBox.getNumItems(), 3);
     EXPECT_EQ (kickBox.getSelectedId(), 1) << "leave missing";
     EXPECT_EQ (kickBox.getTooltip(), "Ambiguous matches or different metadata: choose a file explicitly.");
+
+    // Only rows with a file chosen count, and Relink needs one of them.
+    juce::Button* relink = nullptr;
+    for (auto* child : panel.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == "Relink")
+            relink = button;
+    ASSERT_NE (relink, nullptr);
+    EXPECT_EQ (panel.getStatusLabel().getText(), "1 / 2 files matched. Review your choices, then click Relink.");
+    EXPECT_TRUE (relink->isEnabled());
+    panel.getMatchBox (0).setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_EQ (panel.getStatusLabel().getText(), "0 / 2 files matched. Review your choices, then click Relink.");
+    EXPECT_FALSE (relink->isEnabled());
+    panel.getMatchBox (0).setSelectedId (2, juce::sendNotificationSync);
 
     panel.applyRelink();
     const auto missing = session.processor.getMissingFiles();

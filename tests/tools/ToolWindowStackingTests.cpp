@@ -40,6 +40,17 @@ namespace
 
     return owner;
 }
+
+/** What a host does when it docks the plug-in anew: the main window gets a new native window. */
+void redock (juce::Component& editor)
+{
+    const auto style = editor.getPeer()->getStyleFlags();
+    const auto before = windowOf (editor);
+    editor.removeFromDesktop();
+    editor.addToDesktop (style);
+    kovra::test::pumpMessages (20);
+    EXPECT_NE (windowOf (editor), before);
+}
 } // namespace
 
 // A bare virtual display runs no window manager, so nothing here restacks windows on a click:
@@ -74,5 +85,18 @@ TEST (ToolWindowStacking, EachToolWindowIsATransientOfTheMainWindowAndStaysOneAf
         EXPECT_EQ (transientFor (windowOf (*tool)), windowOf (*rig.editor));
         EXPECT_TRUE (tool->isVisible());
         EXPECT_FALSE (tool->isAlwaysOnTop()) << "above its main window only, not above every program";
+
+        // Open while the host docks the main window anew, it stays above the new window.
+        redock (*rig.editor);
+        EXPECT_EQ (transientFor (windowOf (*tool)), windowOf (*rig.editor));
+
+        // Closed meanwhile and opened again, it is shown above the window it is opened from.
+        tool->closeButtonPressed();
+        redock (*rig.editor);
+        rig.findAs<juce::Button> (opener)->triggerClick();
+        kovra::test::pumpMessages (20);
+        tool = window();
+        ASSERT_NE (tool, nullptr);
+        EXPECT_EQ (transientFor (windowOf (*tool)), windowOf (*rig.editor));
     }
 }
