@@ -270,3 +270,66 @@ TEST (MissingFilesWindow, ClosingDuringASearchHidesAtOnceAndTheSearchEndsCancell
     window.reset(); // waits at most for the entry the search is on
     pumpMessages();
 }
+
+// A session whose active loop was missing when it was read keeps no active slot; the window
+// after the relink must show that loop as a load of the relinked session would, not wait for PLAY.
+TEST (MissingFilesWindow, AfterARelinkTheMainWindowShowsTheActiveLoopAsALoadWould)
+{
+    kovra::test::TempFolder folder;
+    const auto loop = kovra::test::writeRampWav (folder.file ("Break.wav"), 96000);
+    const auto moved = folder.file ("moved");
+    moved.createDirectory();
+
+    juce::MemoryBlock saved;
+    {
+        KovraAudioProcessor original (false);
+        ASSERT_TRUE (original.loadSlot (0, kovra::test::writeRampWav (folder.file ("Other.wav"), 48000), false).wasOk());
+        ASSERT_TRUE (original.loadSlot (1, loop, false).wasOk());
+        ASSERT_TRUE (original.activateSlot (1).wasOk());
+        original.editedSlot.store (0);
+        // With the file sequence on, nothing but the session's own choice makes a slot active.
+        original.fileSequenceEnabled.store (true);
+        original.getStateInformation (saved);
+    }
+
+    ASSERT_TRUE (loop.moveFileTo (moved.getChildFile ("Break.wav")));
+    auto processor = std::make_unique<KovraAudioProcessor> (false);
+    processor->setStateInformation (saved.getData(), (int) saved.getSize());
+    ASSERT_EQ (processor->activeSlot.load(), -1);
+
+    kovra::test::WindowRig rig (std::move (processor));
+    rig.show();
+    rig.tick();
+    pumpMessages (50);
+    auto* name = rig.findAs<juce::Label> ("scope_filename");
+    ASSERT_NE (name, nullptr);
+    ASSERT_EQ (name->getText(), "NO LOOP LOADED");
+
+    rig.findAs<juce::Button> ("find_missing_files")->triggerClick();
+    pumpMessages (20);
+    auto* window = EditorTestAccess::missingFilesWindow (*rig.editor);
+    ASSERT_NE (window, nullptr);
+    auto& panel = window->getPanel();
+    panel.searchFolder (moved);
+    ASSERT_TRUE (waitForSearch (panel));
+    panel.applyRelink();
+    ASSERT_EQ (panel.getStatusLabel().getText(), "All WAVs found. Use Save to store the new paths.");
+    window->setVisible (false);
+    pumpMessages (50);
+
+    // What a load of the relinked session shows: the loop the session named active.
+    EXPECT_EQ (rig.processor.activeSlot.load(), 1);
+    EXPECT_EQ (name->getText(), "Break");
+    rig.writeScreenshot ("relinked_session");
+
+    // The matrix draws the loop's waveform, not its empty-state text: the matrix holds pixels
+    // of the active slot's colour, which the empty matrix never uses.
+    const auto shot = rig.snapshot();
+    const auto matrix = EditorTestAccess::matrixArea (*rig.editor);
+    const auto loopColour = kovra::defaultColourForIndex (1);
+    int loopPixels = 0;
+    for (int y = matrix.getY(); y < matrix.getBottom(); y += 2)
+        for (int x = matrix.getX(); x < matrix.getRight(); x += 2)
+            loopPixels += kovra::test::coloursClose (shot.getPixelAt (x, y), loopColour, 40) ? 1 : 0;
+    EXPECT_GT (loopPixels, 50);
+}
