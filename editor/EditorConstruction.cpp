@@ -445,7 +445,7 @@ void KovraAudioProcessorEditor::configureComboBoxes()
     setUp (slicesPerBarBox, "slices_per_bar", nullptr, [this] { slicesPerBarChanged(); });
 
     for (const int n : { 16, 8, 4 })
-        quantizeBox.addItem ("qt 1/" + juce::String (n), n);
+        quantizeBox.addItem ("qt " + kovra::gesture::quantizeName (n, false), n);
     quantizeBox.setSelection (processor.mouseQuantize.load(), false);
     setCompactBoxColours (quantizeBox);
     setUp (quantizeBox, "mouse_quantize", nullptr, [this] { quantizeChanged(); });

@@ -267,7 +267,7 @@ void KovraAudioProcessorEditor::syncRhythmControls()
 
     quantizeBox.clear (juce::dontSendNotification);
     for (const int n : { 16, 8, 4 })
-        quantizeBox.addItem ("qt 1/" + juce::String (n) + (triplet ? "t" : ""), n);
+        quantizeBox.addItem ("qt " + kovra::gesture::quantizeName (n, triplet), n);
     quantizeBox.setSelection (processor.mouseQuantize.load(), true);
 
     matrixSlicesBox.clear (juce::dontSendNotification);
