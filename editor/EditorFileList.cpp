@@ -359,7 +359,7 @@ void KovraAudioProcessorEditor::addFilesToBank (const juce::Array<juce::File>& f
         if (unreadable)
             skipped.add (unreadableText);
         if (! skipped.isEmpty())
-            statusText << ". " << skipped.joinIntoString (" ");
+            statusText = statusText.get() + ". " + skipped.joinIntoString (" ");
     }
 }
 

@@ -102,9 +102,22 @@ void KovraAudioProcessorEditor::timerCallback()
     if (std::exchange (restorePending, false))
         showRestoredValues();
 
-    if (statusText != painted.lastPaintedStatus)
+    refreshStatusLine (now);
+}
+
+void KovraAudioProcessorEditor::refreshStatusLine (double now)
+{
+    const bool reported = statusText.getReports() != painted.lastPaintedReports;
+    if (reported)
     {
-        painted.lastPaintedStatus = statusText;
+        painted.lastPaintedReports = statusText.getReports();
+        painted.statusFlashUntil = now + statusFlashMilliseconds;
+    }
+
+    const bool flashing = now < painted.statusFlashUntil;
+    if (reported || flashing != painted.statusFlashing)
+    {
+        painted.statusFlashing = flashing;
         repaint (areas.statusLine);
     }
 }
