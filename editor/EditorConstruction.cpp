@@ -498,8 +498,8 @@ void KovraAudioProcessorEditor::configureSliders()
     filePitchSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 48, 19);
     filePitchSlider.setTextValueSuffix (" st");
     filePitchSlider.setDoubleClickReturnValue (true, 0.0, juce::ModifierKeys::altModifier);
-    filePitchSlider.setColour (juce::Slider::backgroundColourId, juce::Colour (kovra::palette::window::panel).brighter (0.2f));
-    filePitchSlider.setColour (juce::Slider::trackColourId, juce::Colour (kovra::palette::window::accent).withAlpha (0.7f));
+    filePitchSlider.setColour (juce::Slider::backgroundColourId, kovra::Theme::sliderTrackColour());
+    filePitchSlider.setColour (juce::Slider::trackColourId, kovra::Theme::sliderFillColour());
     filePitchSlider.setColour (juce::Slider::textBoxTextColourId, text.darker (0.6f));
     filePitchSlider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
     filePitchSlider.onValueChange = [this] { filePitchChanged(); };
