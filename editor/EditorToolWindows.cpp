@@ -75,6 +75,7 @@ void KovraAudioProcessorEditor::showMissingFilesWindow()
     // waits for its search, which stops at the entry it is working on.
     windows.missingFiles = std::make_unique<MissingFilesWindow> (processor);
     windows.missingFiles->getPanel().onRelinked = [this] { refreshAfterRelink(); };
+    windows.missingFiles->getPanel().chooserFolders = chooserFolders;
     presentToolWindow (*windows.missingFiles, true);
 }
 

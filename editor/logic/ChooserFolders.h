@@ -14,7 +14,9 @@ enum class FileKind
     exportedAudio,
     collectFolder,
     loop,
-    kick
+    kick,
+    /** The folder searched for a session's missing files. */
+    missingSearch
 };
 
 /** Where each kind of file dialog starts. JUCE's own dialog on Linux would start in the
@@ -24,6 +26,8 @@ class ChooserFolders
 public:
     /** The folder of the last choice of this kind while it still exists, else the home folder. */
     juce::File startFor (FileKind kind) const;
+    /** The folder of the last choice of this kind while it still exists, else none. */
+    juce::File lastFor (FileKind kind) const;
 
     /** Remembers a choice: a chosen folder itself, a chosen file's folder. */
     void remember (FileKind kind, const juce::File& chosen);
@@ -34,4 +38,8 @@ public:
 private:
     std::map<FileKind, juce::File> folders;
 };
+
+/** The deepest folder on file's path that still exists, or none when only the root does: where
+    a file that was moved or renamed is most likely looked for. */
+juce::File nearestExistingFolder (const juce::File& file);
 } // namespace kovra

@@ -1,5 +1,6 @@
 #include "engine/KovraAudioProcessor.h"
 #include "tests/support/Fixtures.h"
+#include "tests/tools/ToolTestSupport.h"
 #include "tests/support/WindowRig.h"
 #include "tools/MissingFileSearch.h"
 #include "tools/MissingFilesPanel.h"
@@ -332,4 +333,53 @@ TEST (MissingFilesWindow, AfterARelinkTheMainWindowShowsTheActiveLoopAsALoadWoul
         for (int x = matrix.getX(); x < matrix.getRight(); x += 2)
             loopPixels += kovra::test::coloursClose (shot.getPixelAt (x, y), loopColour, 40) ? 1 : 0;
     EXPECT_GT (loopPixels, 50);
+}
+
+// "Choose folder..." starts where the user would look: the folder searched last, else the
+// deepest folder of the missing files' recorded places that still exists, never the program's.
+TEST (MissingFilesWindow, TheFolderChooserStartsWhereTheFilesWereOrWhereTheLastSearchWas)
+{
+    MovedSession session;
+    kovra::ChooserFolders folders;
+    const juce::Point<int> chooseFolder (12 + 87, 54 + 14);
+
+    const auto startOfAChoice = [&] (const juce::File& answer)
+    {
+        MissingFilesWindow window (session.processor);
+        window.setVisible (true);
+        auto& panel = window.getPanel();
+        panel.chooserFolders = &folders;
+        juce::File start;
+        panel.folderChooserLauncher = [&] (juce::FileChooser&, const juce::File& s, std::function<void (const juce::File&)> done)
+        {
+            start = s;
+            done (answer);
+        };
+        kovra::test::PeerMouse mouse (panel);
+        mouse.down (chooseFolder);
+        mouse.up (chooseFolder);
+        pumpMessages (20);
+        if (answer.isDirectory())
+        {
+            EXPECT_TRUE (waitForSearch (panel));
+        }
+        return start;
+    };
+
+    // The session's own folder is gone; the temporary folder that held it is what remains.
+    const auto remaining = session.folder.get();
+    EXPECT_EQ (startOfAChoice (juce::File()), remaining) << "a cancelled choice is not remembered";
+    EXPECT_EQ (startOfAChoice (session.tree), remaining);
+    EXPECT_EQ (startOfAChoice (juce::File()), session.tree) << "the folder searched last";
+
+    // Files recorded where nothing of their path exists any more: the home folder.
+    session.tree.deleteRecursively();
+    KovraAudioProcessor elsewhere { false };
+    auto document = std::make_unique<juce::XmlElement> ("Kovra");
+    document->setAttribute ("version", 28);
+    document->createNewChildElement ("File")->setAttribute ("path", "/nonexistent-kovra-root/kit/Loop.wav");
+    ASSERT_TRUE (elsewhere.loadSessionDocument (document->toString()).wasOk());
+    MissingFilesWindow window (elsewhere);
+    window.getPanel().chooserFolders = &folders;
+    EXPECT_EQ (window.getPanel().searchStart(), juce::File::getSpecialLocation (juce::File::userHomeDirectory));
 }
