@@ -435,8 +435,7 @@ void KovraAudioProcessorEditor::launchFileChooser (kovra::FileKind kind, const j
 void KovraAudioProcessorEditor::addFiles()
 {
     launchFileChooser (kovra::FileKind::loop, "Add WAV loops", "*.wav",
-                       juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
-                           | juce::FileBrowserComponent::canSelectMultipleItems,
+                       kovra::addChooserFlags (juce::FileChooser::isPlatformDialogAvailable()),
                        [editor = juce::Component::SafePointer<KovraAudioProcessorEditor> (this)] (const juce::Array<juce::File>& files)
                        {
                            if (editor != nullptr)

@@ -26,6 +26,12 @@ void ChooserFolders::remember (FileKind kind, const juce::File& chosen)
     folders[kind] = chosen.isDirectory() ? chosen : chosen.getParentDirectory();
 }
 
+int addChooserFlags (bool systemDialog)
+{
+    using Browser = juce::FileBrowserComponent;
+    return Browser::openMode | Browser::canSelectFiles | (systemDialog ? Browser::canSelectMultipleItems : 0);
+}
+
 juce::File nearestExistingFolder (const juce::File& file)
 {
     for (auto folder = file.getParentDirectory(); ! folder.isRoot(); folder = folder.getParentDirectory())

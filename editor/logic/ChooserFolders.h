@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <map>
 
@@ -38,6 +38,12 @@ public:
 private:
     std::map<FileKind, juce::File> folders;
 };
+
+/** The flags of the chooser that adds loops. The system's dialog picks several files and lets
+    the user type a name. The framework's own dialog makes its name field read-only while it
+    picks several (and reads a typed name in place of the picked files), so there it picks one
+    file, whose name can be typed; several files at once come by dropping them on the list. */
+int addChooserFlags (bool systemDialog);
 
 /** The deepest folder on file's path that still exists, or none when only the root does: where
     a file that was moved or renamed is most likely looked for. */
