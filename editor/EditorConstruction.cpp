@@ -125,6 +125,7 @@ KovraAudioProcessorEditor::KovraAudioProcessorEditor (KovraAudioProcessor& p)
     findMissingButton.setTooltip ("Locate and relink missing WAV files.");
     startLabel.setTooltip ("Current playback start offset in steps.");
 
+    windows.stack = std::make_unique<kovra::ToolWindowStack> (*this, [this] { return shownToolWindows(); });
     startTimer (50);
 
     frameCallback = std::make_unique<juce::VBlankAttachment> (this, [this]
@@ -137,6 +138,7 @@ KovraAudioProcessorEditor::~KovraAudioProcessorEditor()
 {
     stopTimer();
     frameCallback.reset();
+    windows.stack.reset();
 
     // Each pointer is emptied before its window is deleted.
     const auto deleteWindow = [] (auto& owner)

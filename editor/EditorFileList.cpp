@@ -419,7 +419,8 @@ void KovraAudioProcessorEditor::launchFileChooser (kovra::FileKind kind, const j
     const auto start = chooserFolders->startFor (kind);
     windows.fileChooser = std::make_unique<juce::FileChooser> (title, start, pattern, true, false, this);
 
-    auto remembered = [folders = chooserFolders, kind, done = std::move (done)] (const juce::Array<juce::File>& files)
+    auto remembered = [folders = chooserFolders, kind, done = std::move (done),
+                       dialog = kovra::ToolWindowStack::dialogOpened()] (const juce::Array<juce::File>& files)
     {
         if (! files.isEmpty())
             folders->remember (kind, files.getReference (0));

@@ -103,6 +103,7 @@ void KovraAudioProcessorEditor::timerCallback()
         showRestoredValues();
 
     refreshStatusLine (now);
+    windows.stack->update();
 }
 
 void KovraAudioProcessorEditor::refreshStatusLine (double now)

@@ -5,7 +5,6 @@
 #include "tools/MissingFilesPanel.h"
 #include "tools/MpcPanel.h"
 #include "tools/OrbitPanel.h"
-#include "tools/ToolWindowOwner.h"
 
 namespace
 {
@@ -43,10 +42,24 @@ void KovraAudioProcessorEditor::presentToolWindow (juce::DocumentWindow& window,
         window.centreAroundComponent (this, window.getWidth(), window.getHeight());
     }
 
-    // Set on every showing: the main window may have moved to another peer meanwhile.
-    kovra::stayAboveOwner (window, *this);
     window.setVisible (true);
+
+    // A dialog of the program stays above it.
+    if (kovra::ToolWindowStack::isDialogUp())
+        return kovra::lowerWindow (window);
+
     window.toFront (true);
+    kovra::raiseWindow (window);
+}
+
+std::vector<juce::Component*> KovraAudioProcessorEditor::shownToolWindows() const
+{
+    std::vector<juce::Component*> shown;
+    for (auto* window : std::initializer_list<juce::Component*> { windows.about.get(), windows.missingFiles.get(),
+                                                                  windows.ringtracer.get(), windows.mpc.get() })
+        if (window != nullptr && window->isVisible())
+            shown.push_back (window);
+    return shown;
 }
 
 void KovraAudioProcessorEditor::showMpcWindow()

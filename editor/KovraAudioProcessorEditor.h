@@ -16,6 +16,7 @@
 #include "tools/MissingFilesWindow.h"
 #include "tools/MpcWindow.h"
 #include "tools/OrbitWindow.h"
+#include "tools/ToolWindowStack.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -489,6 +490,8 @@ private:
     void presentToolWindow (juce::DocumentWindow& window, bool created);
     /** After a relink reloaded the session: the file list and the whole window follow it. */
     void refreshAfterRelink();
+    /** The tool windows on the screen now. */
+    std::vector<juce::Component*> shownToolWindows() const;
 
     //==============================================================================
     // EditorDemoChooser.cpp: pointing the demo session at its samples folder
@@ -569,6 +572,8 @@ private:
         std::unique_ptr<juce::FileChooser> fileChooser;
         std::unique_ptr<juce::FileChooser> demoChooser;
         bool demoChooserShown = false;
+        /** Keeps the shown tool windows above this window and under the program's dialogs. */
+        std::unique_ptr<kovra::ToolWindowStack> stack;
     } windows;
 
     //==============================================================================

@@ -3,6 +3,7 @@
 #include "editor/parts/Palette.h"
 #include "engine/DocumentFile.h"
 #include "engine/KovraAudioProcessor.h"
+#include "tools/ToolWindowStack.h"
 
 #include <map>
 
@@ -155,7 +156,8 @@ void MissingFilesPanel::chooseFolder()
     chooser = makeSearchFolderChooser (*this, start);
     chooseFolderButton.setEnabled (false);
 
-    auto done = [safeThis = juce::Component::SafePointer<MissingFilesPanel> (this)] (const juce::File& folder)
+    auto done = [safeThis = juce::Component::SafePointer<MissingFilesPanel> (this),
+                 dialog = kovra::ToolWindowStack::dialogOpened()] (const juce::File& folder)
     {
         if (safeThis != nullptr)
             safeThis->folderChosen (folder);
