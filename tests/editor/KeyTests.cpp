@@ -220,10 +220,16 @@ TEST (StatusLine, AResultEqualToTheLastIsShownAgain)
         return n;
     };
 
-    EXPECT_TRUE (r.rig.pressKey (rightKey));
-    EXPECT_TRUE (r.rig.pressKey (undoKey));
-    ASSERT_EQ (p.startOffset.load(), 0);
-    r.rig.tick();
+    // An edit that reports nothing, undone.
+    const auto undoAnEdit = [&r, &p, &undoKey]
+    {
+        EXPECT_TRUE (r.rig.pressKey (rightKey));
+        EXPECT_TRUE (r.rig.pressKey (undoKey));
+        EXPECT_EQ (p.startOffset.load(), 0);
+        r.rig.tick();
+    };
+
+    undoAnEdit();
     ASSERT_EQ (shownStatus (r), "Last edit undone.");
     ASSERT_GT (lightPixels(), 0) << "a new report is shown brighter";
 
@@ -236,11 +242,7 @@ TEST (StatusLine, AResultEqualToTheLastIsShownAgain)
     ASSERT_EQ (shownStatus (r), "Redo the last edit (Ctrl+Shift+Z)");
     ASSERT_EQ (lightPixels(), 0);
 
-    // Another edit (which reports nothing) and its undo.
-    EXPECT_TRUE (r.rig.pressKey (rightKey));
-    EXPECT_TRUE (r.rig.pressKey (undoKey));
-    EXPECT_EQ (p.startOffset.load(), 0);
-    r.rig.tick();
+    undoAnEdit();
     EXPECT_EQ (shownStatus (r), "Last edit undone.");
     EXPECT_GT (lightPixels(), 0) << "the repeated result is shown as a new one";
     r.rig.writeScreenshot ("status_repeated_result");
