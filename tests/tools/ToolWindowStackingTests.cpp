@@ -104,14 +104,28 @@ TEST (ToolWindowStacking, EachToolWindowStandsAloneAndComesBackAboveTheMainWindo
         EXPECT_FALSE (tool->isAlwaysOnTop()) << "above its main window only, not above every program";
         EXPECT_GT (stackPosition (*tool), stackPosition (*rig.editor));
 
-        // A click in the main window raises it; the tool windows come back above it.
+        // A click in the main window, which has the focus already, raises it; the tool
+        // windows come back above it.
+        rig.editor->grabKeyboardFocus();
+        kovra::test::pumpMessages (20);
         raiseAsAWindowManagerWould (*rig.editor);
         ASSERT_LT (stackPosition (*tool), stackPosition (*rig.editor));
         rig.click ({ 5, 450 });
         kovra::test::pumpMessages (20);
-        EXPECT_GT (stackPosition (*tool), stackPosition (*rig.editor));
+        EXPECT_GT (stackPosition (*tool), stackPosition (*rig.editor)) << "after a click";
         EXPECT_TRUE (tool->isVisible());
     }
+
+    // The focus leaves for the pad window and comes back when the main window is activated,
+    // which raises it: the tool windows come back above it.
+    auto& pads = *Access::mpcWindow (*rig.editor);
+    pads.getContentComponent()->grabKeyboardFocus();
+    kovra::test::pumpMessages (20);
+    ASSERT_FALSE (rig.editor->hasKeyboardFocus (true));
+    raiseAsAWindowManagerWould (*rig.editor);
+    rig.editor->grabKeyboardFocus();
+    kovra::test::pumpMessages (20);
+    EXPECT_GT (stackPosition (pads), stackPosition (*rig.editor)) << "after an activation";
 }
 
 // Whatever dialog the program opens stays above the tool windows until it closes: a file
