@@ -125,6 +125,7 @@ KovraAudioProcessorEditor::KovraAudioProcessorEditor (KovraAudioProcessor& p)
     findMissingButton.setTooltip ("Locate and relink missing WAV files.");
     startLabel.setTooltip ("Current playback start offset in steps.");
 
+    windows.stack = std::make_unique<kovra::ToolWindowStack> (*this, [this] { return shownToolWindows(); });
     startTimer (50);
 
     frameCallback = std::make_unique<juce::VBlankAttachment> (this, [this]
@@ -137,6 +138,7 @@ KovraAudioProcessorEditor::~KovraAudioProcessorEditor()
 {
     stopTimer();
     frameCallback.reset();
+    windows.stack.reset();
 
     // Each pointer is emptied before its window is deleted.
     const auto deleteWindow = [] (auto& owner)
@@ -445,7 +447,7 @@ void KovraAudioProcessorEditor::configureComboBoxes()
     setUp (slicesPerBarBox, "slices_per_bar", nullptr, [this] { slicesPerBarChanged(); });
 
     for (const int n : { 16, 8, 4 })
-        quantizeBox.addItem ("qt 1/" + juce::String (n), n);
+        quantizeBox.addItem ("qt " + kovra::gesture::quantizeName (n, false), n);
     quantizeBox.setSelection (processor.mouseQuantize.load(), false);
     setCompactBoxColours (quantizeBox);
     setUp (quantizeBox, "mouse_quantize", nullptr, [this] { quantizeChanged(); });
@@ -498,8 +500,8 @@ void KovraAudioProcessorEditor::configureSliders()
     filePitchSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 48, 19);
     filePitchSlider.setTextValueSuffix (" st");
     filePitchSlider.setDoubleClickReturnValue (true, 0.0, juce::ModifierKeys::altModifier);
-    filePitchSlider.setColour (juce::Slider::backgroundColourId, juce::Colour (kovra::palette::window::panel).brighter (0.2f));
-    filePitchSlider.setColour (juce::Slider::trackColourId, juce::Colour (kovra::palette::window::accent).withAlpha (0.7f));
+    filePitchSlider.setColour (juce::Slider::backgroundColourId, kovra::Theme::sliderTrackColour());
+    filePitchSlider.setColour (juce::Slider::trackColourId, kovra::Theme::sliderFillColour());
     filePitchSlider.setColour (juce::Slider::textBoxTextColourId, text.darker (0.6f));
     filePitchSlider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
     filePitchSlider.onValueChange = [this] { filePitchChanged(); };

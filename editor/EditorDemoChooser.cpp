@@ -11,10 +11,11 @@ void KovraAudioProcessorEditor::chooseDemoSamplesFolder()
     windows.demoChooser = makeDemoFolderChooser (processor.demoSamplesFolder, this);
 
     const juce::Component::SafePointer<KovraAudioProcessorEditor> safe (this);
+    const auto dialog = kovra::ToolWindowStack::dialogOpened();
 
     if (demoChooserLauncher != nullptr)
     {
-        demoChooserLauncher (*windows.demoChooser, [safe] (const juce::File& result)
+        demoChooserLauncher (*windows.demoChooser, [safe, dialog] (const juce::File& result)
         {
             if (auto* editor = safe.getComponent())
             {
@@ -26,7 +27,7 @@ void KovraAudioProcessorEditor::chooseDemoSamplesFolder()
     }
 
     windows.demoChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                              [safe] (const juce::FileChooser& chooser)
+                              [safe, dialog] (const juce::FileChooser& chooser)
                               {
                                   if (auto* editor = safe.getComponent())
                                       editor->loadDemoSamplesFolder (chooser);

@@ -346,7 +346,7 @@ void KovraAudioProcessorEditor::addFilesToBank (const juce::Array<juce::File>& f
 
         // The selection's text would hide files that did not get in whole.
         if (report.isNotEmpty())
-            statusText << ". " << report;
+            statusText = statusText.get() + ". " + report;
     }
 }
 
@@ -438,7 +438,8 @@ void KovraAudioProcessorEditor::launchFileChooser (kovra::FileKind kind, const j
     const auto start = chooserFolders->startFor (kind);
     windows.fileChooser = std::make_unique<juce::FileChooser> (title, start, pattern, true, false, this);
 
-    auto remembered = [folders = chooserFolders, kind, done = std::move (done)] (const juce::Array<juce::File>& files)
+    auto remembered = [folders = chooserFolders, kind, done = std::move (done),
+                       dialog = kovra::ToolWindowStack::dialogOpened()] (const juce::Array<juce::File>& files)
     {
         if (! files.isEmpty())
             folders->remember (kind, files.getReference (0));
@@ -454,8 +455,7 @@ void KovraAudioProcessorEditor::launchFileChooser (kovra::FileKind kind, const j
 void KovraAudioProcessorEditor::addFiles()
 {
     launchFileChooser (kovra::FileKind::loop, "Add WAV loops", "*.wav",
-                       juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
-                           | juce::FileBrowserComponent::canSelectMultipleItems,
+                       kovra::addChooserFlags (juce::FileChooser::isPlatformDialogAvailable()),
                        [editor = juce::Component::SafePointer<KovraAudioProcessorEditor> (this)] (const juce::Array<juce::File>& files)
                        {
                            if (editor != nullptr)

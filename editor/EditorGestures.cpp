@@ -234,7 +234,7 @@ void KovraAudioProcessorEditor::dragCaptureStrip (juce::Point<int> p)
         quantize = 8;
     }
 
-    statusText = gesture::captureStatus (gestureState.code, value, quantize);
+    statusText = gesture::captureStatus (gestureState.code, value, gesture::quantizeName (quantize, processor.triplet.load()));
     repaint();
 }
 
@@ -245,7 +245,8 @@ void KovraAudioProcessorEditor::dragMatrixCell (juce::Point<int> p)
     gestureState.row = gesture::matrixRow (p.y, areas.matrix);
     processor.captureCell (gestureState.slice, gestureState.row);
     pushCursorTrail();
-    statusText = gesture::matrixStatus (gestureState.slice, repeatRateLabel (gestureState.row), processor.mouseQuantize.load());
+    statusText = gesture::matrixStatus (gestureState.slice, repeatRateLabel (gestureState.row),
+                                        gesture::quantizeName (processor.mouseQuantize.load(), processor.triplet.load()));
     repaint();
 }
 

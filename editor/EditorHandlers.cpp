@@ -416,7 +416,8 @@ void KovraAudioProcessorEditor::chooseSessionFile (kovra::session::Purpose purpo
 {
     const auto spec = kovra::session::chooserSpec (purpose);
     const auto start = chooserFolders->startFor (spec.kind);
-    auto remembered = [folders = chooserFolders, kind = spec.kind, done] (const juce::File& chosen)
+    auto remembered = [folders = chooserFolders, kind = spec.kind, done,
+                       dialog = kovra::ToolWindowStack::dialogOpened()] (const juce::File& chosen)
     {
         folders->remember (kind, chosen);
         done (chosen);

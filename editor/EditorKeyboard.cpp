@@ -114,16 +114,16 @@ void KovraAudioProcessorEditor::updateHoverHint()
     if (hint.isEmpty() && under == this)
         hint = kovra::gesture::areaHint (gestureAreas(), pointerTracker.position);
 
-    // A result stays readable: a new status text hides the hint of the target under the pointer
-    // until the pointer reaches another one.
+    // A result stays readable: a new status report, even of the same text as the last, hides
+    // the hint of the target under the pointer until the pointer reaches another one.
     if (! hintStatusSeen)
     {
         hintStatusSeen = true;
-        hintSeenStatus = statusText;
+        hintSeenReports = statusText.getReports();
     }
-    else if (statusText != hintSeenStatus)
+    else if (statusText.getReports() != hintSeenReports)
     {
-        hintSeenStatus = statusText;
+        hintSeenReports = statusText.getReports();
         hintHiddenTarget = under;
         hintHiddenText = hint;
         hintHiddenPointer = pointer;

@@ -479,7 +479,7 @@ void KovraAudioProcessorEditor::drawStatusLine (juce::Graphics& g)
     g.fillRoundedRectangle (s.toFloat(), 4.0f);
     drawTextLine (g, statusLineText (presetStrip.targetMode, hoverHint, statusText),
                   { s.getX() + 8, s.getY(), std::max (0, std::max (0, s.getWidth() - 190) - 16), std::max (0, s.getHeight()) },
-                  11.0f, colour (kovra::palette::text::muted));
+                  11.0f, colour (painted.statusFlashing ? kovra::palette::text::light : kovra::palette::text::muted));
 }
 
 //==============================================================================

@@ -102,9 +102,23 @@ void KovraAudioProcessorEditor::timerCallback()
     if (std::exchange (restorePending, false))
         showRestoredValues();
 
-    if (statusText != painted.lastPaintedStatus)
+    refreshStatusLine (now);
+    windows.stack->update();
+}
+
+void KovraAudioProcessorEditor::refreshStatusLine (double now)
+{
+    const bool reported = statusText.getReports() != painted.lastPaintedReports;
+    if (reported)
     {
-        painted.lastPaintedStatus = statusText;
+        painted.lastPaintedReports = statusText.getReports();
+        painted.statusFlashUntil = now + statusFlashMilliseconds;
+    }
+
+    const bool flashing = now < painted.statusFlashUntil;
+    if (reported || flashing != painted.statusFlashing)
+    {
+        painted.statusFlashing = flashing;
         repaint (areas.statusLine);
     }
 }
@@ -267,7 +281,7 @@ void KovraAudioProcessorEditor::syncRhythmControls()
 
     quantizeBox.clear (juce::dontSendNotification);
     for (const int n : { 16, 8, 4 })
-        quantizeBox.addItem ("qt 1/" + juce::String (n) + (triplet ? "t" : ""), n);
+        quantizeBox.addItem ("qt " + kovra::gesture::quantizeName (n, triplet), n);
     quantizeBox.setSelection (processor.mouseQuantize.load(), true);
 
     matrixSlicesBox.clear (juce::dontSendNotification);

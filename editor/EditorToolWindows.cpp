@@ -5,7 +5,6 @@
 #include "tools/MissingFilesPanel.h"
 #include "tools/MpcPanel.h"
 #include "tools/OrbitPanel.h"
-#include "tools/ToolWindowOwner.h"
 
 namespace
 {
@@ -43,19 +42,30 @@ void KovraAudioProcessorEditor::presentToolWindow (juce::DocumentWindow& window,
         window.centreAroundComponent (this, window.getWidth(), window.getHeight());
     }
 
-    // Set on every showing: the main window may have moved to another peer meanwhile.
-    kovra::stayAboveOwner (window, *this);
     window.setVisible (true);
+
+    // A dialog of the program stays above it.
+    if (kovra::ToolWindowStack::isDialogUp())
+        return kovra::lowerWindow (window);
+
     window.toFront (true);
+    kovra::raiseWindow (window);
+}
+
+std::vector<juce::Component*> KovraAudioProcessorEditor::shownToolWindows() const
+{
+    std::vector<juce::Component*> shown;
+    for (auto* window : std::initializer_list<juce::Component*> { windows.about.get(), windows.missingFiles.get(),
+                                                                  windows.ringtracer.get(), windows.mpc.get() })
+        if (window != nullptr && window->isVisible())
+            shown.push_back (window);
+    return shown;
 }
 
 void KovraAudioProcessorEditor::parentHierarchyChanged()
 {
-    const std::initializer_list<juce::DocumentWindow*> tools { windows.about.get(), windows.missingFiles.get(),
-                                                               windows.ringtracer.get(), windows.mpc.get() };
-    for (auto* window : tools)
-        if (window != nullptr && window->isVisible())
-            kovra::stayAboveOwner (*window, *this);
+    if (windows.stack != nullptr)
+        windows.stack->restackNow();
 }
 
 void KovraAudioProcessorEditor::showMpcWindow()
@@ -84,6 +94,7 @@ void KovraAudioProcessorEditor::showMissingFilesWindow()
     // waits for its search, which stops at the entry it is working on.
     windows.missingFiles = std::make_unique<MissingFilesWindow> (processor);
     windows.missingFiles->getPanel().onRelinked = [this] { refreshAfterRelink(); };
+    windows.missingFiles->getPanel().chooserFolders = chooserFolders;
     presentToolWindow (*windows.missingFiles, true);
 }
 

@@ -8,6 +8,7 @@
 #include "editor/parts/DisplayCaches.h"
 #include "editor/parts/LayerCache.h"
 #include "editor/parts/LocalPresetButton.h"
+#include "editor/parts/StatusText.h"
 #include "editor/parts/Theme.h"
 #include "editor/parts/ViewSnapshot.h"
 #include "engine/Sample.h"
@@ -16,6 +17,7 @@
 #include "tools/MissingFilesWindow.h"
 #include "tools/MpcWindow.h"
 #include "tools/OrbitWindow.h"
+#include "tools/ToolWindowStack.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -195,6 +197,9 @@ private:
     bool ramLabelStale = true;
     // One group of timer steps each, in the order the tick runs them.
     void reportLoadsAndPresets (double now);
+    /** Repaints the status line for a new report, and again when its flash ends. */
+    void refreshStatusLine (double now);
+    static constexpr double statusFlashMilliseconds = 400.0;
     /** After an undo, a redo or a load: the sliders show the restored values even while the
         user holds their keyboard focus, and the open popups do the same on their next tick. */
     void showRestoredValues();
@@ -369,9 +374,9 @@ private:
     juce::String findOpenComboBoxTooltip (juce::Component& root);
     juce::String tooltipTextFor (juce::Component* target, juce::Component* root);
 
-    /** The status text the hover hint last saw, and the target whose hint a change of it hid;
+    /** The status report the hover hint last saw, and the target whose hint a new report hid;
         the target is compared, never dereferenced. */
-    juce::String hintSeenStatus;
+    juce::uint32 hintSeenReports = 0;
     bool hintStatusSeen = false;
     juce::Component* hintHiddenTarget = nullptr;
     juce::String hintHiddenText;
@@ -491,6 +496,8 @@ private:
     void presentToolWindow (juce::DocumentWindow& window, bool created);
     /** After a relink reloaded the session: the file list and the whole window follow it. */
     void refreshAfterRelink();
+    /** The tool windows on the screen now. */
+    std::vector<juce::Component*> shownToolWindows() const;
 
     //==============================================================================
     // EditorDemoChooser.cpp: pointing the demo session at its samples folder
@@ -571,6 +578,8 @@ private:
         std::unique_ptr<juce::FileChooser> fileChooser;
         std::unique_ptr<juce::FileChooser> demoChooser;
         bool demoChooserShown = false;
+        /** Keeps the shown tool windows above this window and under the program's dialogs. */
+        std::unique_ptr<kovra::ToolWindowStack> stack;
     } windows;
 
     //==============================================================================
@@ -592,7 +601,11 @@ private:
     struct PaintState
     {
         FrameRepaintState frameState;
-        juce::String lastPaintedStatus;
+        juce::uint32 lastPaintedReports = 0;
+        /** The status line shows a new report brighter for a moment, so that a result equal to
+            the one before is seen to arrive. */
+        double statusFlashUntil = 0.0;
+        bool statusFlashing = false;
         int lastCursorSlice = -1;
         int lastCursorRow = -1;
         bool lastCursorRecording = false;
@@ -707,7 +720,7 @@ private:
     juce::ListBox fileList { "Loops" };
     juce::Label ramLabel;
     double lastRamLabelTime = 0.0;
-    juce::String statusText { "Load a WAV, press PLAY, then draw in the matrix." };
+    StatusText statusText { "Load a WAV, press PLAY, then draw in the matrix." };
     std::unique_ptr<juce::VBlankAttachment> frameCallback;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KovraAudioProcessorEditor)

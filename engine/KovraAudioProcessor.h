@@ -674,6 +674,10 @@ private:
     /** Keeps why for the window, sets stateLoadRefused and returns the failure. */
     juce::Result refuseSession (const juce::String& why);
 
+    /** The slot the last document read named active, also when its file was missing and nothing
+        became active: a relink names it again, so the relinked session shows what it showed. */
+    std::atomic<int> namedActiveSlot { -1 };
+
     // Written by whichever thread restores a state, read by the window; never by the audio thread.
     juce::SpinLock refusalLock;
     juce::String refusalMessage;

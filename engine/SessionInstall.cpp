@@ -140,6 +140,7 @@ void KovraAudioProcessor::installSessionRead (KovraAudioProcessor& r, bool full,
     copyValue (loadedSlotsMask, r.loadedSlotsMask);
     copyValue (usedSlotsMask, r.usedSlotsMask);
     copyValue (activeSlot, r.activeSlot);
+    copyValue (namedActiveSlot, r.namedActiveSlot);
     copyValue (editedSlot, r.editedSlot);
     voiceActive = false;
     voiceCode = -1;

@@ -803,7 +803,8 @@ void KovraAudioProcessor::readTrajectory (const juce::XmlElement& xml)
 
 void KovraAudioProcessor::readSlotChoice (const juce::XmlElement& xml)
 {
-    activateSlot (xml.getIntAttribute ("activeSlot", -1));
+    namedActiveSlot.store (xml.getIntAttribute ("activeSlot", -1));
+    activateSlot (namedActiveSlot.load());
     int edited = xml.hasAttribute ("editedSlot") ? xml.getIntAttribute ("editedSlot") : activeSlot.load();
     if (edited < 0 || (size_t) edited >= slotSettings.size())
         edited = samplePaths.isEmpty() ? -1 : 0;

@@ -3,7 +3,7 @@
 #include "engine/Lanes.h"
 #include "engine/Sample.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <array>
 

@@ -1,7 +1,9 @@
 #include "tools/MissingFilesPanel.h"
 
 #include "editor/parts/Palette.h"
+#include "engine/DocumentFile.h"
 #include "engine/KovraAudioProcessor.h"
+#include "tools/ToolWindowStack.h"
 
 #include <map>
 
@@ -24,10 +26,9 @@ juce::String candidateText (const juce::String& path)
 }
 } // namespace
 
-std::unique_ptr<juce::FileChooser> makeSearchFolderChooser (juce::Component& parent)
+std::unique_ptr<juce::FileChooser> makeSearchFolderChooser (juce::Component& parent, const juce::File& start)
 {
-    return std::make_unique<juce::FileChooser> ("Search folder (including subfolders)", juce::File(), "*",
-                                                true, false, &parent);
+    return std::make_unique<juce::FileChooser> ("Search folder (including subfolders)", start, "*", true, false, &parent);
 }
 
 MissingFilesPanel::MissingFilesPanel (KovraAudioProcessor& p) : processor (p)
@@ -137,21 +138,43 @@ void MissingFilesPanel::rebuildList()
     resized();
 }
 
-void MissingFilesPanel::chooseFolder()
+juce::File MissingFilesPanel::searchStart() const
 {
-    chooser = makeSearchFolderChooser (*this);
-    chooseFolderButton.setEnabled (false);
-    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                          [safeThis = juce::Component::SafePointer<MissingFilesPanel> (this)] (const juce::FileChooser& fc)
-                          {
-                              if (safeThis != nullptr)
-                                  safeThis->folderChosen (fc);
-                          });
+    if (const auto last = chooserFolders->lastFor (kovra::FileKind::missingSearch); last != juce::File())
+        return last;
+
+    for (const auto& entry : missingFiles)
+        if (const auto folder = kovra::nearestExistingFolder (kovra::documentFile (entry.path)); folder != juce::File())
+            return folder;
+
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 }
 
-void MissingFilesPanel::folderChosen (const juce::FileChooser& fc)
+void MissingFilesPanel::chooseFolder()
 {
-    searchFolder (fc.getResult());
+    const auto start = searchStart();
+    chooser = makeSearchFolderChooser (*this, start);
+    chooseFolderButton.setEnabled (false);
+
+    auto done = [safeThis = juce::Component::SafePointer<MissingFilesPanel> (this),
+                 dialog = kovra::ToolWindowStack::dialogOpened()] (const juce::File& folder)
+    {
+        if (safeThis != nullptr)
+            safeThis->folderChosen (folder);
+    };
+
+    if (folderChooserLauncher != nullptr)
+        return folderChooserLauncher (*chooser, start, std::move (done));
+
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                          [done] (const juce::FileChooser& fc) { done (fc.getResult()); });
+}
+
+void MissingFilesPanel::folderChosen (const juce::File& folder)
+{
+    if (folder.isDirectory())
+        chooserFolders->remember (kovra::FileKind::missingSearch, folder);
+    searchFolder (folder);
 }
 
 void MissingFilesPanel::searchFolder (const juce::File& folder)

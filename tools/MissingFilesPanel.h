@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/logic/ChooserFolders.h"
 #include "engine/SessionRecords.h"
 #include "tools/MissingFileSearch.h"
 
@@ -27,8 +28,8 @@ public:
     void rebuildList();
     /** Opens the folder chooser. */
     void chooseFolder();
-    /** The chooser's completion: searches the chosen folder. */
-    void folderChosen (const juce::FileChooser&);
+    /** The chooser's completion: remembers and searches the chosen folder. */
+    void folderChosen (const juce::File&);
     /** Starts a fresh search of a folder; a result that is no folder changes nothing. */
     void searchFolder (const juce::File& folder);
     /** Counts the rows with a file chosen and enables "Relink" when there is one. */
@@ -47,6 +48,16 @@ public:
     std::function<void()> onClose;
     /** Called after a successful relink. */
     std::function<void()> onRelinked;
+
+    /** Shows the folder chooser, which starts at start, and later hands the chosen folder to
+        done (none when cancelled). Empty: the system's dialog. Tests hand a folder in here
+        without any dialog. */
+    std::function<void (juce::FileChooser&, const juce::File& start, std::function<void (const juce::File&)> done)> folderChooserLauncher;
+    /** Remembers the folder searched last; the main window gives its own set. */
+    kovra::ChooserFolders* chooserFolders = &kovra::ChooserFolders::shared();
+    /** Where the folder chooser starts: the folder searched last, else the deepest folder of
+        the missing files' recorded places that still exists, else the home folder. */
+    juce::File searchStart() const;
 
 private:
     void timerCallback() override;
@@ -73,4 +84,4 @@ private:
 };
 
 /** The folder chooser of the search. */
-std::unique_ptr<juce::FileChooser> makeSearchFolderChooser (juce::Component& parent);
+std::unique_ptr<juce::FileChooser> makeSearchFolderChooser (juce::Component& parent, const juce::File& start);

@@ -32,6 +32,13 @@ juce::Rectangle<int> padBounds (juce::Rectangle<int> pads, int index, int column
              juce::jmax (0, ph / padRows - 2) };
 }
 
+float playheadX (juce::Rectangle<int> pad, double from, double to, float phase) noexcept
+{
+    if (! (to > from && from <= phase && phase <= to))
+        return -1.0f;
+    return (float) pad.getX() + (float) ((phase - from) / (to - from)) * (float) pad.getWidth();
+}
+
 juce::Rectangle<int> stripRowBounds (juce::Rectangle<int> strip, int row) noexcept
 {
     const int sh = strip.getHeight();

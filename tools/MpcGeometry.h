@@ -29,6 +29,10 @@ juce::Rectangle<int> padBounds (juce::Rectangle<int> pads, int index, int column
 /** Strip row r (0 at the top, standing for level 5) drawn inside the strip. */
 juce::Rectangle<int> stripRowBounds (juce::Rectangle<int> strip, int row) noexcept;
 
+/** Where the playhead crosses a pad that shows the loop from one slice marker to the next, at
+    the loop position phase; negative when phase lies outside that part. */
+float playheadX (juce::Rectangle<int> pad, double from, double to, float phase) noexcept;
+
 /** The pad under a point inside the grid. */
 int padAt (juce::Rectangle<int> pads, juce::Point<int> p, int columns) noexcept;
 /** The repeat level under a point inside the strip (the top row is level 5). */

@@ -54,7 +54,7 @@ MpcPanel::MpcPanel (KovraAudioProcessor& p) : processor (p)
     frameCallback = std::make_unique<juce::VBlankAttachment> (this, [this]
     {
         if (isShowing())
-            repaint();
+            repaintChangedParts();
     });
 }
 
@@ -227,8 +227,66 @@ void MpcPanel::resized()
     stripArea = layout.strip;
 }
 
+MpcPanel::Shown MpcPanel::readShown()
+{
+    Shown s;
+    s.state = processor.getWindowState();
+    s.triplet = processor.triplet.load();
+    s.slices = processor.matrixSlices.load();
+
+    if (! kovra::mpc::isAvailable (s.triplet, s.slices))
+        return s;
+
+    for (int i = 0; i <= s.slices; ++i)
+        s.markers[(size_t) i] = processor.getSliceMarker (i);
+
+    if (! processor.playing.load() || processor.currentStep.load() < 0)
+        return s;
+
+    s.litRow = processor.currentRepeat.load();
+    const int slice = processor.currentSlice.load();
+
+    if (juce::isPositiveAndBelow (slice, s.slices))
+    {
+        s.litPad = slice;
+        if (s.state->activeSample != nullptr)
+        {
+            const auto pad = kovra::mpc::padBounds (padArea, slice, kovra::mpc::padColumns (s.triplet));
+            s.playheadX = juce::roundToInt (kovra::mpc::playheadX (pad, s.markers[(size_t) slice], s.markers[(size_t) slice + 1],
+                                                                    processor.portionPhase.load()));
+        }
+    }
+
+    return s;
+}
+
+void MpcPanel::repaintChangedParts()
+{
+    auto now = readShown();
+
+    if (now.state != shown.state || now.triplet != shown.triplet || now.slices != shown.slices || now.markers != shown.markers)
+    {
+        repaint();
+    }
+    else
+    {
+        if (now.litPad != shown.litPad || now.playheadX != shown.playheadX)
+            for (const int pad : { shown.litPad, now.litPad })
+                if (pad >= 0)
+                    repaint (kovra::mpc::padBounds (padArea, pad, kovra::mpc::padColumns (now.triplet)));
+
+        if (now.litRow != shown.litRow)
+            for (const int level : { shown.litRow, now.litRow })
+                if (juce::isPositiveAndNotGreaterThan (level, kovra::mpc::maxRepeatLevel))
+                    repaint (kovra::mpc::stripRowBounds (stripArea, kovra::mpc::maxRepeatLevel - level));
+    }
+
+    shown = std::move (now);
+}
+
 void MpcPanel::paint (juce::Graphics& g)
 {
+    ++paintCount;
     g.fillAll (background);
     paintHeader (g);
     // The active sample and its slot settings come from the processor's window state: no lock.
@@ -279,9 +337,9 @@ void MpcPanel::paintPads (juce::Graphics& g, const std::pair<SamplePtr, FileSett
 
             const double m = processor.getSliceMarker (juce::jlimit (0, slices, i));
             const double l = processor.getSliceMarker (juce::jlimit (0, slices, i + 1));
-            if (lit && l > m && m <= phase && phase <= l)
+            const float x = kovra::mpc::playheadX (pad, m, l, phase);
+            if (lit && x >= 0.0f)
             {
-                const float x = (float) pad.getX() + (float) ((phase - m) / (l - m)) * (float) pad.getWidth();
                 g.setColour (playhead);
                 g.drawLine (x, (float) pad.getY() + 3.0f, x, (float) pad.getBottom() - 3.0f, 2.0f);
             }

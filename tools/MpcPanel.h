@@ -1,9 +1,11 @@
 #pragma once
 
 #include "engine/Sample.h"
+#include "engine/WindowState.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -38,6 +40,9 @@ public:
     /** Keys other than Escape. */
     std::function<bool (const juce::KeyPress&)> onKeyPress;
 
+    /** How often the panel has painted, for the tests that watch what a frame costs. */
+    int getPaintCount() const noexcept { return paintCount; }
+
 private:
     void timerCallback() override;
 
@@ -45,6 +50,21 @@ private:
     bool shouldStopCapture() const;
     void beginCapture (juce::Point<int> p);
     void setRepeatForAllSteps (int level);
+
+    /** What a frame shows that changes without the panel being told: what the pads show, and
+        which pad and row the audio thread lights and where the playhead is. */
+    struct Shown
+    {
+        std::shared_ptr<const WindowState> state;
+        bool triplet = false;
+        int slices = 0;
+        std::array<double, 25> markers {};
+        int litPad = -1, litRow = -1, playheadX = -1;
+    };
+    Shown readShown();
+    /** Each frame: the pads and rows whose lighting or playhead moved, or the whole panel when
+        what the pads show changed; nothing when nothing did. */
+    void repaintChangedParts();
 
     void paintHeader (juce::Graphics&) const;
     void paintPads (juce::Graphics&, const std::pair<SamplePtr, FileSettings>& active) const;
@@ -61,6 +81,8 @@ private:
     int captureMode = 0;
     int captureHighlight = -1;
     bool outsideTarget = false;
+    Shown shown;
+    int paintCount = 0;
     std::unique_ptr<juce::VBlankAttachment> frameCallback;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MpcPanel)

@@ -206,16 +206,20 @@ int startOffsetAt (int x, juce::Rectangle<int> bar, float grab, int steps) noexc
 }
 
 //==============================================================================
-juce::String matrixStatus (int slice, const juce::String& repeatLabel, int quantize)
+juce::String quantizeName (int quantize, bool triplet)
 {
-    return "Slice " + juce::String (slice) + " / repeat " + repeatLabel + " / capture 1/" + juce::String (quantize)
-         + " during PLAY";
+    return "1/" + juce::String (quantize) + (triplet ? "t" : "");
 }
 
-juce::String captureStatus (Code code, const juce::String& value, int quantize)
+juce::String matrixStatus (int slice, const juce::String& repeatLabel, const juce::String& quantize)
+{
+    return "Slice " + juce::String (slice) + " / repeat " + repeatLabel + " / capture " + quantize + " during PLAY";
+}
+
+juce::String captureStatus (Code code, const juce::String& value, const juce::String& quantize)
 {
     const char* lane = code == Code::repeatCapture ? "REPEAT" : (code == Code::sliceCapture ? "SLICE ORDER" : "FILE SEQ");
-    return juce::String (lane) + " capture: " + value + " / quantize 1/" + juce::String (quantize) + " during PLAY";
+    return juce::String (lane) + " capture: " + value + " / quantize " + quantize + " during PLAY";
 }
 
 juce::String markerStatus (int marker)

@@ -108,8 +108,11 @@ int loopBarAt (int x, juce::Rectangle<int> bar, int bars) noexcept;
 int startOffsetAt (int x, juce::Rectangle<int> bar, float grab, int steps) noexcept;
 
 //==============================================================================
-juce::String matrixStatus (int slice, const juce::String& repeatLabel, int quantize);
-juce::String captureStatus (Code code, const juce::String& value, int quantize);
+/** The name of a capture grid of 1/quantize notes, the one the quantise box shows: in triplet
+    time its notes are triplets, "1/16t". */
+juce::String quantizeName (int quantize, bool triplet);
+juce::String matrixStatus (int slice, const juce::String& repeatLabel, const juce::String& quantize);
+juce::String captureStatus (Code code, const juce::String& value, const juce::String& quantize);
 juce::String markerStatus (int marker);
 juce::String fileStatus (int file, bool movePacket, juce::uint32 loadedSlotsMask);
 juce::String startOffsetStatus (int offset);

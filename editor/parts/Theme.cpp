@@ -55,6 +55,16 @@ juce::Path playTriangle (float cx, float cy, float s)
     return p;
 }
 
+juce::Colour Theme::sliderTrackColour()
+{
+    return juce::Colour (palette::window::panel).brighter (0.2f);
+}
+
+juce::Colour Theme::sliderFillColour()
+{
+    return juce::Colour (palette::window::accent).withAlpha (0.7f);
+}
+
 void Theme::setWindowColours()
 {
     const juce::Colour panel (palette::window::panel);
@@ -70,6 +80,8 @@ void Theme::setWindowColours()
     setColour (juce::PopupMenu::backgroundColourId, panel);
     setColour (juce::PopupMenu::textColourId, text);
     setColour (juce::ListBox::backgroundColourId, panel);
+    setColour (juce::Slider::backgroundColourId, sliderTrackColour());
+    setColour (juce::Slider::trackColourId, sliderFillColour());
     setColour (MetronomeButton::iconColourId, text.withAlpha (0.6f));
     setColour (MetronomeButton::iconOnColourId, juce::Colour (palette::controls::laneOnText));
     setColour (LocalPresetButton::dropMarkerColourId, juce::Colours::white);

@@ -15,6 +15,11 @@ public:
     /** Fills the colour table entries the window relies on. */
     void setWindowColours();
 
+    /** A linear slider's track, and its fill in the accent: the popups' sliders take them from
+        the colour table, the main window's from their own. */
+    static juce::Colour sliderTrackColour();
+    static juce::Colour sliderFillColour();
+
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& background,
                                bool highlighted, bool down) override;
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;

@@ -134,3 +134,44 @@ TEST (ChooserFolders, EveryFileDialogOfTheWindowStartsWhereItsKindWasLastChosen)
         kovra::test::closePopups();
     }
 }
+
+// The "add" chooser's name field takes typing. The framework's own dialog makes it read-only
+// whenever several files may be picked, so there "add" picks one file by list or by name; the
+// system's dialog, whose field always takes typing, keeps picking several.
+TEST (ChooserFolders, TheAddChoosersNameFieldTakesTyping)
+{
+    using Browser = juce::FileBrowserComponent;
+    EXPECT_NE (kovra::addChooserFlags (true) & Browser::canSelectMultipleItems, 0);
+
+    kovra::test::EditorRig r;
+    ChooserFolders folders;
+    Access::setChooserFolders (r.editor(), folders);
+    const auto typed = kovra::test::writeRampWav (r.folder.file ("typed.wav"), 4800);
+    folders.remember (FileKind::loop, typed);
+
+    int flags = -1;
+    Access::setFileChooserLauncher (r.editor(), [&] (juce::FileChooser&, const juce::File&, int browserFlags,
+                                                     std::function<void (const juce::Array<juce::File>&)>)
+    {
+        flags = browserFlags;
+    });
+    r.rig.click (r.centreOf (Access::addButton (r.editor())));
+    ASSERT_NE (flags, -1);
+
+    if (juce::FileChooser::isPlatformDialogAvailable())
+    {
+        EXPECT_NE (flags & Browser::canSelectMultipleItems, 0);
+        return;
+    }
+
+    // The framework's own browser with these flags: a name typed into its field is the choice.
+    Browser browser (flags, r.folder.get(), nullptr, nullptr);
+    juce::TextEditor* nameField = nullptr;
+    for (auto* child : browser.getChildren())
+        if (auto* editor = dynamic_cast<juce::TextEditor*> (child); editor != nullptr && nameField == nullptr)
+            nameField = editor;
+    ASSERT_NE (nameField, nullptr);
+    EXPECT_FALSE (nameField->isReadOnly());
+    nameField->setText ("typed.wav");
+    EXPECT_EQ (browser.getSelectedFile (0), typed);
+}

@@ -209,10 +209,12 @@ TEST (GestureGeometry, TransportBarHandleLoopBarAndStartOffset)
 
 TEST (GestureGeometry, StatusTextsOfTheGestures)
 {
-    EXPECT_EQ (matrixStatus (5, "16", 16), "Slice 5 / repeat 16 / capture 1/16 during PLAY");
-    EXPECT_EQ (captureStatus (Code::sliceCapture, "0", 16), "SLICE ORDER capture: 0 / quantize 1/16 during PLAY");
-    EXPECT_EQ (captureStatus (Code::repeatCapture, "1/64", 8), "REPEAT capture: 1/64 / quantize 1/8 during PLAY");
-    EXPECT_EQ (captureStatus (Code::fileCapture, "3", 8), "FILE SEQ capture: 3 / quantize 1/8 during PLAY");
+    EXPECT_EQ (quantizeName (16, false), "1/16");
+    EXPECT_EQ (quantizeName (8, true), "1/8t");
+    EXPECT_EQ (matrixStatus (5, "16", "1/16"), "Slice 5 / repeat 16 / capture 1/16 during PLAY");
+    EXPECT_EQ (captureStatus (Code::sliceCapture, "0", "1/16"), "SLICE ORDER capture: 0 / quantize 1/16 during PLAY");
+    EXPECT_EQ (captureStatus (Code::repeatCapture, "1/64", "1/8"), "REPEAT capture: 1/64 / quantize 1/8 during PLAY");
+    EXPECT_EQ (captureStatus (Code::fileCapture, "3", "1/8"), "FILE SEQ capture: 3 / quantize 1/8 during PLAY");
     EXPECT_EQ (markerStatus (3), "Marker 3 / Alt + drag to adjust slice markers.");
     EXPECT_EQ (fileStatus (0, false, 0), "File 0 / paint 1/8 (empty / missing: silence)");
     EXPECT_EQ (fileStatus (3, true, 0x8), "File 3 / move packet");

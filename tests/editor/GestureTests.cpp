@@ -405,3 +405,26 @@ TEST (Gestures, PressesOutsideTheLanesOpenNoTransaction)
     r.rig.mouseUp (v.getCentre());
     EXPECT_FALSE (p.hasUndoStep());
 }
+
+// The capture statuses name the capture grid as the quantise box names it: in triplet time a
+// matrix press and a strip press say "1/16t", as the box does.
+TEST (Gestures, InTripletTimeTheCaptureStatusesNameTheGridAsTheQuantiseBoxDoes)
+{
+    EditorRig r;
+    r.rig.click (r.centreOf ("rhythm_mode"));
+    r.rig.tick();
+    ASSERT_TRUE (r.processor().triplet.load());
+    auto* box = r.rig.findAs<juce::ComboBox> ("mouse_quantize");
+    ASSERT_NE (box, nullptr);
+    ASSERT_EQ (box->getText(), "qt 1/16t");
+
+    const auto a = r.areas();
+    r.rig.mouseDown ({ 316, a.matrix.getY() + 3 });
+    EXPECT_TRUE (Access::statusText (r.editor()).endsWith (" / capture 1/16t during PLAY")) << Access::statusText (r.editor());
+    r.rig.mouseUp ({ 316, a.matrix.getY() + 3 });
+
+    const juce::Point<int> strip (a.repeatCaptureStrip.getCentreX(), a.repeatCaptureStrip.getY() + 2);
+    r.rig.mouseDown (strip);
+    EXPECT_TRUE (Access::statusText (r.editor()).endsWith (" / quantize 1/16t during PLAY")) << Access::statusText (r.editor());
+    r.rig.mouseUp (strip);
+}

@@ -197,3 +197,58 @@ TEST (StatusLine, TooltipsOfSeveralLinesAndOfParents)
     EXPECT_EQ (Access::hoverHint (e), "Line one | line two");
     e.removeChildComponent (&outer);
 }
+
+// A result equal to the one before is a new result: an edit undone twice must show "Last edit
+// undone." the second time too, over the hint the pointer found meanwhile, and brighter for a
+// moment as any new report is, so the user sees that the second undo happened.
+TEST (StatusLine, AResultEqualToTheLastIsShownAgain)
+{
+    EditorRig r;
+    auto& p = r.processor();
+    r.editor().grabKeyboardFocus();
+    const juce::KeyPress undoKey ('z', juce::ModifierKeys::ctrlModifier, 0);
+
+    /** Pixels of the status line drawn in the light text colour: only a flashing report has them. */
+    const auto lightPixels = [&r]
+    {
+        const auto shot = r.rig.snapshot();
+        const auto area = Access::paintAreas (r.editor()).statusLine;
+        int n = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getX() + 300; ++x)
+                n += coloursClose (shot.getPixelAt (x, y), juce::Colour (palette::text::light), 24) ? 1 : 0;
+        return n;
+    };
+
+    // An edit that reports nothing, undone.
+    const auto undoAnEdit = [&r, &p, &undoKey]
+    {
+        EXPECT_TRUE (r.rig.pressKey (rightKey));
+        EXPECT_TRUE (r.rig.pressKey (undoKey));
+        EXPECT_EQ (p.startOffset.load(), 0);
+        r.rig.tick();
+    };
+
+    undoAnEdit();
+    ASSERT_EQ (shownStatus (r), "Last edit undone.");
+    ASSERT_GT (lightPixels(), 0) << "a new report is shown brighter";
+
+    // The pointer comes to rest on a control with a tooltip; the flash has ended.
+    r.moveTo (r.centreOf ("dual_slices"));
+    r.rig.tick();
+    r.moveTo (r.centreOf ("redo_edit"));
+    pumpMessages (500);
+    r.rig.tick();
+    ASSERT_EQ (shownStatus (r), "Redo the last edit (Ctrl+Shift+Z)");
+    ASSERT_EQ (lightPixels(), 0);
+
+    undoAnEdit();
+    EXPECT_EQ (shownStatus (r), "Last edit undone.");
+    EXPECT_GT (lightPixels(), 0) << "the repeated result is shown as a new one";
+    r.rig.writeScreenshot ("status_repeated_result");
+
+    // The flash ends and the line returns to its muted colour.
+    pumpMessages (500);
+    r.rig.tick();
+    EXPECT_EQ (lightPixels(), 0);
+}

@@ -261,4 +261,32 @@ TEST (Relink, EveryReferenceToTheNewFileSharesTheSampleDecodedForTheCheck)
     EXPECT_EQ (p.getKickInfo().kick, ProcessorProbe::samples (p)[0]);
     EXPECT_TRUE (ProcessorProbe::decodedForRead (p).empty());
 }
+
+// A session read while its active file was missing has no active slot; relinking it activates
+// the slot its document named, as reading it with the file in place does, whatever the edited
+// slot and the file sequence.
+TEST (Relink, ActivatesTheSlotTheSessionNamedActive)
+{
+    const TempFolder temp;
+    const auto first = writeRampWav (temp.file ("first.wav"), 64, 1000.0, 1);
+    const auto gone = temp.file ("gone.wav").getFullPathName();
+    const auto found = writeRampWav (temp.file ("found.wav"), 64, 1000.0, 1);
+
+    for (const bool fileSequence : { false, true })
+    {
+        SCOPED_TRACE (fileSequence ? "file sequence on" : "file sequence off");
+        auto document = session ({ first.getFullPathName(), gone });
+        document->setAttribute ("activeSlot", 1);
+        document->setAttribute ("editedSlot", 0);
+        document->createNewChildElement ("FileSequence")->setAttribute ("enabled", fileSequence ? 1 : 0);
+        KovraAudioProcessor p (false);
+        p.applyStateXml (*document, true, nullptr);
+        ASSERT_EQ (p.activeSlot.load(), -1);
+
+        ASSERT_TRUE (p.relinkFiles ({ { gone, found } }).wasOk());
+        EXPECT_EQ (p.activeSlot.load(), 1);
+        ASSERT_NE (p.getActiveSample(), nullptr);
+        EXPECT_EQ (p.getActiveSample()->path, found.getFullPathName());
+    }
+}
 } // namespace

@@ -1,5 +1,6 @@
 #include "engine/KovraAudioProcessor.h"
 #include "tests/support/Fixtures.h"
+#include "tests/tools/ToolTestSupport.h"
 #include "tests/support/WindowRig.h"
 #include "tools/MissingFileSearch.h"
 #include "tools/MissingFilesPanel.h"
@@ -287,4 +288,116 @@ TEST (MissingFilesWindow, ClosingDuringASearchHidesAtOnceAndTheSearchEndsCancell
 
     window.reset(); // waits at most for the entry the search is on
     pumpMessages();
+}
+
+// A session whose active loop was missing when it was read keeps no active slot; the window
+// after the relink must show that loop as a load of the relinked session would, not wait for PLAY.
+TEST (MissingFilesWindow, AfterARelinkTheMainWindowShowsTheActiveLoopAsALoadWould)
+{
+    kovra::test::TempFolder folder;
+    const auto loop = kovra::test::writeRampWav (folder.file ("Break.wav"), 96000);
+    const auto moved = folder.file ("moved");
+    moved.createDirectory();
+
+    juce::MemoryBlock saved;
+    {
+        KovraAudioProcessor original (false);
+        ASSERT_TRUE (original.loadSlot (0, kovra::test::writeRampWav (folder.file ("Other.wav"), 48000), false).wasOk());
+        ASSERT_TRUE (original.loadSlot (1, loop, false).wasOk());
+        ASSERT_TRUE (original.activateSlot (1).wasOk());
+        original.editedSlot.store (0);
+        // With the file sequence on, nothing but the session's own choice makes a slot active.
+        original.fileSequenceEnabled.store (true);
+        original.getStateInformation (saved);
+    }
+
+    ASSERT_TRUE (loop.moveFileTo (moved.getChildFile ("Break.wav")));
+    auto processor = std::make_unique<KovraAudioProcessor> (false);
+    processor->setStateInformation (saved.getData(), (int) saved.getSize());
+    ASSERT_EQ (processor->activeSlot.load(), -1);
+
+    kovra::test::WindowRig rig (std::move (processor));
+    rig.show();
+    rig.tick();
+    pumpMessages (50);
+    auto* name = rig.findAs<juce::Label> ("scope_filename");
+    ASSERT_NE (name, nullptr);
+    ASSERT_EQ (name->getText(), "NO LOOP LOADED");
+
+    rig.findAs<juce::Button> ("find_missing_files")->triggerClick();
+    pumpMessages (20);
+    auto* window = EditorTestAccess::missingFilesWindow (*rig.editor);
+    ASSERT_NE (window, nullptr);
+    auto& panel = window->getPanel();
+    panel.searchFolder (moved);
+    ASSERT_TRUE (waitForSearch (panel));
+    panel.applyRelink();
+    ASSERT_EQ (panel.getStatusLabel().getText(), "All WAVs found. Use Save to store the new paths.");
+    window->setVisible (false);
+    pumpMessages (50);
+
+    // What a load of the relinked session shows: the loop the session named active.
+    EXPECT_EQ (rig.processor.activeSlot.load(), 1);
+    EXPECT_EQ (name->getText(), "Break");
+    rig.writeScreenshot ("relinked_session");
+
+    // The matrix draws the loop's waveform, not its empty-state text: the matrix holds pixels
+    // of the active slot's colour, which the empty matrix never uses.
+    const auto shot = rig.snapshot();
+    const auto matrix = EditorTestAccess::matrixArea (*rig.editor);
+    const auto loopColour = kovra::defaultColourForIndex (1);
+    int loopPixels = 0;
+    for (int y = matrix.getY(); y < matrix.getBottom(); y += 2)
+        for (int x = matrix.getX(); x < matrix.getRight(); x += 2)
+            loopPixels += kovra::test::coloursClose (shot.getPixelAt (x, y), loopColour, 40) ? 1 : 0;
+    EXPECT_GT (loopPixels, 50);
+}
+
+// "Choose folder..." starts where the user would look: the folder searched last, else the
+// deepest folder of the missing files' recorded places that still exists, never the program's.
+TEST (MissingFilesWindow, TheFolderChooserStartsWhereTheFilesWereOrWhereTheLastSearchWas)
+{
+    MovedSession session;
+    kovra::ChooserFolders folders;
+    const juce::Point<int> chooseFolder (12 + 87, 54 + 14);
+
+    const auto startOfAChoice = [&] (const juce::File& answer)
+    {
+        MissingFilesWindow window (session.processor);
+        window.setVisible (true);
+        auto& panel = window.getPanel();
+        panel.chooserFolders = &folders;
+        juce::File start;
+        panel.folderChooserLauncher = [&] (juce::FileChooser&, const juce::File& s, std::function<void (const juce::File&)> done)
+        {
+            start = s;
+            done (answer);
+        };
+        kovra::test::PeerMouse mouse (panel);
+        mouse.down (chooseFolder);
+        mouse.up (chooseFolder);
+        pumpMessages (20);
+        if (answer.isDirectory())
+        {
+            EXPECT_TRUE (waitForSearch (panel));
+        }
+        return start;
+    };
+
+    // The session's own folder is gone; the temporary folder that held it is what remains.
+    const auto remaining = session.folder.get();
+    EXPECT_EQ (startOfAChoice (juce::File()), remaining) << "a cancelled choice is not remembered";
+    EXPECT_EQ (startOfAChoice (session.tree), remaining);
+    EXPECT_EQ (startOfAChoice (juce::File()), session.tree) << "the folder searched last";
+
+    // Files recorded where nothing of their path exists any more: the home folder.
+    session.tree.deleteRecursively();
+    KovraAudioProcessor elsewhere { false };
+    auto document = std::make_unique<juce::XmlElement> ("Kovra");
+    document->setAttribute ("version", 28);
+    document->createNewChildElement ("File")->setAttribute ("path", "/nonexistent-kovra-root/kit/Loop.wav");
+    ASSERT_TRUE (elsewhere.loadSessionDocument (document->toString()).wasOk());
+    MissingFilesWindow window (elsewhere);
+    window.getPanel().chooserFolders = &folders;
+    EXPECT_EQ (window.getPanel().searchStart(), juce::File::getSpecialLocation (juce::File::userHomeDirectory));
 }

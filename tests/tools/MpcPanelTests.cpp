@@ -253,3 +253,42 @@ TEST (MpcPanel, OtherSliceCountsCoverThePadsAndIgnorePresses)
                                             juce::Colour (0xff1a222d).overlaidWith (juce::Colour (0xcc10151c)), 3))
         << image.getPixelAt (pad.getX() + 3, pad.getBottom() - 4).toDisplayString (true);
 }
+
+// Open with the transport stopped, the pad window paints nothing while nothing changes; when
+// the play position moves, a frame repaints the pads it lit and unlit, not the whole panel.
+TEST (MpcPanel, RepaintsNothingWhileNothingMovesAndOnlyThePadsThePlayPositionMoves)
+{
+    MpcFixture f;
+    auto& p = f.rig.processor;
+    p.playing.store (false);
+    p.currentStep.store (-1);
+    ASSERT_TRUE (kovra::test::pumpMessagesUntil ([&] { return f.panel.getPaintCount() > 0; }));
+    kovra::test::pumpMessages (300);
+
+    const int settled = f.panel.getPaintCount();
+    kovra::test::pumpMessages (1000);
+    EXPECT_EQ (f.panel.getPaintCount(), settled) << "paints over one second with nothing moving";
+
+    // The audio thread's play outputs, as it publishes them: slice 3 lit, then slice 4.
+    p.currentStep.store (0);
+    p.currentSlice.store (3);
+    p.currentRepeat.store (2);
+    p.portionPhase.store (-1.0f);
+    p.playing.store (true);
+    ASSERT_TRUE (kovra::test::pumpMessagesUntil ([&] { return f.panel.getPaintCount() > settled; }));
+    kovra::test::pumpMessages (100);
+
+    auto* recorder = new kovra::test::RepaintRecorder();
+    recorder->bounds = f.panel.getLocalBounds();
+    f.panel.setCachedComponentImage (recorder);
+    recorder->areas.clear(); // installing it repaints the whole panel once
+    p.currentSlice.store (4);
+    ASSERT_TRUE (kovra::test::pumpMessagesUntil ([&] { return ! recorder->areas.isEmpty(); }));
+
+    const auto layout = mpc::layoutFor (f.panel.getWidth(), f.panel.getHeight());
+    juce::RectangleList<int> expected;
+    expected.add (mpc::padBounds (layout.pads, 3, 4));
+    expected.add (mpc::padBounds (layout.pads, 4, 4));
+    EXPECT_EQ (recorder->areas.getBounds(), expected.getBounds());
+    f.panel.setCachedComponentImage (nullptr);
+}

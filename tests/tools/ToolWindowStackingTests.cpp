@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 // The X headers come with the framework's window-system declarations: the test reads what the
-// window manager would read.
+// window manager would read, and the stacking order the server keeps.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
 #include "tests/support/WindowRig.h"
+#include "tests/tools/ToolTestSupport.h"
+#include "tools/ToolWindowStack.h"
 
 using Access = EditorTestAccess;
 
@@ -16,7 +18,7 @@ namespace
     return (::Window) (juce::pointer_sized_uint) c.getPeer()->getNativeHandle();
 }
 
-/** The window that window is a transient for (kept above by the window manager), or 0. */
+/** The window that window is a transient for (iconified with it by a window manager), or 0. */
 ::Window transientFor (::Window window)
 {
     auto* x = juce::X11Symbols::getInstance();
@@ -51,11 +53,42 @@ void redock (juce::Component& editor)
     kovra::test::pumpMessages (20);
     EXPECT_NE (windowOf (editor), before);
 }
+
+/** Where a window stands among the desktop's windows, counted from the bottom (the server's
+    order: the root's children, bottom to top). */
+int stackPosition (juce::Component& c)
+{
+    auto* x = juce::X11Symbols::getInstance();
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    const juce::XWindowSystemUtilities::ScopedXLock xLock;
+    x->xSync (display, False);
+
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    int position = -1;
+
+    if (x->xQueryTree (display, x->xRootWindow (display, x->xDefaultScreen (display)), &root, &parent, &children, &count) != 0)
+    {
+        for (unsigned int i = 0; i < count; ++i)
+            if (children[i] == windowOf (c))
+                position = (int) i;
+        if (children != nullptr)
+            x->xFree (children);
+    }
+
+    return position;
+}
+
+/** What a window manager does to a window the user clicks or activates. */
+void raiseAsAWindowManagerWould (juce::Component& c)
+{
+    kovra::raiseWindow (c);
+}
 } // namespace
 
-// A bare virtual display runs no window manager, so nothing here restacks windows on a click:
-// what the test can see is the relation every window manager keeps a tool palette above by.
-TEST (ToolWindowStacking, EachToolWindowIsATransientOfTheMainWindowAndStaysOneAfterAClickThere)
+// A bare virtual display runs no window manager: the test sees the relation a window manager
+// iconifies by and the stacking order the program asks the server for.
+TEST (ToolWindowStacking, EachToolWindowStandsAloneAndComesBackAboveTheMainWindowAtAClickThere)
 {
     kovra::test::WindowRig rig;
     rig.show();
@@ -77,18 +110,25 @@ TEST (ToolWindowStacking, EachToolWindowIsATransientOfTheMainWindowAndStaysOneAf
         ASSERT_NE (tool, nullptr);
         ASSERT_TRUE (tool->isOnDesktop());
 
-        EXPECT_EQ (transientFor (windowOf (*tool)), windowOf (*rig.editor));
+        // No transient: minimising the tool window minimises it alone.
+        EXPECT_EQ (transientFor (windowOf (*tool)), 0u);
+        EXPECT_FALSE (tool->isAlwaysOnTop()) << "above its main window only, not above every program";
+        EXPECT_GT (stackPosition (*tool), stackPosition (*rig.editor));
 
-        // A click in the main window (on its background, left of the lanes) changes nothing of it.
+        // A click in the main window, which has the focus already, raises it; the tool
+        // windows come back above it.
+        rig.editor->grabKeyboardFocus();
+        kovra::test::pumpMessages (20);
+        raiseAsAWindowManagerWould (*rig.editor);
+        ASSERT_LT (stackPosition (*tool), stackPosition (*rig.editor));
         rig.click ({ 5, 450 });
         kovra::test::pumpMessages (20);
-        EXPECT_EQ (transientFor (windowOf (*tool)), windowOf (*rig.editor));
+        EXPECT_GT (stackPosition (*tool), stackPosition (*rig.editor)) << "after a click";
         EXPECT_TRUE (tool->isVisible());
-        EXPECT_FALSE (tool->isAlwaysOnTop()) << "above its main window only, not above every program";
 
         // Open while the host docks the main window anew, it stays above the new window.
         redock (*rig.editor);
-        EXPECT_EQ (transientFor (windowOf (*tool)), windowOf (*rig.editor));
+        EXPECT_GT (stackPosition (*tool), stackPosition (*rig.editor));
 
         // Closed meanwhile and opened again, it is shown above the window it is opened from.
         tool->closeButtonPressed();
@@ -97,6 +137,81 @@ TEST (ToolWindowStacking, EachToolWindowIsATransientOfTheMainWindowAndStaysOneAf
         kovra::test::pumpMessages (20);
         tool = window();
         ASSERT_NE (tool, nullptr);
-        EXPECT_EQ (transientFor (windowOf (*tool)), windowOf (*rig.editor));
+        EXPECT_GT (stackPosition (*tool), stackPosition (*rig.editor));
     }
+
+    // The focus leaves for the pad window and comes back when the main window is activated,
+    // which raises it: the tool windows come back above it.
+    auto& pads = *Access::mpcWindow (*rig.editor);
+    pads.getContentComponent()->grabKeyboardFocus();
+    kovra::test::pumpMessages (20);
+    ASSERT_FALSE (rig.editor->hasKeyboardFocus (true));
+    raiseAsAWindowManagerWould (*rig.editor);
+    rig.editor->grabKeyboardFocus();
+    kovra::test::pumpMessages (20);
+    EXPECT_GT (stackPosition (pads), stackPosition (*rig.editor)) << "after an activation";
+}
+
+// Whatever dialog the program opens stays above the tool windows until it closes: a file
+// chooser (run by another program where the system has one, so only the program knows it is
+// open) and a modal window of the program's own (an alert, the audio settings).
+TEST (ToolWindowStacking, ADialogOfTheProgramIsNeverCoveredByAToolWindow)
+{
+    kovra::test::WindowRig rig;
+    rig.show();
+    rig.tick();
+    rig.findAs<juce::Button> ("open_mpc")->triggerClick();
+    kovra::test::pumpMessages (20);
+    auto& tool = *Access::mpcWindow (*rig.editor);
+    ASSERT_GT (stackPosition (tool), stackPosition (*rig.editor));
+
+    // The "add" chooser, through the window's seam: the dialog is up until it answers.
+    std::function<void (const juce::Array<juce::File>&)> answer;
+    Access::setFileChooserLauncher (*rig.editor, [&] (juce::FileChooser&, const juce::File&, int,
+                                                      std::function<void (const juce::Array<juce::File>&)> done)
+    {
+        answer = std::move (done);
+    });
+    rig.click (rig.editor->getLocalArea (&Access::addButton (*rig.editor), Access::addButton (*rig.editor).getLocalBounds()).getCentre());
+    ASSERT_TRUE (answer != nullptr);
+    rig.tick();
+    EXPECT_LT (stackPosition (tool), stackPosition (*rig.editor)) << "under the window the dialog belongs to";
+
+    // Neither a click in the main window nor opening the tool again brings it over the dialog.
+    rig.click ({ 5, 450 });
+    kovra::test::pumpMessages (20);
+    rig.findAs<juce::Button> ("open_mpc")->triggerClick();
+    kovra::test::pumpMessages (20);
+    rig.tick();
+    EXPECT_LT (stackPosition (tool), stackPosition (*rig.editor));
+
+    answer ({});
+    answer = nullptr;
+    rig.tick();
+    EXPECT_GT (stackPosition (tool), stackPosition (*rig.editor)) << "back above once the dialog has gone";
+
+    // A modal window of the program's own on the desktop, as its dialogs are.
+    juce::Component dialog;
+    dialog.setSize (300, 200);
+    dialog.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    dialog.setVisible (true);
+    dialog.enterModalState (false);
+    kovra::test::pumpMessages (20);
+    rig.tick();
+    EXPECT_LT (stackPosition (tool), stackPosition (dialog));
+
+    // Presses on the tool window and on the main window are blocked by the dialog and leave it on top.
+    kovra::test::PeerMouse toolMouse (tool.getPanel());
+    toolMouse.down ({ 20, 20 });
+    toolMouse.up ({ 20, 20 });
+    rig.click ({ 5, 450 });
+    kovra::test::pumpMessages (20);
+    rig.tick();
+    EXPECT_LT (stackPosition (tool), stackPosition (dialog));
+
+    dialog.exitModalState (0);
+    dialog.removeFromDesktop();
+    kovra::test::pumpMessages (20);
+    rig.tick();
+    EXPECT_GT (stackPosition (tool), stackPosition (*rig.editor));
 }
