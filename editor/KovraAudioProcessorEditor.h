@@ -91,8 +91,9 @@ public:
     // EditorHandlers.cpp: the volume sliders' texts, which the file popup's slider shares
     /** Text of a volume slider value in percent of unit gain. */
     static juce::String percentToDecibelText (double percent);
-    /** Value of a volume slider from its text. */
-    static double decibelTextToPercent (const juce::String& text);
+    /** Makes a volume slider show its value with percentToDecibelText and read typed decibels,
+        "-inf" among them, back into percent. */
+    static void showVolumeInDecibels (juce::Slider& slider);
 
 private:
     friend struct EditorTestAccess;

@@ -1,5 +1,6 @@
 #include "tools/OrbitPanel.h"
 
+#include "editor/parts/Controls.h"
 #include "editor/parts/Palette.h"
 #include "engine/Grid.h"
 #include "engine/KovraAudioProcessor.h"
@@ -56,6 +57,7 @@ private:
         slider.setSliderStyle (juce::Slider::LinearHorizontal);
         slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 60, 24);
         slider.setRange (low, high, step);
+        kovra::readTypedNumbers (slider);
         label.setTooltip (tooltip);
         slider.setTooltip (tooltip);
 
