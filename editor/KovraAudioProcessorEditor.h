@@ -5,6 +5,7 @@
 #include "editor/parts/CaptureProgress.h"
 #include "editor/parts/Controls.h"
 #include "editor/parts/DisplayCaches.h"
+#include "editor/parts/FocusKeeper.h"
 #include "editor/parts/LayerCache.h"
 #include "editor/parts/LocalPresetButton.h"
 #include "editor/parts/Theme.h"
@@ -704,6 +705,8 @@ private:
     double lastRamLabelTime = 0.0;
     juce::String statusText { "Load a WAV, press PLAY, then draw in the matrix." };
     std::unique_ptr<juce::VBlankAttachment> frameCallback;
+    // Space, Ctrl+Z and the arrows must work again as soon as whatever took the focus closes.
+    kovra::FocusKeeper focusKeeper { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KovraAudioProcessorEditor)
 };
