@@ -1,5 +1,8 @@
 #include "editor/logic/SessionFiles.h"
 #include "tests/editor/PopupRig.h"
+#include "tools/MpcGeometry.h"
+#include "tools/MpcPanel.h"
+#include "tools/OrbitGeometry.h"
 #include "tools/OrbitPanel.h"
 
 using namespace kovra::test;
@@ -408,6 +411,58 @@ TEST (PopupDismiss, TheClickThatClosesAListEditsNothingUnderIt)
             r->rig.mouseUp (point);
             expectSpaceStartsPlayback (*r);
         }
+    }
+}
+
+// The lists are modal for every window of the program: a click in a tool window that closes
+// a list of the main window goes on to the tool window as well.
+TEST (PopupDismiss, TheClickThatClosesAListEditsNothingInAToolWindow)
+{
+    struct Target
+    {
+        const char* what;
+        const char* opener;
+        std::function<juce::Component& (KovraAudioProcessorEditor&)> panel;
+        std::function<juce::Point<int> (juce::Component&)> point;
+        juce::ModifierKeys button;
+    };
+
+    const Target targets[] = {
+        { "a step of the circle recorder's grid", "open_ringtracer",
+          [] (KovraAudioProcessorEditor& e) -> juce::Component& { return Access::ringtracerWindow (e)->getPanel(); },
+          [] (juce::Component& panel)
+          {
+              const auto grid = kovra::orbit::layoutFor ((float) panel.getWidth(), (float) panel.getHeight()).grid;
+              return grid.getRelativePoint (0.3f, 0.8f).roundToInt();
+          },
+          juce::ModifierKeys::leftButtonModifier },
+        { "the pad recorder's repeat strip, right button", "open_mpc",
+          [] (KovraAudioProcessorEditor& e) -> juce::Component& { return Access::mpcWindow (e)->getPanel(); },
+          [] (juce::Component& panel) { return kovra::mpc::layoutFor (panel.getWidth(), panel.getHeight()).strip.getCentre(); },
+          juce::ModifierKeys::rightButtonModifier },
+    };
+
+    for (const auto& target : targets)
+    {
+        SCOPED_TRACE (target.what);
+        auto r = standaloneBank();
+        r->rig.findAs<juce::Button> (target.opener)->triggerClick();
+        pumpMessages (20);
+        auto& panel = target.panel (r->editor());
+        const auto before = everything (*r);
+
+        r->rig.click (r->centreOf ("workspace_bars"));
+        ASSERT_TRUE (pumpMessagesUntil (listOpen)) << "the list opened";
+        clickThroughPeer (panel, target.point (panel), 60, target.button);
+        ASSERT_TRUE (pumpMessagesUntil ([] { return ! listOpen(); }));
+        r->rig.tick();
+
+        EXPECT_TRUE (everything (*r) == before) << "the click edited the tool window's lane";
+
+        // The next click is the user's own again.
+        clickThroughPeer (panel, target.point (panel), 60, target.button);
+        r->rig.tick();
+        EXPECT_FALSE (everything (*r) == before);
     }
 }
 

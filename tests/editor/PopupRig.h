@@ -77,9 +77,10 @@ inline juce::Label* textBoxOf (juce::Slider& slider)
     return nullptr;
 }
 
-/** A left click at p of target, sent through target's window peer as a hand makes it: the
-    button stays down for holdMilliseconds while the windows go on working. */
-inline void clickThroughPeer (juce::Component& target, juce::Point<int> p, int holdMilliseconds = 0)
+/** A click at p of target, sent through target's window peer as a hand makes it: the button
+    stays down for holdMilliseconds while the windows go on working. */
+inline void clickThroughPeer (juce::Component& target, juce::Point<int> p, int holdMilliseconds = 0,
+                              juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier)
 {
     auto* peer = target.getPeer();
     ASSERT_NE (peer, nullptr);
@@ -90,7 +91,7 @@ inline void clickThroughPeer (juce::Component& target, juce::Point<int> p, int h
                                 juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
     };
     send ({});
-    send (juce::ModifierKeys::leftButtonModifier);
+    send (button);
     pumpMessages (holdMilliseconds);
     send ({});
 }
