@@ -1,8 +1,8 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
 #include "editor/logic/TypedNumber.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 

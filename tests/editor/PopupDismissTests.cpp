@@ -414,6 +414,26 @@ TEST (PopupDismiss, TheClickThatClosesAListEditsNothingUnderIt)
     }
 }
 
+// A local preset button recalls on its release: the press that closed a list must not arm it.
+TEST (PopupDismiss, TheClickThatClosesAListRecallsNoLocalPreset)
+{
+    auto r = standaloneBank();
+    auto& preset = Access::presetButton (r->editor(), 3);
+    const juce::String recalled ("Local preset 3 empty.");
+
+    r->rig.click (r->centreOf ("workspace_bars"));
+    ASSERT_TRUE (pumpMessagesUntil (listOpen)) << "the list opened";
+    const auto point = pointBesideMenu (*r, r->editor().getLocalArea (&preset, preset.getLocalBounds()), { { 0.5f, 0.5f } });
+    r->rig.mouseDown (point);
+    pumpMessages (60);
+    r->rig.mouseUp (point);
+    ASSERT_TRUE (pumpMessagesUntil ([] { return ! listOpen(); }));
+    EXPECT_NE (r->status(), recalled) << "the click that closed the list reached the preset";
+
+    r->rig.click (point);
+    EXPECT_EQ (r->status(), recalled) << "the next click is the user's own";
+}
+
 // The lists are modal for every window of the program: a click in a tool window that closes
 // a list of the main window goes on to the tool window as well.
 TEST (PopupDismiss, TheClickThatClosesAListEditsNothingInAToolWindow)
