@@ -483,11 +483,7 @@ void KovraAudioProcessorEditor::configureSliders()
     tempoSlider.setTextBoxStyle (juce::Slider::TextBoxLeft, false, 88, 30);
     tempoSlider.setTextValueSuffix (" BPM");
     tempoSlider.setValue (processor.tempo.load(), juce::dontSendNotification);
-    // Text that is no plain number keeps the tempo, rather than reading as 0 and clamping to 20.
-    tempoSlider.valueFromTextFunction = [this] (const juce::String& typed)
-    {
-        return kovra::refresh::plainNumber (typed, tempoSlider.getTextValueSuffix()).value_or (tempoSlider.getValue());
-    };
+    kovra::readTypedNumbers (tempoSlider);
     tempoSlider.onValueChange = [this] { tempoChanged(); };
     makeSliderUndoable (tempoSlider);
     addAndMakeVisible (tempoSlider);
@@ -500,6 +496,7 @@ void KovraAudioProcessorEditor::configureSliders()
     filePitchSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 48, 19);
     filePitchSlider.setTextValueSuffix (" st");
     filePitchSlider.setDoubleClickReturnValue (true, 0.0, juce::ModifierKeys::altModifier);
+    kovra::readTypedNumbers (filePitchSlider);
     filePitchSlider.setColour (juce::Slider::backgroundColourId, kovra::Theme::sliderTrackColour());
     filePitchSlider.setColour (juce::Slider::trackColourId, kovra::Theme::sliderFillColour());
     filePitchSlider.setColour (juce::Slider::textBoxTextColourId, text.darker (0.6f));
@@ -509,18 +506,12 @@ void KovraAudioProcessorEditor::configureSliders()
     filePitchSlider.setVisible (true);
     addChildComponent (filePitchSlider);
 
-    const auto setVolumeText = [] (juce::Slider& slider)
-    {
-        slider.textFromValueFunction = [] (double value) { return percentToDecibelText (value); };
-        slider.valueFromTextFunction = [] (const juce::String& t) { return decibelTextToPercent (t); };
-    };
-
     fileVolumeSlider.setComponentID ("file_volume");
     fileVolumeSlider.setTooltip ("Clip volume in dB. Right-click or double-click: 0.0 dB.");
     fileVolumeSlider.setSliderStyle (juce::Slider::LinearHorizontal);
     fileVolumeSlider.setRange (0.0, 200.0, 0.1);
     fileVolumeSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 58, 17);
-    setVolumeText (fileVolumeSlider);
+    showVolumeInDecibels (fileVolumeSlider);
     fileVolumeSlider.setDoubleClickReturnValue (true, 100.0, juce::ModifierKeys::altModifier);
     for (const auto id : { juce::Slider::backgroundColourId, juce::Slider::trackColourId,
                            juce::Slider::textBoxTextColourId, juce::Slider::textBoxOutlineColourId })
@@ -535,7 +526,7 @@ void KovraAudioProcessorEditor::configureSliders()
     masterSlider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     masterSlider.setRange (0.0, 200.0, 0.1);
     masterSlider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 66, 16);
-    setVolumeText (masterSlider);
+    showVolumeInDecibels (masterSlider);
     masterSlider.setDoubleClickReturnValue (true, 100.0, juce::ModifierKeys::altModifier);
     masterSlider.setColour (juce::Slider::textBoxTextColourId, text.withAlpha (0.6f));
     masterSlider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);

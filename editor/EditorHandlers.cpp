@@ -65,12 +65,13 @@ juce::String KovraAudioProcessorEditor::percentToDecibelText (double percent)
     return juce::String (juce::jmax (20.0 * std::log10 (percent / 100.0), -100.0), 1) + " dB";
 }
 
-double KovraAudioProcessorEditor::decibelTextToPercent (const juce::String& text)
+void KovraAudioProcessorEditor::showVolumeInDecibels (juce::Slider& slider)
 {
-    if (text.containsIgnoreCase ("inf"))
-        return 0.0;
-    const double decibels = text.getDoubleValue();
-    return decibels > -100.0 ? 100.0 * std::pow (10.0, decibels * 0.05) : 0.0;
+    slider.textFromValueFunction = [] (double value) { return percentToDecibelText (value); };
+    kovra::readTypedNumbers (slider, { "dB", -100.0 }, [] (double decibels)
+    {
+        return decibels > -100.0 ? 100.0 * std::pow (10.0, decibels * 0.05) : 0.0;
+    });
 }
 
 //==============================================================================

@@ -24,7 +24,9 @@ void KovraAudioProcessorEditor::launchPopup (std::unique_ptr<juce::Component> po
 {
     // The click that closes a popup only closes it: passed on, it would also edit whatever lies
     // under the pointer, and move the keyboard focus there.
-    juce::CallOutBox::launchAsynchronously (std::move (popup), area, this).setDismissalMouseClicksAreAlwaysConsumed (true);
+    auto& box = juce::CallOutBox::launchAsynchronously (std::move (popup), area, this);
+    box.setDismissalMouseClicksAreAlwaysConsumed (true);
+    focusKeeper.watch (box);
 }
 
 juce::Rectangle<int> KovraAudioProcessorEditor::areaOf (juce::Component& anchor)

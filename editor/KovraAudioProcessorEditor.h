@@ -6,6 +6,7 @@
 #include "editor/parts/CaptureProgress.h"
 #include "editor/parts/Controls.h"
 #include "editor/parts/DisplayCaches.h"
+#include "editor/parts/FocusKeeper.h"
 #include "editor/parts/LayerCache.h"
 #include "editor/parts/LocalPresetButton.h"
 #include "editor/parts/StatusText.h"
@@ -97,8 +98,9 @@ public:
     // EditorHandlers.cpp: the volume sliders' texts, which the file popup's slider shares
     /** Text of a volume slider value in percent of unit gain. */
     static juce::String percentToDecibelText (double percent);
-    /** Value of a volume slider from its text. */
-    static double decibelTextToPercent (const juce::String& text);
+    /** Makes a volume slider show its value with percentToDecibelText and read typed decibels,
+        "-inf" among them, back into percent. */
+    static void showVolumeInDecibels (juce::Slider& slider);
 
 private:
     friend struct EditorTestAccess;
@@ -722,6 +724,8 @@ private:
     double lastRamLabelTime = 0.0;
     StatusText statusText { "Load a WAV, press PLAY, then draw in the matrix." };
     std::unique_ptr<juce::VBlankAttachment> frameCallback;
+    // Space, Ctrl+Z and the arrows must work again as soon as whatever took the focus closes.
+    kovra::FocusKeeper focusKeeper { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KovraAudioProcessorEditor)
 };

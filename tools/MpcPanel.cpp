@@ -1,4 +1,5 @@
 #include "tools/MpcPanel.h"
+#include "editor/parts/MenuDismissal.h"
 #include "editor/parts/Palette.h"
 
 #include "engine/CaptureWords.h"
@@ -135,7 +136,7 @@ void MpcPanel::mouseDown (const juce::MouseEvent& e)
 {
     stopCapture();
 
-    if (! isAvailable())
+    if (! isAvailable() || kovra::pressClosedAMenu())
         return;
 
     if (e.mods.isRightButtonDown())

@@ -1,5 +1,7 @@
 #include "tools/OrbitPanel.h"
 
+#include "editor/parts/Controls.h"
+#include "editor/parts/MenuDismissal.h"
 #include "editor/parts/Palette.h"
 #include "engine/Grid.h"
 #include "engine/KovraAudioProcessor.h"
@@ -56,6 +58,7 @@ private:
         slider.setSliderStyle (juce::Slider::LinearHorizontal);
         slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 60, 24);
         slider.setRange (low, high, step);
+        kovra::readTypedNumbers (slider);
         label.setTooltip (tooltip);
         slider.setTooltip (tooltip);
 
@@ -126,6 +129,9 @@ void OrbitPanel::stopRecording()
 
 void OrbitPanel::mouseDown (const juce::MouseEvent& e)
 {
+    if (kovra::pressClosedAMenu())
+        return;
+
     const auto p = e.position;
 
     if (e.mods.isRightButtonDown())
@@ -301,6 +307,8 @@ void OrbitPanel::showSetup()
     auto settings = std::make_unique<Settings> (processor);
     auto& content = *settings;
     auto& box = juce::CallOutBox::launchAsynchronously (std::move (settings), setupButton.getBounds(), this);
+    // The click that closes the box only closes it: passed on, a click on "Clear" would clear the lane.
+    box.setDismissalMouseClicksAreAlwaysConsumed (true);
 
     // The framework places the box inside this panel but never shrinks it, so in a narrow window
     // its right side, text boxes included, would lie outside the window where no click reaches.

@@ -39,14 +39,6 @@ juce::String metronomeText (double decibels)
     return (decibels > 0.0 ? "+" : "") + juce::String (decibels, 1) + " dB";
 }
 
-double metronomeValueFromText (const juce::String& text)
-{
-    if (text.containsIgnoreCase ("inf") || text.containsChar ((juce::juce_wchar) 0x221e))
-        return -60.0;
-
-    return text.getDoubleValue();
-}
-
 float decibelsToGain (double decibels)
 {
     return decibels <= -60.0 ? 0.0f : (float) std::pow (10.0, decibels * 0.05);

@@ -23,8 +23,6 @@ constexpr int maxAliasLength = 128;
 
 /** Metronome slider text: "-inf dB" at -60 and below, a sign for positive values, one decimal. */
 juce::String metronomeText (double decibels);
-/** Metronome slider value from typed text: any "inf" or the infinity sign is -60. */
-double metronomeValueFromText (const juce::String& text);
 /** Gain of a popup decibel slider: 0 at -60 dB and below. */
 float decibelsToGain (double decibels);
 /** Popup decibel slider value of a gain: -60 for silence, never below -60. */

@@ -68,21 +68,5 @@ int portionChoiceId (double selectedPortion, double windowBars)
 {
     return (int) (selectedPortion / std::min (windowBars, 1.0)) + 1;
 }
-std::optional<double> plainNumber (const juce::String& text, const juce::String& suffix)
-{
-    auto t = text.trim();
-    if (const auto unit = suffix.trim(); unit.isNotEmpty() && t.endsWithIgnoreCase (unit))
-        t = t.dropLastCharacters (unit.length()).trimEnd();
-
-    const auto unsignedPart = t.startsWithChar ('-') || t.startsWithChar ('+') ? t.substring (1) : t;
-    const auto whole = unsignedPart.upToFirstOccurrenceOf (".", false, false);
-    const auto fraction = unsignedPart.fromFirstOccurrenceOf (".", false, false);
-
-    if (whole.length() + fraction.length() == 0 || ! whole.containsOnly ("0123456789")
-        || ! fraction.containsOnly ("0123456789"))
-        return std::nullopt;
-
-    return t.getDoubleValue();
-}
 
 } // namespace kovra::refresh

@@ -2,7 +2,6 @@
 
 #include <juce_core/juce_core.h>
 
-#include <optional>
 #include <vector>
 
 /** Texts the refresh timer writes into controls: pure formatting, checked without a window. */
@@ -32,8 +31,4 @@ std::vector<PortionChoice> portionChoices (int loopBars, double windowBars);
 /** The id of the portion item that shows a selected portion start (in bars). */
 int portionChoiceId (double selectedPortion, double windowBars);
 
-/** The number typed into a box that shows suffix after its value, when the text is a plain
-    decimal number ("128", "-3.5", " 96 BPM"); nothing for other text ("abc", "1e3", "12x"),
-    so the box can keep its value instead of reading the text as zero. */
-std::optional<double> plainNumber (const juce::String& text, const juce::String& suffix);
 } // namespace kovra::refresh

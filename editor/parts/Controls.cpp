@@ -82,4 +82,17 @@ void ProcessorComboBox::setSelection (int id, bool force)
 // A right-button press opens no item list: the box changes only by a deliberate left pick.
 void ProcessorComboBox::rightButtonPressed (const juce::MouseEvent&) {}
 
+//==============================================================================
+void readTypedNumbers (juce::Slider& slider, typed::Box box, std::function<double (double)> toValue)
+{
+    slider.valueFromTextFunction = [&slider, box = std::move (box), toValue = std::move (toValue)] (const juce::String& text)
+    {
+        // The tempo box changes its suffix with the window's width, so it is asked for each text.
+        const auto number = typed::readNumber (text, box.unit.isNotEmpty() ? box : typed::Box { slider.getTextValueSuffix(), box.silence });
+        if (! number.has_value())
+            return slider.getValue();
+        return toValue != nullptr ? toValue (*number) : *number;
+    };
+}
+
 } // namespace kovra

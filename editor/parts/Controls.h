@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/logic/TypedNumber.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -152,5 +154,10 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (ProcessorComboBox)
 };
+
+/** slider reads the text typed into its box as box reads it (in the slider's own suffix when box
+    names no unit), then passes the number through toValue; text that is no number keeps the
+    slider's value, and the slider limits a number outside its range as it limits a drag. */
+void readTypedNumbers (juce::Slider& slider, typed::Box box = {}, std::function<double (double)> toValue = {});
 
 } // namespace kovra

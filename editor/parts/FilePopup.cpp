@@ -43,8 +43,7 @@ void FilePopup::buildControls()
     volumeSlider.setTextBoxStyle (juce::Slider::TextBoxLeft, false, 70, 20);
     volumeSlider.setRange (0.0, 200.0, 0.1);
     volumeSlider.setDoubleClickReturnValue (true, 100.0);
-    volumeSlider.textFromValueFunction = [] (double v) { return KovraAudioProcessorEditor::percentToDecibelText (v); };
-    volumeSlider.valueFromTextFunction = [] (const juce::String& t) { return KovraAudioProcessorEditor::decibelTextToPercent (t); };
+    KovraAudioProcessorEditor::showVolumeInDecibels (volumeSlider);
     place (*this, volumeSlider, { 60, 32, 212, 28 });
 
     setLabel (pitchLabel, "Pitch");
@@ -59,6 +58,7 @@ void FilePopup::buildControls()
     pitchSlider.setTextValueSuffix (" st");
     pitchSlider.getProperties().set ("bipolarPitch", true);
     pitchSlider.setDoubleClickReturnValue (true, 0.0);
+    kovra::readTypedNumbers (pitchSlider);
     place (*this, pitchSlider, { 280, 54, 112, 78 });
 
     loopBarsBox.setComponentID ("popup_loop_bars");

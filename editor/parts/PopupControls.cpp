@@ -1,5 +1,7 @@
 #include "editor/parts/PopupControls.h"
 
+#include "editor/parts/Controls.h"
+
 #include <utility>
 
 namespace kovra::popups
@@ -47,6 +49,7 @@ void placeSliderRow (juce::Component& popup, const SliderRow& row, juce::Label& 
     slider.setTextBoxStyle (textBox, false, textBoxWidth, 24);
     slider.setRange (row.min, row.max, row.step);
     slider.setTextValueSuffix (row.suffix);
+    kovra::readTypedNumbers (slider);
     place (popup, slider, area);
 }
 } // namespace kovra::popups

@@ -2,6 +2,7 @@
 
 #include "editor/parts/Controls.h"
 #include "editor/parts/LocalPresetButton.h"
+#include "editor/parts/MenuDismissal.h"
 #include "editor/parts/Palette.h"
 
 namespace kovra
@@ -261,6 +262,11 @@ void Theme::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int he
         g.drawLine (centre.x + (r - 4.0f) * s, centre.y - (r - 4.0f) * c,
                     centre.x + (r + 2.0f) * s, centre.y - (r + 2.0f) * c, 1.0f);
     }
+}
+
+void Theme::preparePopupMenuWindow (juce::Component& menuWindow)
+{
+    watchMenuWindow (menuWindow);
 }
 
 void Theme::drawCallOutBoxBackground (juce::CallOutBox& box, juce::Graphics& g, const juce::Path& path, juce::Image& cachedShadow)

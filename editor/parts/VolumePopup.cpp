@@ -1,6 +1,7 @@
 #include "editor/parts/VolumePopup.h"
 
 #include "editor/logic/PopupValues.h"
+#include "editor/parts/Controls.h"
 #include "editor/parts/PopupControls.h"
 #include "engine/KovraAudioProcessor.h"
 
@@ -22,7 +23,7 @@ VolumePopup::VolumePopup (PopupContext c) : context (std::move (c))
     slider.setRange (-60.0, 12.0, 0.1);
     slider.setDoubleClickReturnValue (true, 0.0);
     slider.textFromValueFunction = [] (double v) { return metronomeText (v); };
-    slider.valueFromTextFunction = [] (const juce::String& text) { return metronomeValueFromText (text); };
+    kovra::readTypedNumbers (slider, { "dB", -60.0 });
     slider.setValue (gainToDecibels (context.processor()->metronomeVolume.load()), juce::dontSendNotification);
     slider.updateText();
     slider.onValueChange = [this]

@@ -1,5 +1,9 @@
 #include "editor/logic/SessionFiles.h"
 #include "tests/editor/PopupRig.h"
+#include "tools/MpcGeometry.h"
+#include "tools/MpcPanel.h"
+#include "tools/OrbitGeometry.h"
+#include "tools/OrbitPanel.h"
 
 using namespace kovra::test;
 using Access = EditorTestAccess;
@@ -306,4 +310,215 @@ TEST (PopupDismiss, EscapeClosesThePresetSettingsFromItsNameField)
     EXPECT_TRUE (pumpMessagesUntil ([&r] { return popupGone (r); }));
     EXPECT_EQ (r.processor().getLocalPresetInfo (2), info) << "Escape applies nothing";
     closePopups();
+}
+
+namespace
+{
+/** A point of area, at the first of a few places in it (fractions of its width and height)
+    that the open list does not cover. */
+juce::Point<int> pointBesideMenu (BankRig& r, juce::Rectangle<int> area, std::initializer_list<juce::Point<float>> places)
+{
+    auto* menu = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+    const auto menuArea = menu != nullptr ? r.editor().getLocalArea (nullptr, menu->getScreenBounds()) : juce::Rectangle<int>();
+
+    for (const auto f : places)
+    {
+        const auto p = area.getRelativePoint (f.x, f.y);
+        if (! menuArea.contains (p))
+            return p;
+    }
+
+    ADD_FAILURE() << "the list covers " << area.toString();
+    return {};
+}
+
+/** A list is open: the framework's menus are modal while they show. */
+bool listOpen()
+{
+    return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
+}
+
+/** Every lane (matrix cells included) and setting of the session. */
+juce::String everything (BankRig& r)
+{
+    juce::String cells;
+    for (const auto cell : r.cells())
+        cells << cell << " ";
+    return sessionDocument (r) + cells;
+}
+
+std::unique_ptr<BankRig> standaloneBank()
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    auto r = std::make_unique<BankRig> (2);
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    return r;
+}
+
+void expectSpaceStartsPlayback (BankRig& r)
+{
+    r.rig.pressKey (juce::KeyPress (juce::KeyPress::spaceKey));
+    EXPECT_TRUE (r.processor().playing.load()) << "the window's keys work after the list closed";
+    r.processor().playing.store (false);
+}
+} // namespace
+
+// The framework closes a list on a press outside it and hands the press on: a click meant to
+// close the list toggled a REVERSE step or set a matrix cell as well.
+TEST (PopupDismiss, TheClickThatClosesAListEditsNothingUnderIt)
+{
+    struct Target
+    {
+        const char* what;
+        juce::Rectangle<int> (*area) (const kovra::gesture::Areas&);
+        std::initializer_list<juce::Point<float>> places;
+    };
+
+    // The matrix cells are off its diagonals, where a new session's cells already are.
+    const Target targets[] = {
+        { "a REVERSE step", [] (const kovra::gesture::Areas& a) { return a.reverseLane; }, { { 0.1f, 0.5f }, { 0.5f, 0.5f }, { 0.9f, 0.5f } } },
+        { "a matrix cell", [] (const kovra::gesture::Areas& a) { return a.matrix; }, { { 0.5f, 0.1f }, { 0.1f, 0.5f }, { 0.9f, 0.5f } } },
+    };
+
+    for (const char* list : { "matrix_slices", "mouse_quantize", "workspace_bars", "launch_mode", "file_loop_bars", "file_portion" })
+    {
+        for (const auto& target : targets)
+        {
+            SCOPED_TRACE (juce::String (list) + " closed by a click on " + target.what);
+            auto r = standaloneBank();
+            // A loop longer than the matrix offers sections to choose from.
+            r->processor().setSlotLoopBars (0, 4);
+            r->rig.tick();
+            r->processor().clearEditHistory();
+            const auto before = everything (*r);
+
+            r->rig.click (r->centreOf (list));
+            ASSERT_TRUE (pumpMessagesUntil (listOpen)) << "the list opened";
+            const auto point = pointBesideMenu (*r, target.area (r->areas()), target.places);
+
+            r->rig.mouseDown (point);
+            pumpMessages (60);
+            EXPECT_EQ (Access::gestureCode (r->editor()), kovra::gesture::Code::none) << "the click started a gesture";
+            r->rig.mouseUp (point);
+            ASSERT_TRUE (pumpMessagesUntil ([] { return ! listOpen(); }));
+            r->rig.tick();
+
+            EXPECT_TRUE (everything (*r) == before) << "the click edited what lay under the list";
+
+            // The next press is the user's own again.
+            r->rig.mouseDown (point);
+            EXPECT_NE (Access::gestureCode (r->editor()), kovra::gesture::Code::none);
+            r->rig.mouseUp (point);
+            expectSpaceStartsPlayback (*r);
+        }
+    }
+}
+
+// A local preset button recalls on its release: the press that closed a list must not arm it.
+TEST (PopupDismiss, TheClickThatClosesAListRecallsNoLocalPreset)
+{
+    auto r = standaloneBank();
+    auto& preset = Access::presetButton (r->editor(), 3);
+    const juce::String recalled ("Local preset 3 empty.");
+
+    r->rig.click (r->centreOf ("workspace_bars"));
+    ASSERT_TRUE (pumpMessagesUntil (listOpen)) << "the list opened";
+    const auto point = pointBesideMenu (*r, r->editor().getLocalArea (&preset, preset.getLocalBounds()), { { 0.5f, 0.5f } });
+    r->rig.mouseDown (point);
+    pumpMessages (60);
+    r->rig.mouseUp (point);
+    ASSERT_TRUE (pumpMessagesUntil ([] { return ! listOpen(); }));
+    EXPECT_NE (r->status(), recalled) << "the click that closed the list reached the preset";
+
+    r->rig.click (point);
+    EXPECT_EQ (r->status(), recalled) << "the next click is the user's own";
+}
+
+// The lists are modal for every window of the program: a click in a tool window that closes
+// a list of the main window goes on to the tool window as well.
+TEST (PopupDismiss, TheClickThatClosesAListEditsNothingInAToolWindow)
+{
+    struct Target
+    {
+        const char* what;
+        const char* opener;
+        std::function<juce::Component& (KovraAudioProcessorEditor&)> panel;
+        std::function<juce::Point<int> (juce::Component&)> point;
+        juce::ModifierKeys button;
+    };
+
+    const Target targets[] = {
+        { "a step of the circle recorder's grid", "open_ringtracer",
+          [] (KovraAudioProcessorEditor& e) -> juce::Component& { return Access::ringtracerWindow (e)->getPanel(); },
+          [] (juce::Component& panel)
+          {
+              const auto grid = kovra::orbit::layoutFor ((float) panel.getWidth(), (float) panel.getHeight()).grid;
+              return grid.getRelativePoint (0.3f, 0.8f).roundToInt();
+          },
+          juce::ModifierKeys::leftButtonModifier },
+        { "the pad recorder's repeat strip, right button", "open_mpc",
+          [] (KovraAudioProcessorEditor& e) -> juce::Component& { return Access::mpcWindow (e)->getPanel(); },
+          [] (juce::Component& panel) { return kovra::mpc::layoutFor (panel.getWidth(), panel.getHeight()).strip.getCentre(); },
+          juce::ModifierKeys::rightButtonModifier },
+    };
+
+    for (const auto& target : targets)
+    {
+        SCOPED_TRACE (target.what);
+        auto r = standaloneBank();
+        r->rig.findAs<juce::Button> (target.opener)->triggerClick();
+        pumpMessages (20);
+        auto& panel = target.panel (r->editor());
+        const auto before = everything (*r);
+
+        r->rig.click (r->centreOf ("workspace_bars"));
+        ASSERT_TRUE (pumpMessagesUntil (listOpen)) << "the list opened";
+        clickThroughPeer (panel, target.point (panel), 60, target.button);
+        ASSERT_TRUE (pumpMessagesUntil ([] { return ! listOpen(); }));
+        r->rig.tick();
+
+        EXPECT_TRUE (everything (*r) == before) << "the click edited the tool window's lane";
+
+        // The next click is the user's own again.
+        clickThroughPeer (panel, target.point (panel), 60, target.button);
+        r->rig.tick();
+        EXPECT_FALSE (everything (*r) == before);
+    }
+}
+
+// One click on "Clear" beside the circle recorder's setup closed the setup and cleared the
+// whole file lane.
+TEST (PopupDismiss, TheClickThatClosesTheCircleRecordersSetupClearsNothing)
+{
+    auto r = standaloneBank();
+    for (size_t i = 0; i < 8; ++i)
+        r->processor().fileSteps[i].store ((int) (i % 2));
+    r->processor().clearEditHistory();
+
+    r->rig.findAs<juce::Button> ("open_ringtracer")->triggerClick();
+    pumpMessages (20);
+    auto& panel = Access::ringtracerWindow (r->editor())->getPanel();
+    panel.showSetup();
+    pumpMessages (settleMilliseconds);
+    ASSERT_NE (findInside<juce::CallOutBox> (panel), nullptr);
+    // The setup stores its shown values once after it opens; what it stored is the start.
+    const auto opened = sessionDocument (*r);
+    const auto steps = r->fileSteps();
+
+    juce::Button* clear = nullptr;
+    for (auto* child : panel.getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == "Clear")
+            clear = button;
+    ASSERT_NE (clear, nullptr);
+
+    clickThroughPeer (panel, clear->getBounds().getCentre(), 60);
+    EXPECT_TRUE (pumpMessagesUntil ([&panel] { return findInside<juce::CallOutBox> (panel) == nullptr; }));
+
+    EXPECT_EQ (r->fileSteps(), steps);
+    EXPECT_TRUE (sessionDocument (*r) == opened) << "the click edited what lay under the setup";
+
+    // The recorder's window hands the main window's keys on.
+    panel.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::spaceKey));
+    EXPECT_TRUE (r->processor().playing.load());
+    r->processor().playing.store (false);
 }

@@ -68,6 +68,60 @@ inline juce::Point<int> trackPoint (juce::Slider& slider)
     return track.getCentre();
 }
 
+/** The text box of a slider. */
+inline juce::Label* textBoxOf (juce::Slider& slider)
+{
+    for (auto* child : slider.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            return label;
+    return nullptr;
+}
+
+/** A click at p of target, sent through target's window peer as a hand makes it: the button
+    stays down for holdMilliseconds while the windows go on working. */
+inline void clickThroughPeer (juce::Component& target, juce::Point<int> p, int holdMilliseconds = 0,
+                              juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier)
+{
+    auto* peer = target.getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto inPeer = peer->getComponent().getLocalPoint (&target, p).toFloat();
+    const auto send = [&] (juce::ModifierKeys mods)
+    {
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inPeer, mods, juce::MouseInputSource::defaultPressure,
+                                juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    };
+    send ({});
+    send (button);
+    pumpMessages (holdMilliseconds);
+    send ({});
+}
+
+/** Types text into a slider's box as a user does, all through the box's window peer: a click
+    on the box, the box's text selected and replaced key by key (a blank by Backspace), then
+    Return. */
+inline void typeInto (juce::Slider& slider, const juce::String& text)
+{
+    auto* box = textBoxOf (slider);
+    ASSERT_NE (box, nullptr);
+    clickThroughPeer (*box, box->getLocalBounds().getCentre());
+    pumpMessages (20);
+    auto* peer = box->getPeer();
+
+    auto* field = box->getCurrentTextEditor();
+    ASSERT_NE (field, nullptr) << "a click opens the box for typing";
+    ASSERT_TRUE (field->hasKeyboardFocus (false));
+    field->selectAll();
+
+    if (text.isEmpty())
+        peer->handleKeyPress (juce::KeyPress (juce::KeyPress::backspaceKey));
+
+    for (const auto c : text)
+        peer->handleKeyPress (juce::KeyPress ((int) c, {}, c));
+
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    pumpMessages (20);
+}
+
 /** A 48 kHz stereo 16-bit WAV whose RIFF and data chunks declare these sizes, followed by
     heldBytes of silence, whatever they declare. */
 inline juce::File writeWavDeclaring (const juce::File& file, juce::uint32 riffBytes, juce::uint32 dataBytes, int heldBytes)

@@ -84,11 +84,6 @@ TEST (PopupTexts, MetronomeDecibelsKickSpanAndWindowLength)
     for (const auto& [value, text] : shown)
         EXPECT_EQ (metronomeText (value), text);
 
-    const std::pair<juce::String, double> typed[] = { { "-inf", -60.0 }, { "INF", -60.0 }, { juce::String::fromUTF8 ("\xe2\x88\x9e"), -60.0 },
-                                                      { "+12", 12.0 },   { "6 dB", 6.0 },    { "-12.5", -12.5 } };
-    for (const auto& [text, value] : typed)
-        EXPECT_DOUBLE_EQ (metronomeValueFromText (text), value) << text;
-
     EXPECT_EQ (decibelsToGain (-60.0), 0.0f);
     EXPECT_FLOAT_EQ (decibelsToGain (12.0), (float) std::pow (10.0, 0.6));
     EXPECT_DOUBLE_EQ (gainToDecibels (0.0), -60.0);

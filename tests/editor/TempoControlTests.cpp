@@ -1,6 +1,5 @@
 #include "editor/logic/Layout.h"
-#include "editor/logic/RefreshText.h"
-#include "tests/support/WindowRig.h"
+#include "tests/editor/PopupRig.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +11,6 @@ namespace
 // A button narrower than this cannot be hit reliably; wider than this it only wastes the bar.
 constexpr int smallestButton = 18, largestButton = 32;
 
-juce::Label* textBoxOf (juce::Slider& slider)
-{
-    for (auto* child : slider.getChildren())
-        if (auto* label = dynamic_cast<juce::Label*> (child))
-            return label;
-    return nullptr;
-}
-
 juce::Array<juce::Button*> buttonsOf (juce::Slider& slider)
 {
     juce::Array<juce::Button*> buttons;
@@ -27,23 +18,6 @@ juce::Array<juce::Button*> buttonsOf (juce::Slider& slider)
         if (auto* button = dynamic_cast<juce::Button*> (child))
             buttons.add (button);
     return buttons;
-}
-
-void typeIntoTempo (WindowRig& rig, const juce::String& text)
-{
-    auto& tempo = *rig.findAs<juce::Slider> ("tempo");
-    auto* box = textBoxOf (tempo);
-    ASSERT_NE (box, nullptr);
-    rig.click (rig.editor->getLocalArea (box, box->getLocalBounds()).getCentre());
-    kovra::test::pumpMessages (20);
-    auto* editor = box->getCurrentTextEditor();
-    ASSERT_NE (editor, nullptr) << "a click opens the tempo box for typing";
-    editor->selectAll();
-
-    for (auto c : text)
-        rig.pressKey (juce::KeyPress (c, {}, c));
-    rig.pressKey (juce::KeyPress (juce::KeyPress::returnKey));
-    kovra::test::pumpMessages (20);
 }
 } // namespace
 
@@ -89,7 +63,7 @@ TEST (TempoControl, TheTextIsReadableAndTheButtonsSensibleAtTheLimits)
         kovra::test::pumpMessages (50);
 
         auto& tempo = *rig.findAs<juce::Slider> ("tempo");
-        auto* box = textBoxOf (tempo);
+        auto* box = kovra::test::textBoxOf (tempo);
         ASSERT_NE (box, nullptr);
         EXPECT_TRUE (box->getText().startsWith ("300")) << box->getText();
 
@@ -137,22 +111,10 @@ TEST (TempoControl, OnlyAPlainNumberChangesTheTempo)
         rig.tick();
         rig.processor.clearEditHistory();
 
-        typeIntoTempo (rig, c.typed);
+        kovra::test::typeInto (*rig.findAs<juce::Slider> ("tempo"), c.typed);
 
         EXPECT_EQ (rig.processor.tempo.load(), c.tempo);
         EXPECT_EQ (rig.processor.hasUndoStep(), c.tempo != 120.0);
-        EXPECT_TRUE (textBoxOf (*rig.findAs<juce::Slider> ("tempo"))->getText().startsWith (juce::String ((int) c.tempo)));
+        EXPECT_TRUE (kovra::test::textBoxOf (*rig.findAs<juce::Slider> ("tempo"))->getText().startsWith (juce::String ((int) c.tempo)));
     }
-}
-
-TEST (TempoControl, PlainNumberReadsDecimalsAndTheSuffixOnly)
-{
-    using kovra::refresh::plainNumber;
-    EXPECT_EQ (plainNumber ("128", " BPM"), 128.0);
-    EXPECT_EQ (plainNumber ("+7.5 bpm", " BPM"), 7.5);
-    EXPECT_EQ (plainNumber (".5", ""), 0.5);
-    EXPECT_EQ (plainNumber ("-3", ""), -3.0);
-
-    for (const char* nonsense : { "abc", "1e3", "0x10", "1.2.3", "12 BPM x", "BPM", ".", "+-1", "1,5" })
-        EXPECT_FALSE (plainNumber (nonsense, " BPM").has_value()) << nonsense;
 }

@@ -33,6 +33,18 @@ bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMillisecon
     return done();
 }
 
+namespace
+{
+/** The desktop window around the editor: it takes the keyboard focus as a top-level window
+    does, and keeps the editor's size. */
+struct Frame final : juce::Component
+{
+    Frame() { setWantsKeyboardFocus (true); }
+
+    void childBoundsChanged (juce::Component* child) override { setSize (child->getRight(), child->getBottom()); }
+};
+} // namespace
+
 WindowRig::WindowRig (std::unique_ptr<KovraAudioProcessor> processorToUse)
     : ownedProcessor (processorToUse != nullptr ? std::move (processorToUse) : std::make_unique<KovraAudioProcessor> (false)),
       processor (*ownedProcessor)
@@ -55,16 +67,28 @@ void WindowRig::show (int width, int height)
     if (editor == nullptr)
         open();
 
-    editor->setTopLeftPosition (0, 0);
-    editor->setSize (width, height);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
+    if (frame == nullptr)
+        frame = std::make_unique<Frame>();
+
+    editor->setBounds (0, 0, width, height);
+    frame->setSize (width, height);
+    frame->addAndMakeVisible (*editor);
+
+    if (! frame->isOnDesktop())
+    {
+        frame->addToDesktop (0);
+        frame->setVisible (true);
+        // As a window manager gives a new window the focus.
+        frame->grabKeyboardFocus();
+    }
+
     pumpMessages (50);
 }
 
 void WindowRig::close()
 {
     editor.reset();
+    frame.reset();
     pumpMessages();
 }
 

@@ -117,8 +117,10 @@ void pumpMessages (int milliseconds = 0);
     windows notice on a timer, whose first frames run late on a loaded machine. */
 bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMilliseconds = 3000);
 
-/** An editor on a processor, put on the virtual desktop at a given size. Mouse and key events
-    go through the window's peer, so the editor sees them as a user's. */
+/** An editor on a processor, put on the virtual desktop at a given size inside a desktop window
+    of its own, as the standalone program's window and a host hold it: a key that reaches no
+    focused component goes to that window, not to the editor. Mouse and key events go through
+    the window's peer, so the editor sees them as a user's. */
 class WindowRig
 {
     std::unique_ptr<KovraAudioProcessor> ownedProcessor;
@@ -159,6 +161,8 @@ public:
 
 private:
     juce::ComponentPeer& peer() const;
+
+    std::unique_ptr<juce::Component> frame;
     void sendMouse (juce::Point<int> position, juce::ModifierKeys mods);
 
     juce::ModifierKeys heldButtons;
