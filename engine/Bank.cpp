@@ -340,8 +340,11 @@ int KovraAudioProcessor::addBankSample (const juce::File& file, SamplePtr sample
 
 juce::StringArray KovraAudioProcessor::getSamplePaths() const
 {
+    juce::StringArray paths;
+    kovra::reserveRoom (paths, 2 * maxSlots);
     const juce::ScopedLock bank (bankLock);
-    return samplePaths;
+    kovra::assignWithinCapacity (paths, samplePaths);
+    return paths;
 }
 
 SamplePtr KovraAudioProcessor::getActiveSample() const

@@ -138,10 +138,11 @@ private:
     std::optional<LockedHeapWatch> heapWatch;
 };
 
-/** Plays a case on a fresh demo. A block that a holder the scheduler stopped silenced says
-    nothing about our code: it is reported and the case plays once more on a fresh demo. When
-    that second run is stopped by the scheduler too, the machine is too loaded to measure the
-    case, and it is skipped with both reports rather than passed or failed. */
+/** Plays a case on a fresh demo. A block that only the machine's load silenced (a holder the
+    scheduler stopped, a short hold slowed by a busy processor) says nothing about our code: it
+    is reported and the case plays once more on a fresh demo. When that second run meets only
+    the load too, the machine is too loaded to measure the case, and it is skipped with both
+    reports rather than passed or failed. */
 void playLive (const std::function<void (RealTimeDemo&)>& play)
 {
     std::string reports;
@@ -155,12 +156,12 @@ void playLive (const std::function<void (RealTimeDemo&)>& play)
             return;
 
         const auto report = "run " + std::to_string (run) + ": " + demo.silenceReport;
-        std::cout << report << "the scheduler, not our code, silenced the block(s)"
+        std::cout << report << "the machine's load, not our code, silenced the block(s)"
                   << (run == 1 ? "; playing the case once more\n" : "\n");
         reports += report;
     }
 
-    GTEST_SKIP() << "both runs were silenced only by holders the scheduler stopped:\n" << reports;
+    GTEST_SKIP() << "both runs were silenced only by the machine's load:\n" << reports;
 }
 
 /** The count of blocks in milliseconds of real time, less a margin for a loaded machine. */

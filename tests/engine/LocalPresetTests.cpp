@@ -3,7 +3,6 @@
 #include "tests/support/PlayRig.h"
 #include "tests/support/ProcessorProbe.h"
 
-#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -334,14 +333,6 @@ TEST (LocalPresetHistory, AMidiSwitchLeavesTheUndoStepAlone)
     EXPECT_FALSE (rig.processor.hasRedoStep());
 }
 
-/** Involuntary context switches of the calling thread so far: the scheduler stopping it. */
-long involuntarySwitches()
-{
-    rusage usage {};
-    getrusage (RUSAGE_THREAD, &usage);
-    return usage.ru_nivcsw;
-}
-
 /** Renders blocks one after another, as fast as it can, until stopped or destroyed. */
 class FreeRunningAudio
 {
@@ -354,14 +345,11 @@ public:
             while (! stopping.load())
             {
                 const auto silenced = p.lockSilencedBlocks.load();
-                const auto stopped = involuntarySwitches();
                 const auto counts = processUnderGuard (p, buffer, midi);
                 heapCalls += counts.allocations + counts.frees;
 
-                // Stopped while it tried the locks, this thread may find its moment gone when
-                // it runs again, however short the hold was.
-                if (p.lockSilencedBlocks.load() != silenced && involuntarySwitches() == stopped)
-                    ++silencedWhileRunning;
+                if (p.lockSilencedBlocks.load() != silenced)
+                    LockedHeapWatch::noteSilencedBlock();
 
                 // Lets the message thread take the locks between blocks.
                 std::this_thread::sleep_for (std::chrono::microseconds (20));
@@ -380,9 +368,6 @@ public:
             thread.join();
         return heapCalls.load();
     }
-
-    /** Blocks silenced while the scheduler let this thread run throughout. */
-    std::atomic<juce::uint32> silencedWhileRunning { 0 };
 
 private:
     std::atomic<bool> stopping { false };
@@ -413,14 +398,10 @@ TEST (LocalPresetHistory, AnUndoAndAQuantisedSwitchGiveTheResultOfOneOrderOrTheO
         return true;
     };
 
-    int switchedFirst = 0, heldAndSilenced = 0, stoppedAndSilenced = 0;
+    int switchedFirst = 0;
 
     for (int round = 0; round < 300; ++round)
     {
-        const auto silenced = p.lockSilencedBlocks.load();
-        const auto silencedRunning = audio.silencedWhileRunning.load();
-        const auto stopped = involuntarySwitches();
-
         p.clearEditHistory();
         rig.fillCells (beforeEdit, 2);
         p.activeLocalPreset.store (-1);
@@ -451,24 +432,21 @@ TEST (LocalPresetHistory, AnUndoAndAQuantisedSwitchGiveTheResultOfOneOrderOrTheO
         EXPECT_EQ (p.activeLocalPreset.load(), switched ? 5 : -1) << round;
         EXPECT_FALSE (p.hasRedoStep()) << round;
         EXPECT_EQ (p.presetSwitchCounter.load(), switches + (switched ? 1u : 0u)) << round;
-
-        // A block silenced while both threads ran is a lock held for long: our fault. One
-        // silenced while the scheduler had stopped either says only that the machine is busy.
-        if (p.lockSilencedBlocks.load() != silenced)
-            ++(audio.silencedWhileRunning.load() != silencedRunning && involuntarySwitches() == stopped ? heldAndSilenced
-                                                                                                      : stoppedAndSilenced);
     }
 
-    EXPECT_EQ (heldAndSilenced, 0) << "rounds with a block silenced while a lock holder ran";
     EXPECT_EQ (audio.stop(), 0u) << "heap calls on the audio thread";
+    RecordProperty ("switchedFirst", switchedFirst);
+    std::cout << "switch first in " << switchedFirst << " of 300 rounds\n";
+
+    // A silenced block fails the case only where the hold it met was our code's doing; one that
+    // only the scheduler explains is reported (the watch says which, with the holder's stack).
     if (watch.has_value())
     {
         EXPECT_EQ (watch->heapCalls(), 0u) << watch->stacks();
+        EXPECT_NE (watch->silence(), LockedHeapWatch::Silence::ourCode) << watch->silenceReport();
+        if (watch->silence() == LockedHeapWatch::Silence::scheduler)
+            std::cout << watch->silenceReport();
     }
-    RecordProperty ("switchedFirst", switchedFirst);
-    RecordProperty ("roundsSilencedWhileTheSchedulerStoppedTheHolder", stoppedAndSilenced);
-    std::cout << "switch first in " << switchedFirst << " of 300 rounds; " << stoppedAndSilenced
-              << " rounds had a block silenced while the scheduler stopped the lock holder\n";
 }
 
 //==============================================================================

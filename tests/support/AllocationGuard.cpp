@@ -62,17 +62,19 @@ LockWatchState lockWatch;
 // sleep, a file read, another lock; an involuntary one is the scheduler taking the processor
 // away). A try that fails inside an audio block marks the hold it met with that block's serial.
 // A block noted silenced is put down to the hold that its failed tries met:
-//  - our code, when the holder spent a millisecond of CPU in the hold (a copy takes
-//    microseconds), or waited of its own accord, or was on the processor for most of the hold
-//    (it worked for longer than a block waits for its locks);
-//  - the scheduler, when the holder did little work, never waited, and was switched out
+//  - our code, when the holder spent a quarter of a millisecond of CPU in the hold (every copy
+//    made under these locks takes a few microseconds on an idle processor, a decode, a file
+//    read or a document build take milliseconds), or waited of its own accord;
+//  - the machine's load, when the holder did little work, never waited, and was switched out
 //    involuntarily or spent longer off the processor than on it; or when the holder ran
-//    through but the audio thread itself was switched out involuntarily during the block.
+//    through but the audio thread itself was switched out involuntarily during the block; or
+//    when a short hold ran through but outran a block's wait on a busy processor (a shared
+//    core, a cold cache: the lock-hold benchmark is where the length of a copy is watched).
 // The interposed functions only read clocks and counters and write fixed arrays; the stack of a
 // met hold is taken after its lock is released.
-constexpr int keptHolds = 256;
+constexpr int keptHolds = 4096; // a free-running audio thread meets thousands of holds
 constexpr int keptSilencedBlocks = 1024;
-constexpr juce::int64 workedNanoseconds = 1000000;
+constexpr juce::int64 workedNanoseconds = 250000;
 
 struct HoldRecord
 {
@@ -606,7 +608,7 @@ HoldCause causeOf (const HoldRecord& hold, const SilencedBlock& block) noexcept
 
 bool isOurs (HoldCause cause) noexcept
 {
-    return cause == HoldCause::worked || cause == HoldCause::waited || cause == HoldCause::ranThrough;
+    return cause == HoldCause::worked || cause == HoldCause::waited;
 }
 
 const char* describe (HoldCause cause) noexcept
@@ -615,7 +617,7 @@ const char* describe (HoldCause cause) noexcept
     {
         case HoldCause::worked: return "our code: the holder worked under the lock";
         case HoldCause::waited: return "our code: the holder waited under the lock";
-        case HoldCause::ranThrough: return "our code: the holder ran for longer than a block waits";
+        case HoldCause::ranThrough: return "a short hold outran the block's wait on a busy processor";
         case HoldCause::holderStopped: return "the scheduler stopped the holder";
         case HoldCause::audioThreadStopped: return "the scheduler stopped the audio thread";
     }

@@ -86,7 +86,7 @@ public:
     {
         none,      ///< no block was noted silenced
         ourCode,   ///< a holder worked or waited under a watched lock, or no hold explains a block
-        scheduler  ///< every silenced block met a thread the scheduler stopped mid-hold
+        scheduler  ///< every silenced block met the machine's load: a thread stopped mid-hold, or a short hold slowed
     };
 
     Silence silence() const noexcept;
