@@ -64,7 +64,7 @@ void rewriteDemoPaths (juce::XmlElement& root, const juce::File& folder, juce::S
 } // namespace
 
 //==============================================================================
-KovraAudioProcessor::DemoEnvironment KovraAudioProcessor::DemoEnvironment::current()
+kovra::DemoEnvironment kovra::DemoEnvironment::current()
 {
     return { juce::File::getSpecialLocation (juce::File::userHomeDirectory),
              juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory() };

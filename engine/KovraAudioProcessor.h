@@ -2,6 +2,7 @@
 
 #include "engine/CaptureWords.h"
 #include "engine/CaseInsensitive.h"
+#include "engine/DemoEnvironment.h"
 #include "engine/Lanes.h"
 #include "engine/PortionCode.h"
 #include "engine/RenderTypes.h"
@@ -142,8 +143,7 @@ public:
     void setReverseStep (int step, bool reversed) noexcept;
     /** Sets the slice field of every cell of the workspace, keeping their repeats. */
     void fillCellSlices (int slice) noexcept;
-    /** Gives every cell of the workspace the slice of its step in order (a slice per two steps
-        on the half grid), keeping their repeats. */
+    /** Gives every workspace cell the slice of its step (half grid: per two), keeping repeats. */
     void resetCellSlices() noexcept;
     /** Sets the repeat field of every cell the span reaches, keeping their slices. */
     void fillCellRepeats (int repeat, kovra::LaneSpan span) noexcept;
@@ -175,7 +175,7 @@ public:
     /** Hides the recording cursor of the circle. */
     void hideRingtracerCursor() noexcept;
 
-    //=======================================================================    /** Cell word of the default pattern's slice 0 with repeat 3. */
+    /** Cell word of the default pattern's slice 0 with repeat 3. */
     static constexpr int defaultCellWord = 48;
 
     /** Writes the default matrix over the active workspace. */
@@ -332,11 +332,10 @@ public:
     void clearSlot (int slot);
     /** Moves a slot's file and settings to another index and remaps every index that names a slot. */
     void moveSlot (int from, int to);
-    /** Puts a decoded file into the slot that holds its path, the first empty slot or a new one,
-        and returns that slot, or -1 when the bank is full and was left alone. A slot that already
-        has its sample keeps it. Decode first: only the install holds the locks. */
+    /** Puts a file decoded beforehand into the slot that holds its path, else the first empty or a
+        new one, and returns it (-1: the bank is full). A slot that has its sample keeps it. */
     int addBankSample (const juce::File& file, SamplePtr sample);
-    /** addBankSample with the file decoded here; a file that does not decode stays a missing slot. */
+    /** addBankSample with the file decoded here; one that does not decode stays a missing slot. */
     void addBankFile (const juce::File& file);
 
     /** A copy of the slot paths. */
@@ -384,8 +383,7 @@ public:
     void retainSampleSet();
     /** Room for the next retained set, made before the locks are taken. */
     static RetainedSampleSet roomForRetainedSet();
-    /** Refreshes liveRetainedSet from room made by roomForRetainedSet, which leaves holding the
-        previous set, to be released after the locks. The caller holds bankLock and engineLock. */
+    /** retainSampleSet in room from roomForRetainedSet, which leaves with the previous set. */
     void retainSampleSet (RetainedSampleSet& room);
 
 private:
@@ -538,8 +536,7 @@ private:
     juce::uint32 historySwapsSettled = 0;
     /** Makes the swaps owed by partner switches; the caller holds stateLock. */
     void settleHistorySwaps() noexcept;
-    /** A snapshot of a session captured under the bank and engine locks, with the local preset
-        that was active then; writes the documents with no lock held. */
+    /** A snapshot of a session captured under the locks, with its preset; writes with no lock held. */
     std::unique_ptr<HistorySnapshot> snapshotOf (SessionState& session, int preset);
     int transactionDepth = 0;
 
@@ -580,16 +577,7 @@ public:
 
     //==============================================================================
     // Demo.cpp: demo session
-    /** Where the demo start-up looks: the home folder that holds the preference file, and the
-        folder of the running module (the standalone executable or the plug-in's .so). */
-    struct DemoEnvironment
-    {
-        juce::File home;
-        juce::File moduleFolder;
-
-        /** The real home folder and the folder of this module. */
-        static DemoEnvironment current();
-    };
+    using DemoEnvironment = kovra::DemoEnvironment;
 
     /** Loads the embedded demo against folder; empty on success, else why nothing changed. */
     juce::String loadEmbeddedDemo (const juce::File& folder, bool strict);
@@ -674,8 +662,7 @@ private:
     /** Keeps why for the window, sets stateLoadRefused and returns the failure. */
     juce::Result refuseSession (const juce::String& why);
 
-    /** The slot the last document read named active, also when its file was missing and nothing
-        became active: a relink names it again, so the relinked session shows what it showed. */
+    /** The slot the last document read named active, even one left missing: a relink restores it. */
     std::atomic<int> namedActiveSlot { -1 };
 
     // Written by whichever thread restores a state, read by the window; never by the audio thread.
@@ -895,8 +882,7 @@ private:
     double bankTempo() const noexcept;
     /** Copies the bank's paths and samples, the active sample and the kick into set's room. */
     void fillRetainedSet (RetainedSampleSet& set);
-    /** Makes slot active with the sample decoded for path, under the locks; false when the slot
-        no longer names path. A sample the slot already has is kept. */
+    /** Makes slot active with path's decoded sample (or its own); false when it no longer names path. */
     bool installActiveSlot (int slot, const juce::String& path, const SamplePtr& sample);
     /** The loop length of a sample at the bank's tempo, found before the locks are taken. */
     int detectedLoopBars (const Sample& sample) const noexcept;
