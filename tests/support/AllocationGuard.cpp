@@ -62,9 +62,10 @@ LockWatchState lockWatch;
 // sleep, a file read, another lock; an involuntary one is the scheduler taking the processor
 // away). A try that fails inside an audio block marks the hold it met with that block's serial.
 // A block noted silenced is put down to the hold that its failed tries met:
-//  - our code, when the holder spent a quarter of a millisecond of CPU in the hold (every copy
-//    made under these locks takes a few microseconds on an idle processor, a decode, a file
-//    read or a document build take milliseconds), or waited of its own accord;
+//  - our code, when the holder spent a millisecond of CPU in the hold (every copy made under
+//    these locks takes a few microseconds on an idle processor, and a loaded one stretches it
+//    to a few hundred at most; a decode or a document build takes milliseconds), or waited of
+//    its own accord;
 //  - the machine's load, when the holder did little work, never waited, and was switched out
 //    involuntarily or spent longer off the processor than on it; or when the holder ran
 //    through but the audio thread itself was switched out involuntarily during the block; or
@@ -74,7 +75,7 @@ LockWatchState lockWatch;
 // met hold is taken after its lock is released.
 constexpr int keptHolds = 4096; // a free-running audio thread meets thousands of holds
 constexpr int keptSilencedBlocks = 1024;
-constexpr juce::int64 workedNanoseconds = 250000;
+constexpr juce::int64 workedNanoseconds = 1000000;
 
 struct HoldRecord
 {
