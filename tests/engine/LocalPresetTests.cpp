@@ -438,15 +438,18 @@ TEST (LocalPresetHistory, AnUndoAndAQuantisedSwitchGiveTheResultOfOneOrderOrTheO
     RecordProperty ("switchedFirst", switchedFirst);
     std::cout << "switch first in " << switchedFirst << " of 300 rounds\n";
 
-    // A silenced block fails the case only where the hold it met was our code's doing; one that
-    // only the scheduler explains is reported (the watch says which, with the holder's stack).
+    // Silenced blocks are reported, each with the hold it met, but do not fail this case: an
+    // audio thread with no pace meets every hold of every edit, thousands a run, and on a
+    // virtual machine whose host takes the processor away unannounced no thread's clock tells
+    // that time from work. What the locks may hold is judged here by the heap calls under them,
+    // and the silence itself by the dropout cases, whose audio thread keeps real time.
     if (watch.has_value())
     {
         EXPECT_EQ (watch->heapCalls(), 0u) << watch->stacks();
-        EXPECT_NE (watch->silence(), LockedHeapWatch::Silence::ourCode) << watch->silenceReport();
-        if (watch->silence() == LockedHeapWatch::Silence::scheduler)
+        if (watch->silence() != LockedHeapWatch::Silence::none)
             std::cout << watch->silenceReport();
     }
+    RecordProperty ("silencedBlocks", (int) p.lockSilencedBlocks.load());
 }
 
 //==============================================================================
