@@ -74,10 +74,13 @@ bool ToolWindowStack::isDialogUp()
     if (openDialogs > 0)
         return true;
 
+    // An open list or menu is modal on the desktop too, but it is no dialog: it lives in a
+    // temporary window, and restacking the tool windows under it would take the focus from it.
     auto& modal = *juce::ModalComponentManager::getInstance();
     for (int i = 0; i < modal.getNumModalComponents(); ++i)
         if (auto* c = modal.getModalComponent (i); c != nullptr && c->isOnDesktop())
-            return true;
+            if (auto* peer = c->getPeer(); peer != nullptr && (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) == 0)
+                return true;
 
     return false;
 }

@@ -471,11 +471,6 @@ TEST (PopupDismiss, TheClickThatClosesAListEditsNothingInAToolWindow)
         auto& panel = target.panel (r->editor());
         const auto before = everything (*r);
 
-        // The user comes back to the main window to open its list, which a window manager
-        // focuses at the click. The move of the system focus is settled first: a list sees no
-        // window of ours focused while it is under way, and closes itself.
-        r->editor().grabKeyboardFocus();
-        ASSERT_TRUE (pumpMessagesUntil ([&r] { return r->editor().getPeer()->isFocused(); }));
         r->rig.click (r->centreOf ("workspace_bars"));
         ASSERT_TRUE (pumpMessagesUntil (listOpen)) << "the list opened";
         clickThroughPeer (panel, target.point (panel), 60, target.button);
