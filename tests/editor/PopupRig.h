@@ -103,8 +103,14 @@ inline void typeInto (juce::Slider& slider, const juce::String& text)
 {
     auto* box = textBoxOf (slider);
     ASSERT_NE (box, nullptr);
-    clickThroughPeer (*box, box->getLocalBounds().getCentre());
-    pumpMessages (20);
+    // Now and then, on a loaded machine, a click on the box opens nothing and a user clicks
+    // again; what the box makes of the typed text is what these cases are about.
+    const auto opened = [box] { return box->getCurrentTextEditor() != nullptr; };
+    for (int click = 0; click < 2 && ! opened(); ++click)
+    {
+        clickThroughPeer (*box, box->getLocalBounds().getCentre());
+        pumpMessagesUntil (opened, 1000);
+    }
     auto* peer = box->getPeer();
 
     auto* field = box->getCurrentTextEditor();
