@@ -366,6 +366,26 @@ void BM_SelectReturnedSlot (benchmark::State& state)
     [&files] (KovraAudioProcessor& p, int) { p.selectEditedSlot (p.getSamplePaths().indexOf (files.longTake.getFullPathName())); });
 }
 
+/** Adds the minute-long file and clears its slot as the file list does, history included:
+    the loop's last holder is then whatever the bank kept to outlive the audio thread. */
+void clearLongTake (KovraAudioProcessor& p, int)
+{
+    const auto& files = addedFiles();
+    addToBank (p, files.longTake);
+    p.clearSlot (p.getSamplePaths().indexOf (files.longTake.getFullPathName()));
+    p.clearEditHistory();
+}
+
+void BM_InitAfterClear (benchmark::State& state)
+{
+    measureHolds (state, clearLongTake, [] (KovraAudioProcessor& p, int) { p.resetPattern(); });
+}
+
+void BM_KickLoadAfterClear (benchmark::State& state)
+{
+    measureHolds (state, clearLongTake, [] (KovraAudioProcessor& p, int) { p.loadKick (addedFiles().demoLoop); });
+}
+
 constexpr int editsPerCase = 40;
 constexpr int fileEditsPerCase = 10;
 } // namespace
@@ -385,3 +405,5 @@ BENCHMARK (BM_PresetClear)->Iterations (editsPerCase)->Unit (benchmark::kMillise
 BENCHMARK (BM_AddDemoLoop)->Iterations (fileEditsPerCase)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_AddLongWav)->Iterations (fileEditsPerCase)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_SelectReturnedSlot)->Iterations (fileEditsPerCase)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_InitAfterClear)->Iterations (fileEditsPerCase)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_KickLoadAfterClear)->Iterations (fileEditsPerCase)->Unit (benchmark::kMillisecond);
