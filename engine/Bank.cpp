@@ -24,12 +24,10 @@ void remapAtomic (std::atomic<int>& value, int from, int to) noexcept
 } // namespace
 
 //==============================================================================
-int KovraAudioProcessor::findSamplePath (const juce::StringArray& paths, const juce::String& path)
+int KovraAudioProcessor::findSamplePath (const SamplePaths& paths, const juce::String& path)
 {
-    for (int i = 0; i < paths.size(); ++i)
-        if (paths[i] == path)
-            return i;
-    return -1;
+    const auto found = std::find (paths.begin(), paths.end(), path);
+    return found != paths.end() ? (int) (found - paths.begin()) : -1;
 }
 
 double KovraAudioProcessor::bankTempo() const noexcept
@@ -44,17 +42,17 @@ int KovraAudioProcessor::detectedLoopBars (const Sample& sample) const noexcept
 
 void KovraAudioProcessor::growBankTo (int slot)
 {
-    while (samplePaths.size() <= slot)
-        samplePaths.add ({});
+    if ((int) samplePaths.size() <= slot)
+        samplePaths.resize ((size_t) slot + 1);
 
-    const auto size = std::max (samples.size(), (size_t) samplePaths.size());
+    const auto size = std::max (samples.size(), samplePaths.size());
     samples.resize (size);
     slotSettings.resize (size);
 }
 
 void KovraAudioProcessor::updateSlotMasks (int slot) noexcept
 {
-    const bool used = slot < samplePaths.size() && samplePaths[slot].isNotEmpty();
+    const bool used = slot < (int) samplePaths.size() && samplePaths[(size_t) slot].isNotEmpty();
     const bool loaded = used && (size_t) slot < samples.size() && samples[(size_t) slot] != nullptr;
 
     if (used) usedSlotsMask.fetch_or (slotBit (slot)); else usedSlotsMask.fetch_and (~slotBit (slot));
@@ -71,7 +69,8 @@ void KovraAudioProcessor::retainSampleSet()
     // Reserved room lets the audio thread copy one bank over another, and this copy run under
     // the locks, without allocating; each set reserves once, and a reader's set comes reserved.
     for (auto* paths : { &samplePaths, &liveRetainedSet.paths })
-        paths->strings.ensureStorageAllocated (2 * maxSlots);
+        if (paths->capacity() < (size_t) (2 * maxSlots))
+            paths->reserve (2 * maxSlots);
     for (auto* list : { &samples, &liveRetainedSet.samples })
         if (list->capacity() < (size_t) maxSlots)
             list->reserve (maxSlots);
@@ -122,12 +121,13 @@ juce::Result KovraAudioProcessor::loadSlot (int slot, const juce::File& file, bo
     const int bars = detectedLoopBars (*sample);
     auto room = roomForRetainedSet();
     SamplePtr replaced, previousActive;
+    juce::String replacedPath = path;
 
     const juce::ScopedLock bank (bankLock);
     const juce::ScopedLock engine (engineLock);
 
     growBankTo (slot);
-    samplePaths.set (slot, path);
+    std::swap (samplePaths[(size_t) slot], replacedPath);
     usedSlotsMask.fetch_or (slotBit (slot));
     replaced = std::exchange (samples[(size_t) slot], sample);
 
@@ -157,10 +157,10 @@ juce::Result KovraAudioProcessor::activateSlot (int slot)
         {
             const juce::ScopedLock bank (bankLock);
 
-            if (slot < 0 || slot >= samplePaths.size())
+            if (slot < 0 || slot >= (int) samplePaths.size())
                 return juce::Result::fail (invalidSlotMessage);
 
-            path = samplePaths[slot];
+            path = samplePaths[(size_t) slot];
             const juce::ScopedLock engine (engineLock);
             if ((size_t) slot < samples.size())
                 sample = samples[(size_t) slot];
@@ -190,7 +190,7 @@ bool KovraAudioProcessor::installActiveSlot (int slot, const juce::String& path,
     const juce::ScopedLock bank (bankLock);
 
     // A preset switch may have put another bank in place since the slot was read.
-    if (slot >= samplePaths.size() || samplePaths[slot] != path)
+    if (slot >= (int) samplePaths.size() || samplePaths[(size_t) slot] != path)
         return false;
 
     const juce::ScopedLock engine (engineLock);
@@ -215,7 +215,7 @@ juce::Result KovraAudioProcessor::selectEditedSlot (int slot)
     {
         const juce::ScopedLock bank (bankLock);
 
-        if (slot < 0 || slot >= samplePaths.size())
+        if (slot < 0 || slot >= (int) samplePaths.size())
             return juce::Result::fail (invalidSlotMessage);
 
         editedSlot.store (slot);
@@ -230,22 +230,29 @@ juce::Result KovraAudioProcessor::selectEditedSlot (int slot)
 
 void KovraAudioProcessor::clearSlot (int slot)
 {
+    // The cleared path and loop, and the retained set that held them too, are released after the locks.
+    auto room = roomForRetainedSet();
+    juce::String clearedPath;
+    SamplePtr cleared, previousActive;
+
     const juce::ScopedLock bank (bankLock);
     const juce::ScopedLock engine (engineLock);
 
-    if (slot < 0 || slot >= samplePaths.size())
+    if (slot < 0 || slot >= (int) samplePaths.size())
         return;
 
-    samplePaths.set (slot, {});
+    std::swap (samplePaths[(size_t) slot], clearedPath);
     if ((size_t) slot < samples.size())
-        samples[(size_t) slot].reset();
+        std::swap (samples[(size_t) slot], cleared);
     updateSlotMasks (slot);
 
     if (slot == activeSlot.load())
     {
-        activeSample.reset();
+        std::swap (activeSample, previousActive);
         resetVoice();
     }
+
+    retainSampleSet (room);
 }
 
 void KovraAudioProcessor::moveSlot (int from, int to)
@@ -255,17 +262,15 @@ void KovraAudioProcessor::moveSlot (int from, int to)
     const juce::ScopedLock bank (bankLock);
     const juce::ScopedLock engine (engineLock);
 
-    if (from < 0 || from >= samplePaths.size() || to < 0 || to >= maxSlots || from == to)
+    if (from < 0 || from >= (int) samplePaths.size() || to < 0 || to >= maxSlots || from == to)
         return;
 
     growBankTo (std::max (from, to));
 
     // Files showing their slot's default colour keep that colour wherever they land.
     for (int i = std::min (from, to); i <= std::max (from, to); ++i)
-        if (samplePaths[i].isNotEmpty() && slotSettings[(size_t) i].colour == 0)
+        if (samplePaths[(size_t) i].isNotEmpty() && slotSettings[(size_t) i].colour == 0)
             slotSettings[(size_t) i].colour = kovra::defaultColourForIndex (i).getARGB();
-
-    samplePaths.move (from, to);
 
     const auto rotate = [from, to] (auto& container)
     {
@@ -276,10 +281,11 @@ void KovraAudioProcessor::moveSlot (int from, int to)
             std::rotate (begin + to, begin + from, begin + from + 1);
     };
 
+    rotate (samplePaths);
     rotate (samples);
     rotate (slotSettings);
 
-    for (int i = 0; i < samplePaths.size(); ++i)
+    for (int i = 0; i < (int) samplePaths.size(); ++i)
         updateSlotMasks (i);
 
     for (auto& step : fileSteps)
@@ -303,19 +309,20 @@ int KovraAudioProcessor::addBankSample (const juce::File& file, SamplePtr sample
     const auto path = file.getFullPathName();
     const int bars = sample != nullptr ? detectedLoopBars (*sample) : 1;
     auto room = roomForRetainedSet();
+    auto replacedPath = path;
 
     const juce::ScopedLock bank (bankLock);
     int slot = findSamplePath (samplePaths, path);
 
     if (slot < 0)
     {
-        slot = samplePaths.indexOf (juce::String());
+        slot = findSamplePath (samplePaths, {});
 
-        if (slot < 0 && samplePaths.size() >= maxSlots)
+        if (slot < 0 && (int) samplePaths.size() >= maxSlots)
             return -1;
 
         if (slot < 0)
-            slot = samplePaths.size();
+            slot = (int) samplePaths.size();
     }
 
     const juce::ScopedLock engine (engineLock);
@@ -324,7 +331,7 @@ int KovraAudioProcessor::addBankSample (const juce::File& file, SamplePtr sample
     if (samples[(size_t) slot] != nullptr)
         return slot;
 
-    samplePaths.set (slot, path);
+    std::swap (samplePaths[(size_t) slot], replacedPath);
     usedSlotsMask.fetch_or (slotBit (slot));
     samples[(size_t) slot] = std::move (sample);
     retainSampleSet (room);
@@ -340,11 +347,13 @@ int KovraAudioProcessor::addBankSample (const juce::File& file, SamplePtr sample
 
 juce::StringArray KovraAudioProcessor::getSamplePaths() const
 {
-    juce::StringArray paths;
+    SamplePaths paths;
     kovra::reserveRoom (paths, 2 * maxSlots);
-    const juce::ScopedLock bank (bankLock);
-    kovra::assignWithinCapacity (paths, samplePaths);
-    return paths;
+    {
+        const juce::ScopedLock bank (bankLock);
+        kovra::assignWithinCapacity (paths, samplePaths);
+    }
+    return juce::StringArray (paths.data(), (int) paths.size());
 }
 
 SamplePtr KovraAudioProcessor::getActiveSample() const
@@ -525,11 +534,15 @@ juce::Result KovraAudioProcessor::loadKick (const juce::File& file)
     if (sample == nullptr)
         return juce::Result::fail (kickLoadMessage);
 
+    // The replaced kick and its path leave with the previous retained set, after the locks.
+    auto path = file.getFullPathName();
+    auto room = roomForRetainedSet();
+
     const juce::ScopedLock bank (bankLock);
     const juce::ScopedLock engine (engineLock);
-    kick = sample;
-    kickPath = file.getFullPathName();
-    retainSampleSet();
+    std::swap (kick, sample);
+    std::swap (kickPath, path);
+    retainSampleSet (room);
     resetKickState();
     return juce::Result::ok();
 }

@@ -317,7 +317,7 @@ public:
         decoding: nothing where it would refuse the file. */
     static std::optional<SampleFileProbe> probeSampleFile (const juce::File& file);
     /** Index of the first path exactly equal to path, or -1. */
-    static int findSamplePath (const juce::StringArray& paths, const juce::String& path);
+    static int findSamplePath (const SamplePaths& paths, const juce::String& path);
 
     static constexpr int maxSlots = kovra::grid::bankSlots;
     static constexpr double maxSampleSeconds = 120.0;
@@ -379,7 +379,8 @@ public:
     /** Bytes of decoded audio held by this processor, its snapshots and its preset instances,
         each Sample counted once. */
     juce::int64 getSampleMemoryBytes() const;
-    /** Refreshes liveRetainedSet; the caller holds bankLock and engineLock. */
+    /** Refreshes liveRetainedSet in place, dropping what the previous set held: only for an
+        instance that nothing plays yet, such as a session reader; the caller holds bankLock and engineLock. */
     void retainSampleSet();
     /** Room for the next retained set, made before the locks are taken. */
     static RetainedSampleSet roomForRetainedSet();
@@ -387,7 +388,7 @@ public:
     void retainSampleSet (RetainedSampleSet& room);
 
 private:
-    juce::StringArray samplePaths; // under bankLock
+    SamplePaths samplePaths; // under bankLock
     std::vector<SamplePtr> samples;
     std::vector<FileSettings> slotSettings;
 
@@ -422,6 +423,8 @@ public:
     bool launchLocalPreset (int n);
     /** Rebuilds instance n from its stored state, sharing every sample already decoded by path. */
     void buildLocalPresetInstance (int n);
+    /** Rebuilds instance n from document, which preset n stores or is about to store. */
+    void buildLocalPresetInstance (int n, const juce::XmlElement& document);
     /** Sets the launch mode (0 immediate, 1 next beat, 2 next 4-beat bar) and re-times a pending switch. */
     void setLaunchMode (int mode);
     /** Moves preset a to b, shifting those between; colours stay as shown and indexes follow. */
@@ -439,6 +442,7 @@ public:
 
 private:
     std::map<int, LocalPreset> localPresets; // under localPresetsLock
+    // Replaced under bankLock and engineLock, and only by the message thread.
     std::array<std::unique_ptr<KovraAudioProcessor>, numLocalPresets> localPresetInstances;
     std::unique_ptr<KovraAudioProcessor> partnerInstance;
 
@@ -649,13 +653,13 @@ private:
     /** The slots' paths and settings, their audio not yet. */
     void readFileList (const juce::XmlElement& xml, bool halfGrid);
     /** The audio of each listed slot; a candidate's sample is reused for the same file. */
-    void decodeFiles (const juce::StringArray& candidatePaths, const std::vector<SamplePtr>& candidateSamples);
+    void decodeFiles (const SamplePaths& candidatePaths, const std::vector<SamplePtr>& candidateSamples);
     /** The Ringtracer and the file sequence, over cleared trails. */
     void readTrajectory (const juce::XmlElement& xml);
     /** The active slot and the edited one. */
     void readSlotChoice (const juce::XmlElement& xml);
-    /** A copy of preset n's stored document, or null; it can then be read without any lock. */
-    static std::unique_ptr<juce::XmlElement> copyPresetDocument (const KovraAudioProcessor&, int n);
+    /** Preset n's stored document, or null; it can then be read without any lock. */
+    static std::shared_ptr<const juce::XmlElement> presetDocument (const KovraAudioProcessor&, int n);
 
     /** Either form of a session, or binary data refused as such. */
     juce::Result loadSessionBytes (const void* data, size_t sizeInBytes);

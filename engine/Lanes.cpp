@@ -285,6 +285,10 @@ void KovraAudioProcessor::resetPattern()
     playingLoopBar.store (-1);
     startOffset.store (0);
 
+    // The sample that stops playing leaves with the previous retained set, after the locks.
+    auto room = roomForRetainedSet();
+    SamplePtr previousActive;
+
     const juce::ScopedLock bank (bankLock);
     const juce::ScopedLock engine (engineLock);
     clearLoopState();
@@ -308,12 +312,12 @@ void KovraAudioProcessor::resetPattern()
     decayLaneEnabled.store (false);
 
     const int slot = editedSlot.load();
-    activeSample = (slot >= 0 && (size_t) slot < samples.size()) ? samples[(size_t) slot] : nullptr;
+    previousActive = std::exchange (activeSample, (slot >= 0 && (size_t) slot < samples.size()) ? samples[(size_t) slot] : nullptr);
     activeSlot.store (slot);
     currentFileStep.store (-1);
     fileStepPhase.store (0.0f);
     activeLocalPreset.store (-1);
-    retainSampleSet();
+    retainSampleSet (room);
 
     resetVoice();
     currentSlice.store (-1);

@@ -36,13 +36,11 @@ void takeLane (Lane& mine, Lane& theirs, bool swap) noexcept
 
 } // namespace
 
-std::unique_ptr<juce::XmlElement> KovraAudioProcessor::copyPresetDocument (const KovraAudioProcessor& p, int n)
+std::shared_ptr<const juce::XmlElement> KovraAudioProcessor::presetDocument (const KovraAudioProcessor& p, int n)
 {
     const juce::ScopedLock presets (p.localPresetsLock);
     const auto entry = p.localPresets.find (n);
-    if (entry == p.localPresets.end() || entry->second.state == nullptr)
-        return nullptr;
-    return std::make_unique<juce::XmlElement> (*entry->second.state);
+    return entry != p.localPresets.end() ? entry->second.state : nullptr;
 }
 
 void KovraAudioProcessor::applyPendingSwitch() noexcept
@@ -112,7 +110,7 @@ void KovraAudioProcessor::copyPatternFrom (KovraAudioProcessor& other, bool swap
 
     if (swap)
     {
-        samplePaths.strings.swapWith (other.samplePaths.strings);
+        samplePaths.swap (other.samplePaths);
         samples.swap (other.samples);
         slotSettings.swap (other.slotSettings);
         std::swap (activeSample, other.activeSample);
@@ -174,10 +172,14 @@ void KovraAudioProcessor::storeLocalPreset (int n)
         captureSession (session);
     }
 
+    std::shared_ptr<const juce::XmlElement> document = writeStateXml (session, false);
+    buildLocalPresetInstance (n, *document);
+
     // The entry is made before the lock and goes in as a node; a document it replaces leaves
-    // in that node, released after the lock.
+    // in that node, released after the lock. The lock is taken last and alone: a state write
+    // may hold it, and nothing here waits for that with the audio thread's locks held.
     std::map<int, LocalPreset> made;
-    made[n].state = writeStateXml (session, false);
+    made[n].state = std::move (document);
     auto entry = made.extract (n);
     {
         const juce::ScopedLock presets (localPresetsLock);
@@ -187,8 +189,6 @@ void KovraAudioProcessor::storeLocalPreset (int n)
             localPresets.insert (std::move (entry));
         activeLocalPreset.store (n);
     }
-
-    buildLocalPresetInstance (n);
 }
 
 void KovraAudioProcessor::clearLocalPreset (int n)
@@ -197,32 +197,34 @@ void KovraAudioProcessor::clearLocalPreset (int n)
         return;
 
     // The instance, the entry's node and the samples that only the retained set held leave
-    // under the locks and are freed after them.
+    // under the locks and are freed after them. The entry goes under the local-presets lock
+    // alone, which a state write may hold: nothing waits for it with the audio thread's locks held.
     std::unique_ptr<KovraAudioProcessor> instance;
     decltype (localPresets)::node_type entry;
     auto retained = roomForRetainedSet();
     {
-        const juce::ScopedLock state (stateLock);
-        const juce::ScopedLock bank (bankLock);
-        const juce::ScopedLock engine (engineLock);
-
-        if (pendingLocalPreset.load() == n)
-            pendingLocalPreset.store (-1);
-
         const juce::ScopedLock presets (localPresetsLock);
-        // The live bank may hold the instance's samples and paths since a MIDI switch.
-        retainSampleSet (retained);
-        std::swap (instance, localPresetInstances[(size_t) n]);
         entry = localPresets.extract (n);
-
-        if (activeLocalPreset.load() == n)
-            activeLocalPreset.store (-1);
     }
+
+    const juce::ScopedLock state (stateLock);
+    const juce::ScopedLock bank (bankLock);
+    const juce::ScopedLock engine (engineLock);
+
+    if (pendingLocalPreset.load() == n)
+        pendingLocalPreset.store (-1);
+
+    // The live bank may hold the instance's samples and paths since a MIDI switch.
+    retainSampleSet (retained);
+    std::swap (instance, localPresetInstances[(size_t) n]);
+
+    if (activeLocalPreset.load() == n)
+        activeLocalPreset.store (-1);
 }
 
 bool KovraAudioProcessor::loadLocalPresetNow (int n)
 {
-    const auto copy = copyPresetDocument (*this, n);
+    const auto copy = presetDocument (*this, n);
     if (copy == nullptr)
         return false;
 
@@ -259,7 +261,7 @@ bool KovraAudioProcessor::launchLocalPreset (int n)
         return loaded;
     }
 
-    const auto copy = copyPresetDocument (*this, n);
+    const auto copy = presetDocument (*this, n);
     if (copy == nullptr)
         return false;
 
@@ -289,11 +291,14 @@ bool KovraAudioProcessor::launchLocalPreset (int n)
 
 void KovraAudioProcessor::buildLocalPresetInstance (int n)
 {
-    const auto copy = copyPresetDocument (*this, n);
-    if (! isPresetIndex (n) || copy == nullptr)
-        return;
+    if (const auto document = presetDocument (*this, n); isPresetIndex (n) && document != nullptr)
+        buildLocalPresetInstance (n, *document);
+}
 
-    const auto& document = *copy;
+void KovraAudioProcessor::buildLocalPresetInstance (int n, const juce::XmlElement& document)
+{
+    if (! isPresetIndex (n))
+        return;
 
     // The samples the instance may share: the live bank and kick, then those of the other
     // instances, which only the message thread ever replaces.
@@ -313,9 +318,9 @@ void KovraAudioProcessor::buildLocalPresetInstance (int n)
         if (instance == nullptr)
             continue;
 
-        for (int slot = 0; slot < instance->samplePaths.size() && (size_t) slot < instance->samples.size(); ++slot)
+        for (size_t slot = 0; slot < instance->samplePaths.size() && slot < instance->samples.size(); ++slot)
         {
-            const auto& sample = instance->samples[(size_t) slot];
+            const auto& sample = instance->samples[slot];
             if (sample == nullptr)
                 continue;
 
@@ -324,8 +329,8 @@ void KovraAudioProcessor::buildLocalPresetInstance (int n)
 
             if (known < 0)
             {
-                snapshot->samplePaths.add (path);
-                snapshot->samples.resize ((size_t) snapshot->samplePaths.size());
+                snapshot->samplePaths.push_back (path);
+                snapshot->samples.resize (snapshot->samplePaths.size());
                 snapshot->samples.back() = sample;
             }
             else if ((size_t) known < snapshot->samples.size() && snapshot->samples[(size_t) known] == nullptr)
@@ -340,8 +345,8 @@ void KovraAudioProcessor::buildLocalPresetInstance (int n)
     {
         if (sample != nullptr && findSamplePath (snapshot->samplePaths, path) < 0)
         {
-            snapshot->samplePaths.add (path);
-            snapshot->samples.resize ((size_t) snapshot->samplePaths.size());
+            snapshot->samplePaths.push_back (path);
+            snapshot->samples.resize (snapshot->samplePaths.size());
             snapshot->samples.back() = sample;
         }
     }
@@ -372,10 +377,11 @@ void KovraAudioProcessor::buildLocalPresetInstance (int n)
     built->readStateXml (document, false, snapshot.get());
     auto retained = roomForRetainedSet();
 
+    // The instances are the audio thread's, under its locks; the local-presets lock guards
+    // only the entries.
     const juce::ScopedLock state (stateLock);
     const juce::ScopedLock bank (bankLock);
     const juce::ScopedLock engine (engineLock);
-    const juce::ScopedLock presets (localPresetsLock);
 
     // The live engine may be playing the old instance's samples; they must outlive it.
     retainSampleSet (retained);

@@ -10,18 +10,14 @@
     touch the heap: the allocator may wait for its own lock, map memory or fault fresh pages
     in, for longer than any block can wait, and so can a free. The destination gets its room
     before the lock is taken; the copy then only fills it, element by element, and strings and
-    shared pointers copy by their reference counts alone. */
+    shared pointers copy by their reference counts alone. Containers copied this way are standard
+    vectors, whose room is theirs to tell. */
 namespace kovra
 {
 template <typename T>
 void reserveRoom (std::vector<T>& to, int count)
 {
     to.reserve ((size_t) count);
-}
-
-inline void reserveRoom (juce::StringArray& to, int count)
-{
-    to.strings.ensureStorageAllocated (count);
 }
 
 /** Copies that found too little room, since the last takeRoomRefusals. A refusal is a caller
@@ -42,9 +38,6 @@ inline void refuseRoom() noexcept
     roomRefusals.fetch_add (1);
     jassertfalse;
 }
-
-/** The number of strings a's storage holds without growing. */
-int roomOf (const juce::StringArray& a) noexcept;
 } // namespace detail
 
 /** Fills mine with theirs, as far as the reserved room goes; beyond it, it copies nothing more
@@ -59,16 +52,5 @@ void assignWithinCapacity (Vector& mine, const Vector& theirs)
 
     mine.resize (fits);
     std::copy (theirs.begin(), theirs.begin() + (std::ptrdiff_t) fits, mine.begin());
-}
-
-inline void assignWithinCapacity (juce::StringArray& mine, const juce::StringArray& theirs)
-{
-    const int fits = std::min (theirs.size(), detail::roomOf (mine));
-    if (fits < theirs.size())
-        detail::refuseRoom();
-
-    mine.strings.clearQuick();
-    for (int i = 0; i < fits; ++i)
-        mine.strings.add (theirs[i]);
 }
 } // namespace kovra

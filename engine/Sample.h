@@ -63,10 +63,14 @@ struct SampleFileProbe
     juce::int64 fileBytes = 0;
 };
 
+/** The bank's paths, slot by slot, in storage whose reserved room the copies under the
+    audio thread's locks can see (engine/RoomyCopy.h). */
+using SamplePaths = std::vector<juce::String>;
+
 /** Keeps one set of samples alive so that the audio thread never drops the last reference. */
 struct RetainedSampleSet
 {
-    juce::StringArray paths;
+    SamplePaths paths;
     std::vector<SamplePtr> samples;
     SamplePtr activeSample;
     SamplePtr kick;

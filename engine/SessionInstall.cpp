@@ -133,7 +133,7 @@ void KovraAudioProcessor::installSessionRead (KovraAudioProcessor& r, bool full,
     copyValue (portionCode, r.portionCode);
 
     // The replaced bank goes to the reader, to be released with it outside the locks.
-    samplePaths.strings.swapWith (r.samplePaths.strings);
+    samplePaths.swap (r.samplePaths);
     samples.swap (r.samples);
     slotSettings.swap (r.slotSettings);
     std::swap (activeSample, r.activeSample);

@@ -6,10 +6,12 @@
 
 #include <memory>
 
-/** A stored local preset: its session document, name and colour text (empty = default colour). */
+/** A stored local preset: its session document, name and colour text (empty = default colour).
+    The document never changes once stored and is shared, so copying an entry under the lock
+    that guards the presets copies a reference, never a document. */
 struct LocalPreset
 {
-    std::unique_ptr<juce::XmlElement> state;
+    std::shared_ptr<const juce::XmlElement> state;
     juce::String name;
     juce::String colour;
 };
@@ -18,7 +20,7 @@ struct LocalPreset
 struct HistorySnapshot
 {
     std::unique_ptr<juce::XmlElement> state;
-    juce::StringArray samplePaths;
+    SamplePaths samplePaths;
     std::vector<SamplePtr> samples;
     SamplePtr kick;
     int activeLocalPreset = -1;

@@ -51,7 +51,7 @@ struct SessionState
     DecaySettings decaySettings;
     InactiveRhythm inactiveRhythm;
 
-    juce::StringArray samplePaths;
+    SamplePaths samplePaths;
     std::vector<SamplePtr> samples;
     std::vector<FileSettings> slotSettings;
     SamplePtr activeSample;

@@ -393,12 +393,23 @@ void readSliceMarkers (KovraAudioProcessor& p, const juce::XmlElement& root)
 
 void KovraAudioProcessor::writeLocalPresets (KovraAudioProcessor& p, juce::XmlElement& root)
 {
-    const juce::ScopedLock presets (p.localPresetsLock);
-    auto* e = root.createNewChildElement ("LocalPresets");
-    e->setAttribute ("selected", p.activeLocalPreset.load());
-    e->setAttribute ("viewBank", p.viewBank.load());
+    // A store may wait for this lock holding the audio thread's locks, so under it the entries
+    // are only copied, their documents by reference; they are written out after it.
+    std::vector<std::pair<int, LocalPreset>> entries;
+    entries.reserve (numLocalPresets);
+    int selected = -1, viewBank = 0;
+    {
+        const juce::ScopedLock presets (p.localPresetsLock);
+        entries.assign (p.localPresets.begin(), p.localPresets.end());
+        selected = p.activeLocalPreset.load();
+        viewBank = p.viewBank.load();
+    }
 
-    for (const auto& [index, preset] : p.localPresets)
+    auto* e = root.createNewChildElement ("LocalPresets");
+    e->setAttribute ("selected", selected);
+    e->setAttribute ("viewBank", viewBank);
+
+    for (const auto& [index, preset] : entries)
     {
         auto* slot = e->createNewChildElement ("Slot");
         slot->setAttribute ("index", index);
@@ -438,14 +449,15 @@ void KovraAudioProcessor::readLocalPresets (KovraAudioProcessor& p, const juce::
 
             if (const auto* state = kovra::firstChildIgnoringCase (*slot, "Kovra"))
             {
-                preset.state = std::make_unique<juce::XmlElement> (*state);
-                for (auto* child = preset.state->getFirstChildElement(); child != nullptr;)
+                auto document = std::make_unique<juce::XmlElement> (*state);
+                for (auto* child = document->getFirstChildElement(); child != nullptr;)
                 {
                     auto* next = child->getNextElement();
                     if (kovra::hasTagIgnoringCase (*child, "LocalPresets"))
-                        preset.state->removeChildElement (child, true);
+                        document->removeChildElement (child, true);
                     child = next;
                 }
+                preset.state = std::move (document);
             }
 
             if (preset.state == nullptr && preset.name.isEmpty() && preset.colour.isEmpty())
@@ -559,10 +571,10 @@ std::unique_ptr<juce::XmlElement> KovraAudioProcessor::writeStateXml (const Sess
     writeFileSequence (s, *root);
     writeRingtracer (s, *root);
 
-    for (int i = 0; i < s.samplePaths.size(); ++i)
+    for (int i = 0; i < (int) s.samplePaths.size(); ++i)
     {
         auto* file = root->createNewChildElement ("File");
-        file->setAttribute ("path", s.samplePaths[i]);
+        file->setAttribute ("path", s.samplePaths[(size_t) i]);
         writeFileMetadata (*file, (size_t) i < s.samples.size() ? s.samples[(size_t) i] : nullptr);
         writeSlotSettings (s, i, *file);
     }
@@ -728,7 +740,7 @@ bool KovraAudioProcessor::readGrid (const juce::XmlElement& xml)
 void KovraAudioProcessor::readFileList (const juce::XmlElement& xml, bool halfGrid)
 {
     const bool isTriplet = triplet.load();
-    samplePaths.clearQuick();
+    samplePaths.clear();
     samples.clear();
     slotSettings.clear();
     loadedSlotsMask.store (0);
@@ -750,17 +762,17 @@ void KovraAudioProcessor::readFileList (const juce::XmlElement& xml, bool halfGr
                          settings.loopBars, f.getDoubleAttribute ("selectedPortion", 0.0), halfGrid, matrixSlices.load(), isTriplet));
                      settings.pitch = clampedReal (f, "pitch", 0.0, -12.0, 12.0);
                      settings.colour = (juce::uint32) f.getStringAttribute ("colour").getHexValue32();
-                     samplePaths.add (f.getStringAttribute ("path"));
+                     samplePaths.push_back (f.getStringAttribute ("path"));
                      slotSettings.push_back (settings);
                  });
 }
 
-void KovraAudioProcessor::decodeFiles (const juce::StringArray& candidatePaths, const std::vector<SamplePtr>& candidateSamples)
+void KovraAudioProcessor::decodeFiles (const SamplePaths& candidatePaths, const std::vector<SamplePtr>& candidateSamples)
 {
-    samples.resize ((size_t) samplePaths.size());
-    for (int i = 0; i < samplePaths.size(); ++i)
+    samples.resize (samplePaths.size());
+    for (int i = 0; i < (int) samplePaths.size(); ++i)
     {
-        const auto& path = samplePaths[i];
+        const auto& path = samplePaths[(size_t) i];
         if (path.isEmpty())
             continue;
 
@@ -779,7 +791,7 @@ void KovraAudioProcessor::decodeFiles (const juce::StringArray& candidatePaths, 
         // duplicate checks see the same path; a missing one keeps the text to be listed and relinked.
         if (sample != nullptr)
         {
-            samplePaths.set (i, file.getFullPathName());
+            samplePaths[(size_t) i] = file.getFullPathName();
             loadedSlotsMask.fetch_or (bit);
         }
     }
@@ -807,7 +819,7 @@ void KovraAudioProcessor::readSlotChoice (const juce::XmlElement& xml)
     activateSlot (namedActiveSlot.load());
     int edited = xml.hasAttribute ("editedSlot") ? xml.getIntAttribute ("editedSlot") : activeSlot.load();
     if (edited < 0 || (size_t) edited >= slotSettings.size())
-        edited = samplePaths.isEmpty() ? -1 : 0;
+        edited = samplePaths.empty() ? -1 : 0;
     editedSlot.store (edited);
 }
 

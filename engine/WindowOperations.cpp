@@ -68,12 +68,15 @@ std::shared_ptr<WindowState> KovraAudioProcessor::assembleWindowState()
 {
     auto s = std::make_shared<WindowState>();
     int bankSize = 0;
-    kovra::reserveRoom (s->bankPaths, WindowState::slotCount);
+    SamplePaths paths;
+    kovra::reserveRoom (paths, WindowState::slotCount);
 
     {
         const juce::ScopedLock bank (bankLock);
-        kovra::assignWithinCapacity (s->bankPaths, samplePaths);
+        kovra::assignWithinCapacity (paths, samplePaths);
     }
+
+    s->bankPaths = juce::StringArray (paths.data(), (int) paths.size());
 
     {
         const juce::ScopedLock engine (engineLock);

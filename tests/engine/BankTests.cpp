@@ -76,7 +76,7 @@ TEST (Bank, LoadSlotRefusesInvalidSlotsAndUnreadableFilesWithoutChange)
         const auto result = p.loadSlot (c.slot, c.file, true);
         EXPECT_TRUE (result.failed()) << c.slot;
         EXPECT_EQ (result.getErrorMessage(), c.message) << c.slot;
-        EXPECT_TRUE (ProcessorProbe::samplePaths (p).isEmpty());
+        EXPECT_TRUE (ProcessorProbe::samplePaths (p).empty());
         EXPECT_TRUE (ProcessorProbe::samples (p).empty());
         EXPECT_TRUE (ProcessorProbe::slotSettings (p).empty());
         EXPECT_EQ (p.usedSlotsMask.load(), 0u);
@@ -96,13 +96,13 @@ TEST (Bank, LoadSlotGrowsTheBankWithEmptyDefaultSlots)
     const auto last = smallWav (temp, "last.wav");
     ASSERT_TRUE (p.loadSlot (15, last, false).wasOk());
 
-    ASSERT_EQ (ProcessorProbe::samplePaths (p).size(), 16);
+    ASSERT_EQ (ProcessorProbe::samplePaths (p).size(), 16u);
     ASSERT_EQ (ProcessorProbe::samples (p).size(), 16u);
     ASSERT_EQ (ProcessorProbe::slotSettings (p).size(), 16u);
 
     for (int slot = 3; slot < 15; ++slot)
     {
-        EXPECT_TRUE (ProcessorProbe::samplePaths (p)[slot].isEmpty()) << slot;
+        EXPECT_TRUE (ProcessorProbe::samplePaths (p)[(size_t) slot].isEmpty()) << slot;
         EXPECT_EQ (ProcessorProbe::samples (p)[(size_t) slot], nullptr) << slot;
         expectDefaultSettings (ProcessorProbe::slotSettings (p)[(size_t) slot], slot);
     }
@@ -214,8 +214,11 @@ TEST (Bank, ClearingTheActiveSlotSilencesItAndKeepsSlotAndSettings)
     EXPECT_EQ (p.usedSlotsMask.load(), 2u);
     EXPECT_EQ (p.loadedSlotsMask.load(), 2u);
     expectVoiceReset (p);
-    // The audio thread may still hold the old sample; the retained set keeps it alive.
-    EXPECT_EQ (ProcessorProbe::liveRetainedSet (p).activeSample, playing);
+    // The renderer reads the bank only under the locks the clear held, so the retained set
+    // lets the cleared loop go with the clear, which releases it after them.
+    EXPECT_EQ (ProcessorProbe::liveRetainedSet (p).activeSample, nullptr);
+    EXPECT_EQ (ProcessorProbe::liveRetainedSet (p).samples[0], nullptr);
+    EXPECT_EQ (playing.use_count(), 1);
 }
 
 TEST (Bank, ClearSlotIgnoresSlotsOutsideTheBank)
@@ -287,7 +290,7 @@ struct MoveFixture
 
     TempFolder temp;
     KovraAudioProcessor p { false };
-    juce::StringArray paths;
+    SamplePaths paths;
     std::vector<SamplePtr> samples;
     std::vector<juce::Colour> shownColours;
 
@@ -341,7 +344,7 @@ TEST (Bank, MoveSlotReordersTheBankAndRemapsEveryIndex)
 
         p.moveSlot (c.from, c.to);
 
-        ASSERT_EQ (ProcessorProbe::samplePaths (p).size(), size);
+        ASSERT_EQ (ProcessorProbe::samplePaths (p).size(), (size_t) size);
         ASSERT_EQ (ProcessorProbe::samples (p).size(), (size_t) size);
         ASSERT_EQ (ProcessorProbe::slotSettings (p).size(), (size_t) size);
 
@@ -351,11 +354,11 @@ TEST (Bank, MoveSlotReordersTheBankAndRemapsEveryIndex)
         {
             const int old = c.order[(size_t) n];
             const bool existed = old < MoveFixture::slots;
-            EXPECT_EQ (ProcessorProbe::samplePaths (p)[n], existed ? f.paths[old] : juce::String()) << n;
+            EXPECT_EQ (ProcessorProbe::samplePaths (p)[(size_t) n], existed ? f.paths[old] : juce::String()) << n;
             EXPECT_EQ (ProcessorProbe::samples (p)[(size_t) n], existed ? f.samples[(size_t) old] : nullptr) << n;
             EXPECT_FLOAT_EQ (ProcessorProbe::slotSettings (p)[(size_t) n].volume, existed ? 0.1f * (float) (old + 1) : 1.0f) << n;
 
-            if (ProcessorProbe::samplePaths (p)[n].isNotEmpty())
+            if (ProcessorProbe::samplePaths (p)[(size_t) n].isNotEmpty())
             {
                 EXPECT_EQ (p.getSlotColour (n), f.shownColours[(size_t) old]) << n;
                 expectedMask |= 1u << n;
@@ -423,13 +426,13 @@ TEST (Bank, AddBankFileReusesItsSlotOrTheFirstEmptyOne)
     const auto loaded = ProcessorProbe::samples (p)[0];
 
     p.addBankFile (a);
-    EXPECT_EQ (ProcessorProbe::samplePaths (p).size(), 3);
+    EXPECT_EQ (ProcessorProbe::samplePaths (p).size(), 3u);
     EXPECT_EQ (ProcessorProbe::samples (p)[0], loaded);
     EXPECT_EQ (ProcessorProbe::slotSettings (p)[0].loopBars, 2);
 
     const auto fourSeconds = smallWav (temp, "d.wav", 4000);
     p.addBankFile (fourSeconds);
-    ASSERT_EQ (ProcessorProbe::samplePaths (p).size(), 3);
+    ASSERT_EQ (ProcessorProbe::samplePaths (p).size(), 3u);
     EXPECT_EQ (ProcessorProbe::samplePaths (p)[1], fourSeconds.getFullPathName());
     ASSERT_NE (ProcessorProbe::samples (p)[1], nullptr);
     EXPECT_EQ (ProcessorProbe::slotSettings (p)[1].loopBars, 2);
@@ -438,7 +441,7 @@ TEST (Bank, AddBankFileReusesItsSlotOrTheFirstEmptyOne)
     // A missing file keeps its path without a sample, and is decoded again once it exists.
     const auto later = temp.file ("later.wav");
     p.addBankFile (later);
-    ASSERT_EQ (ProcessorProbe::samplePaths (p).size(), 4);
+    ASSERT_EQ (ProcessorProbe::samplePaths (p).size(), 4u);
     EXPECT_EQ (ProcessorProbe::samplePaths (p)[3], later.getFullPathName());
     ASSERT_EQ (ProcessorProbe::samples (p).size(), 4u);
     ASSERT_EQ (ProcessorProbe::slotSettings (p).size(), 4u);
@@ -448,7 +451,7 @@ TEST (Bank, AddBankFileReusesItsSlotOrTheFirstEmptyOne)
 
     smallWav (temp, "later.wav");
     p.addBankFile (later);
-    EXPECT_EQ (ProcessorProbe::samplePaths (p).size(), 4);
+    EXPECT_EQ (ProcessorProbe::samplePaths (p).size(), 4u);
     EXPECT_NE (ProcessorProbe::samples (p)[3], nullptr);
     EXPECT_EQ (p.loadedSlotsMask.load(), 15u);
     EXPECT_EQ (ProcessorProbe::liveRetainedSet (p).samples, ProcessorProbe::samples (p));
@@ -462,7 +465,7 @@ TEST (Bank, AddBankFileLeavesAFullBankAlone)
     for (int i = 0; i < KovraAudioProcessor::maxSlots; ++i)
         p.addBankFile (smallWav (temp, "f" + juce::String (i) + ".wav"));
 
-    ASSERT_EQ (ProcessorProbe::samplePaths (p).size(), 16);
+    ASSERT_EQ (ProcessorProbe::samplePaths (p).size(), 16u);
     ASSERT_EQ (p.loadedSlotsMask.load(), 0xffffu);
     const auto paths = ProcessorProbe::samplePaths (p);
     const auto samples = ProcessorProbe::samples (p);
@@ -515,8 +518,9 @@ TEST (Bank, AddingAndActivatingAReturnedFileMakeNoHeapCallUnderTheLocks)
         SCOPED_TRACE (c.name);
         KovraAudioProcessor p (false);
 
-        // Slot 0 is emptied after a retain, so the retained set holds its last references; slot
-        // 1 plays; slot 2's file was missing when it was added and has come back since.
+        // Slot 0 is emptied, so the add goes there; slot 1 plays; slot 2's file was missing when
+        // it was added and has come back since. LockedEditTests.cpp drives both from a state
+        // with a last reference to drop.
         ASSERT_TRUE (p.loadSlot (0, writeRampWav (temp.file ("dropped.wav"), 48000), false).wasOk());
         ASSERT_TRUE (p.loadSlot (1, writeRampWav (temp.file ("playing.wav"), 48000), false).wasOk());
         ASSERT_TRUE (p.activateSlot (1).wasOk());
@@ -740,9 +744,8 @@ TEST (Bank, RetainedSetReservesRoomForAFullBank)
     EXPECT_EQ (ProcessorProbe::liveRetainedSet (p).samples, ProcessorProbe::samples (p));
 
     // The path storage has room for 32 entries: filling it up never moves it.
-    const auto* storage = ProcessorProbe::samplePaths (p).strings.begin();
-    while (ProcessorProbe::samplePaths (p).size() < 32)
-        ProcessorProbe::samplePaths (p).add ("x");
-    EXPECT_EQ (ProcessorProbe::samplePaths (p).strings.begin(), storage);
+    const auto* storage = ProcessorProbe::samplePaths (p).data();
+    ProcessorProbe::samplePaths (p).resize (32, "x");
+    EXPECT_EQ (ProcessorProbe::samplePaths (p).data(), storage);
 }
 } // namespace

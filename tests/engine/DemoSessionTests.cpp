@@ -155,7 +155,7 @@ TEST (DemoSession, APrimaryInstanceStartsWithTheDemoAndASecondaryDoesNot)
     EXPECT_EQ (ProcessorProbe::globalPresetName (secondary), "");
     EXPECT_EQ (secondary.stateLoadCounter.load(), 0);
     EXPECT_EQ (secondary.demoSamplesFolder, juce::File());
-    EXPECT_EQ (ProcessorProbe::samplePaths (secondary).size(), 0);
+    EXPECT_EQ (ProcessorProbe::samplePaths (secondary).size(), 0u);
 }
 
 //==============================================================================
@@ -402,7 +402,7 @@ TEST (DemoDocument, LoadsStrictlyBesideTheShippedSamplesAndAHostRestoreReplacesI
     EXPECT_EQ (p.demoStatus, "");
     EXPECT_FALSE (p.demoFilesMissing.load());
     EXPECT_EQ (p.demoSamplesFolder, realDemoSamples());
-    EXPECT_EQ (ProcessorProbe::samplePaths (p).size(), 7);
+    EXPECT_EQ (ProcessorProbe::samplePaths (p).size(), 7u);
     EXPECT_EQ (p.loadedSlotsMask.load(), 0x7fu);
     EXPECT_NE (p.getKickInfo().kick, nullptr);
     EXPECT_EQ (ProcessorProbe::fileAliases (p).size(), 3u);

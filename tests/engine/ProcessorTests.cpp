@@ -64,7 +64,7 @@ TEST (Processor, SecondaryInstanceStartsWithDefaults)
     EXPECT_EQ (p.stateLoadCounter.load(), 0);
     EXPECT_TRUE (p.decayLaneEnabled.load());
     EXPECT_TRUE (p.demoStatus.isEmpty());
-    EXPECT_EQ (ProcessorProbe::samplePaths (p).size(), 0);
+    EXPECT_EQ (ProcessorProbe::samplePaths (p).size(), 0u);
     EXPECT_EQ (p.outputSampleRate, 44100.0);
     EXPECT_NEAR (ScopeBufferProbe::samplesPerEntry (*p.scope), 86.1328125, 1e-12);
     EXPECT_EQ (ProcessorProbe::inactiveRhythm (p).matrix, 24);

@@ -1,4 +1,5 @@
 #include "engine/RoomyCopy.h"
+#include "engine/Sample.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -10,11 +11,11 @@ using namespace kovra::test;
 
 namespace
 {
-juce::StringArray numberedPaths (int count)
+SamplePaths numberedPaths (int count)
 {
-    juce::StringArray paths;
+    SamplePaths paths;
     for (int i = 0; i < count; ++i)
-        paths.add ("/loops/" + juce::String (i) + ".wav");
+        paths.push_back ("/loops/" + juce::String (i) + ".wav");
     return paths;
 }
 
@@ -31,7 +32,7 @@ TEST (RoomyCopy, CopiesWithinTheRoomReservedWithoutTouchingTheHeap)
 {
     const auto theirPaths = numberedPaths (12);
     const auto theirSamples = numberedSamples (12);
-    const juce::StringArray before { "/old.wav" };
+    const SamplePaths before { "/old.wav" };
     auto paths = before;
     std::vector<std::shared_ptr<int>> samples (3);
     kovra::reserveRoom (paths, 16);
@@ -65,7 +66,7 @@ TEST (RoomyCopy, RefusesToGrowPastTheRoomAndCountsTheRefusal)
 
     for (const auto& c : { Case { "no room reserved", 0 }, Case { "room for a bank", 16 } })
     {
-        juce::StringArray paths;
+        SamplePaths paths;
         std::vector<std::shared_ptr<int>> samples;
         kovra::reserveRoom (paths, c.room);
         kovra::reserveRoom (samples, c.room);
@@ -78,12 +79,13 @@ TEST (RoomyCopy, RefusesToGrowPastTheRoomAndCountsTheRefusal)
 
         EXPECT_EQ (counts, AllocationCounts {}) << c.what;
         EXPECT_EQ (kovra::takeRoomRefusals(), 2u) << c.what;
-        EXPECT_GE (paths.size(), c.room) << c.what;
+        EXPECT_EQ (paths.size(), paths.capacity()) << c.what;
+        EXPECT_GE (paths.size(), (size_t) c.room) << c.what;
         EXPECT_LT (paths.size(), theirPaths.size()) << c.what;
         EXPECT_EQ (samples.size(), samples.capacity()) << c.what;
         EXPECT_GE (samples.size(), (size_t) c.room) << c.what;
 
-        for (int i = 0; i < paths.size(); ++i)
+        for (size_t i = 0; i < paths.size(); ++i)
             EXPECT_EQ (paths[i], theirPaths[i]) << c.what;
         for (size_t i = 0; i < samples.size(); ++i)
             EXPECT_EQ (samples[i], theirSamples[i]) << c.what;

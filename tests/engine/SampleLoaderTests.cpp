@@ -273,7 +273,7 @@ TEST (SampleLoader, RefusedLoadLeavesTheBankAsItWas)
     const auto result = p.loadSlot (0, bad, false);
 
     EXPECT_EQ (result.getErrorMessage(), "WAV missing, unreadable or too long (120 seconds maximum).");
-    EXPECT_EQ (ProcessorProbe::samplePaths (p), juce::StringArray (good.getFullPathName()));
+    EXPECT_EQ (ProcessorProbe::samplePaths (p), SamplePaths { good.getFullPathName() });
     EXPECT_EQ (ProcessorProbe::samples (p)[0], before);
     EXPECT_EQ (p.loadedSlotsMask.load(), 1u);
 }

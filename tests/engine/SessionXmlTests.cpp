@@ -234,7 +234,7 @@ TEST (SessionXml, WriteReadWriteIsAFixpoint)
     EXPECT_EQ (q.tempo.load(), 133.5);
     EXPECT_EQ (q.launchMode.load(), 2);
     EXPECT_TRUE (q.kickLocked.load());
-    ASSERT_EQ (ProcessorProbe::samplePaths (q).size(), 3);
+    ASSERT_EQ (ProcessorProbe::samplePaths (q).size(), 3u);
     EXPECT_TRUE (ProcessorProbe::samplePaths (q)[1].isEmpty());
     EXPECT_NE (ProcessorProbe::samples (q)[0], nullptr);
     EXPECT_NE (ProcessorProbe::samples (q)[2], nullptr);
@@ -292,7 +292,7 @@ TEST (SessionXml, EmptyRootGivesTheDefaults)
     EXPECT_TRUE (p.sliceOrderEnabled.load() && p.repeatEnabled.load() && p.reverseLaneEnabled.load() && p.decayLaneEnabled.load());
     EXPECT_FALSE (p.dualSlices.load() || p.quantizeCursor.load() || p.fileSequenceEnabled.load());
     EXPECT_EQ (p.portionCode.load(), 1);
-    EXPECT_TRUE (ProcessorProbe::samplePaths (p).isEmpty());
+    EXPECT_TRUE (ProcessorProbe::samplePaths (p).empty());
     EXPECT_TRUE (ProcessorProbe::samples (p).empty());
     EXPECT_EQ (p.usedSlotsMask.load(), 0u);
     EXPECT_EQ (p.activeSlot.load(), -1);
@@ -575,7 +575,7 @@ TEST (SessionXml, ElementsWithoutAttributesReadAsTheDefaults)
         { "File", bare ("File", 2),
           [] (const auto& p)
           {
-              EXPECT_EQ (ProcessorProbe::samplePaths (p), juce::StringArray ("", ""));
+              EXPECT_EQ (ProcessorProbe::samplePaths (p), SamplePaths (2));
               ASSERT_EQ (ProcessorProbe::slotSettings (p).size(), 2u);
               for (const auto& s : ProcessorProbe::slotSettings (p))
               {
@@ -643,7 +643,7 @@ TEST (SessionXml, CountedChildrenStopAtTheirLimits)
 
     KovraAudioProcessor p (false);
     read (p, "<Kovra>" + files + "</Kovra>");
-    EXPECT_EQ (ProcessorProbe::samplePaths (p).size(), 16);
+    EXPECT_EQ (ProcessorProbe::samplePaths (p).size(), 16u);
     EXPECT_EQ (ProcessorProbe::samplePaths (p)[15], "/nonexistent/f15.wav");
     EXPECT_EQ (p.usedSlotsMask.load(), 0xffffu);
 
@@ -949,7 +949,7 @@ TEST (SessionXml, DecodedSlotsNameTheirFileAsLoadSlotDoes)
         KovraAudioProcessor p (false);
         read (p, "<Kovra><File path=\"" + written + "\"/><Kick path=\"" + written + "\"/></Kovra>");
 
-        ASSERT_EQ (ProcessorProbe::samplePaths (p).size(), 1);
+        ASSERT_EQ (ProcessorProbe::samplePaths (p).size(), 1u);
         ASSERT_EQ (ProcessorProbe::samples (p)[0] != nullptr, c.decodes);
         const auto stored = c.decodes ? full : written;
         EXPECT_EQ (ProcessorProbe::samplePaths (p)[0], stored);
@@ -969,7 +969,7 @@ TEST (SessionXml, DecodedSlotsNameTheirFileAsLoadSlotDoes)
             EXPECT_EQ (p.getDisplayName (ProcessorProbe::samplePaths (p)[0]), "Groove");
 
             p.addBankFile (wav);
-            EXPECT_EQ (ProcessorProbe::samplePaths (p), juce::StringArray (full));
+            EXPECT_EQ (ProcessorProbe::samplePaths (p), SamplePaths { full });
         }
     }
 
