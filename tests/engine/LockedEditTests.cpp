@@ -64,7 +64,13 @@ TEST (LockedEdits, NoOperationMakesAHeapCallUnderTheBankOrEngineLock)
     } cases[] = {
         { "init", {}, [] (Rig& r) { r.processor.resetPattern(); } },
         { "kick load", {}, [] (Rig& r) { EXPECT_TRUE (r.processor.loadKick (r.freshWav ("kick.wav")).wasOk()); } },
-        { "kick settings", {}, [] (Rig& r) { r.processor.setKickSettings ({ true, 2, 0.5f, 10.0f, 90.0f, 3.0f }); } },
+        { "kick settings and launch mode",
+          {},
+          [] (Rig& r)
+          {
+              r.processor.setKickSettings ({ true, 2, 0.5f, 10.0f, 90.0f, 3.0f });
+              r.processor.setLaunchMode (2);
+          } },
         { "drop on a row", {}, [] (Rig& r) { EXPECT_TRUE (r.processor.loadSlot (2, r.freshWav ("dropped.wav"), true).wasOk()); } },
         { "replace the playing loop", {}, [] (Rig& r) { EXPECT_TRUE (r.processor.loadSlot (0, r.freshWav ("replacing.wav"), false).wasOk()); } },
         { "add", {}, [] (Rig& r) { r.processor.addBankFile (r.freshWav ("added.wav")); } },
@@ -109,6 +115,10 @@ TEST (LockedEdits, NoOperationMakesAHeapCallUnderTheBankOrEngineLock)
               EXPECT_NE (p.getWindowState(), nullptr);
               EXPECT_EQ (p.getSamplePaths().size(), 1);
               EXPECT_NE (p.getActiveSampleInfo().first, nullptr);
+              EXPECT_EQ (p.getActiveSample(), p.getActiveSampleInfo().first);
+              EXPECT_EQ (p.getSlotVolume (0), p.getSlotSettings (0).volume);
+              EXPECT_GE (p.getEditedLoopBars(), 1);
+              EXPECT_EQ (p.getSlotColour (0).getAlpha(), 255);
               EXPECT_NE (p.getKickInfo().kick, nullptr);
               EXPECT_GT (p.getSampleMemoryBytes(), 0);
           } },
