@@ -197,6 +197,39 @@ TEST (LockedEdits, NoOperationMakesAHeapCallUnderTheBankOrEngineLock)
     }
 }
 
+// The lock that guards the preset entries is the last one a store or a clear takes after the
+// audio thread's: a state write holds it only to copy the entries, documents by reference.
+TEST (LockedEdits, AStateWriteCopiesThePresetEntriesWithoutAHeapCallUnderTheirLock)
+{
+    if (! LockedHeapWatch::isAvailable())
+        GTEST_SKIP() << "the sanitizers own the lock functions the watch needs";
+
+    PlayRig rig;
+    auto& p = rig.processor;
+    p.storeLocalPreset (3);
+    p.setTempo (97.0);
+    p.storeLocalPreset (40);
+
+    juce::MemoryBlock state;
+    {
+        const LockedHeapWatch watch { &ProcessorProbe::localPresetsLock (p) };
+        p.getStateInformation (state);
+        EXPECT_EQ (watch.heapCalls(), 0u) << watch.stacks();
+    }
+
+    const auto document = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (document, nullptr);
+    const auto* presets = document->getChildByName ("LocalPresets");
+    ASSERT_NE (presets, nullptr);
+    ASSERT_EQ (presets->getNumChildElements(), 2);
+    for (const auto& [slot, tempo] : { std::pair { 0, 120.0 }, std::pair { 1, 97.0 } })
+    {
+        const auto* stored = presets->getChildElement (slot)->getChildByName ("Kovra");
+        ASSERT_NE (stored, nullptr) << slot;
+        EXPECT_EQ (stored->getDoubleAttribute ("tempo"), tempo) << slot;
+    }
+}
+
 // A host may ask for the state on its own thread while the user stores a preset. The state
 // write holds the local-presets lock while it copies the entries out; the store waits for it
 // only once it holds no lock the audio thread tries, so blocks keep playing meanwhile.
