@@ -12,6 +12,7 @@ const char* const invalidSlotMessage = "Invalid slot.";
 const char* const slotLoadMessage = "WAV missing, unreadable or too long (120 seconds maximum).";
 const char* const slotMissingMessage = "File missing or unreadable.";
 const char* const kickLoadMessage = "Kick: WAV missing, unreadable or too long (120 seconds maximum).";
+const char* const slotChangedMessage = "Slot changed while its file was loading; select it again.";
 
 constexpr juce::uint32 slotBit (int slot) noexcept { return 1u << (juce::uint32) slot; }
 
@@ -149,8 +150,9 @@ juce::Result KovraAudioProcessor::loadSlot (int slot, const juce::File& file, bo
 juce::Result KovraAudioProcessor::activateSlot (int slot)
 {
     // The file is found and decoded before the locks; they are held again only to install it,
-    // once the slot is seen to name the same file still.
-    for (;;)
+    // once the slot is seen to name the same file still. Presets switched by MIDI faster than a
+    // long decode could change the slot on every pass, so after a second pass the user decides.
+    for (int pass = 0; pass < 2; ++pass)
     {
         juce::String path;
         SamplePtr sample;
@@ -171,7 +173,10 @@ juce::Result KovraAudioProcessor::activateSlot (int slot)
             // Inside a session read, a file that the read already tried is not decoded again.
             const auto file = kovra::documentFile (path);
             const auto tried = decodedForRead.find (file.getFullPathName());
-            sample = tried != decodedForRead.end() ? tried->second : loadSampleFile (file);
+            if (tried != decodedForRead.end())
+                sample = tried->second;
+            else
+                sample = slotFileDecoder != nullptr ? slotFileDecoder (file) : loadSampleFile (file);
 
             if (sample == nullptr)
                 return juce::Result::fail (slotMissingMessage);
@@ -180,6 +185,8 @@ juce::Result KovraAudioProcessor::activateSlot (int slot)
         if (installActiveSlot (slot, path, sample))
             return juce::Result::ok();
     }
+
+    return juce::Result::fail (slotChangedMessage);
 }
 
 bool KovraAudioProcessor::installActiveSlot (int slot, const juce::String& path, const SamplePtr& sample)
@@ -246,6 +253,9 @@ void KovraAudioProcessor::clearSlot (int slot)
         std::swap (samples[(size_t) slot], cleared);
     updateSlotMasks (slot);
 
+    if (slot == namedActiveSlot.load())
+        namedActiveSlot.store (-1);
+
     if (slot == activeSlot.load())
     {
         std::swap (activeSample, previousActive);
@@ -294,6 +304,7 @@ void KovraAudioProcessor::moveSlot (int from, int to)
         step = kovra::remapMovedIndex (from, to, step);
 
     remapAtomic (activeSlot, from, to);
+    remapAtomic (namedActiveSlot, from, to);
     remapAtomic (editedSlot, from, to);
     remapAtomic (fileCaptureIndex, from, to);
     remapAtomic (ringtracerCursorFile, from, to);

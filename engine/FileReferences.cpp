@@ -160,11 +160,6 @@ juce::Result KovraAudioProcessor::relinkFiles (const std::map<juce::String, juce
 
     kovra::visitElements (*document, replaceFilePaths);
 
-    // A session read while its active file was missing kept no active slot; the relinked one
-    // activates the slot its document named, as a load of that document does.
-    if (document->getIntAttribute ("activeSlot", -1) < 0)
-        document->setAttribute ("activeSlot", namedActiveSlot.load());
-
     const bool wasRunning = playing.load();
     clearEditHistory();
 

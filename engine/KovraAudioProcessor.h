@@ -17,6 +17,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -666,8 +667,14 @@ private:
     /** Keeps why for the window, sets stateLoadRefused and returns the failure. */
     juce::Result refuseSession (const juce::String& why);
 
-    /** The slot the last document read named active, even one left missing: a relink restores it. */
+    /** The slot the session names active, kept while no slot can be (its file was missing when a
+        document named it): documents, undo steps and relinks name it as the active slot. It moves
+        with its slot and is forgotten when that slot is cleared. */
     std::atomic<int> namedActiveSlot { -1 };
+
+    /** Decodes a slot's file for activateSlot. Empty: loadSampleFile. Tests put a decoder here
+        that changes the bank meanwhile, as MIDI preset switches during a long decode do. */
+    std::function<SamplePtr (const juce::File&)> slotFileDecoder;
 
     // Written by whichever thread restores a state, read by the window; never by the audio thread.
     juce::SpinLock refusalLock;

@@ -127,6 +127,7 @@ void KovraAudioProcessor::copyPatternFrom (KovraAudioProcessor& other, bool swap
     take (loadedSlotsMask, other.loadedSlotsMask, swap);
     take (usedSlotsMask, other.usedSlotsMask, swap);
     take (activeSlot, other.activeSlot, swap);
+    take (namedActiveSlot, other.namedActiveSlot, swap);
     take (editedSlot, other.editedSlot, swap);
 
     if (! kickLocked.load())

@@ -521,7 +521,10 @@ void KovraAudioProcessor::captureSession (SessionState& s) const
     s.ringtracerCount = ringtracerCount.load();
     s.ringtracerRadius = ringtracerRadius.load();
     s.ringtracerTrail = ringtracerTrail.load();
-    s.activeSlot = activeSlot.load();
+    // While the active loop's file is missing no slot is active, yet the session still names
+    // one: the document keeps it, so that a reader activates it once the file is back.
+    const int active = activeSlot.load();
+    s.activeSlot = active >= 0 ? active : namedActiveSlot.load();
     s.editedSlot = editedSlot.load();
 
     copyLane (s.lanes.cells, cells);
@@ -815,8 +818,9 @@ void KovraAudioProcessor::readTrajectory (const juce::XmlElement& xml)
 
 void KovraAudioProcessor::readSlotChoice (const juce::XmlElement& xml)
 {
-    namedActiveSlot.store (xml.getIntAttribute ("activeSlot", -1));
-    activateSlot (namedActiveSlot.load());
+    const int named = xml.getIntAttribute ("activeSlot", -1);
+    activateSlot (named);
+    namedActiveSlot.store (juce::isPositiveAndBelow (named, samplePaths.size()) ? named : -1);
     int edited = xml.hasAttribute ("editedSlot") ? xml.getIntAttribute ("editedSlot") : activeSlot.load();
     if (edited < 0 || (size_t) edited >= slotSettings.size())
         edited = samplePaths.empty() ? -1 : 0;

@@ -175,6 +175,36 @@ TEST (FileList, ReplaceAndClearActOnTheSelectedRow)
     EXPECT_FALSE (r.processor().hasUndoStep());
 }
 
+// Presets switched by MIDI during each decode of a clicked row's file keep changing what the
+// slot names: the click gives up after the second decode and says so.
+TEST (FileList, AClickOnASlotThatKeepsChangingDuringItsDecodeSaysSo)
+{
+    BankRig r (3);
+    auto& p = r.processor();
+    p.clearSlot (2);
+    p.addBankFile (r.folder.file ("later.wav"));
+    r.wav ("later.wav");
+    r.rig.click (r.rowCentre (1));
+    ASSERT_EQ (p.activeSlot.load(), 1);
+
+    int switches = 0;
+    ProcessorProbe::slotFileDecoder (p) = [&] (const juce::File& file)
+    {
+        auto decoded = KovraAudioProcessor::loadSampleFile (file);
+        if (switches == 20) // ends the switching where a slot is retried without a bound
+            return decoded;
+        const auto next = r.folder.file ("switched" + juce::String (++switches) + ".wav");
+        p.clearSlot (2);
+        p.addBankFile (next);
+        r.wav (next.getFileName());
+        return decoded;
+    };
+    r.rig.click (r.rowCentre (2));
+
+    EXPECT_EQ (r.status(), "Slot changed while its file was loading; select it again.");
+    EXPECT_EQ (p.activeSlot.load(), 1);
+}
+
 TEST (FileList, ARowDragMovesTheDraggedRowNotTheSelectedOneAsOneUndoStep)
 {
     BankRig r (10);

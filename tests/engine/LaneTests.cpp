@@ -10,6 +10,8 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -639,6 +641,60 @@ TEST (Lanes, RandomMatrixKeepsTheOtherFieldAndTheHiddenBars)
 
     for (int i = 32; i < kovra::laneSteps; ++i)
         EXPECT_EQ (p.cells[(size_t) i].load(), kovra::encodeCell (40 + i % 20, 4)) << i;
+}
+
+// Slice-order reset gives each workspace step the slice of its step, or of its pair of steps on
+// the half grid, counted again from slice 0 wherever the slice count runs out: the stored slice
+// is what a later change of the slice count plays. Cells keep their repeats; hidden bars stay.
+TEST (Lanes, SliceResetStartsOverAtTheSliceCount)
+{
+    struct Case
+    {
+        const char* what;
+        bool triplet, halfGrid;
+        int slices, bars;
+        std::vector<std::pair<int, int>> stepToSlice;
+    };
+
+    const Case cases[] = {
+        { "straight, 16 slices, 4 bars", false, false, 16, 4, { { 15, 15 }, { 16, 0 }, { 17, 1 }, { 33, 1 }, { 63, 15 } } },
+        { "straight, 8 slices, 2 bars", false, false, 8, 2, { { 7, 7 }, { 8, 0 }, { 17, 1 }, { 31, 7 } } },
+        { "straight half grid, 16 slices, 4 bars", false, true, 16, 4, { { 31, 15 }, { 32, 0 }, { 35, 1 }, { 63, 15 } } },
+        { "triplet, 24 slices, 4 bars", true, false, 24, 4, { { 23, 23 }, { 24, 0 }, { 50, 2 }, { 95, 23 } } },
+        { "triplet half grid, 24 slices, 4 bars", true, true, 24, 4, { { 47, 23 }, { 48, 0 }, { 51, 1 }, { 95, 23 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        KovraAudioProcessor p (false);
+        p.setTriplet (c.triplet);
+        p.setWorkspaceBars (c.bars);
+        p.setMatrixSlices (c.slices);
+        ASSERT_EQ (p.matrixSlices.load(), c.slices);
+        p.portionCode.store (kovra::withPortionCodeHalfGrid (p.portionCode.load(), c.halfGrid));
+        for (int i = 0; i < kovra::laneSteps; ++i)
+            p.cells[(size_t) i].store (kovra::encodeCell (63 - i % 64, i % 6));
+
+        p.resetCellSlices();
+
+        for (const auto& [step, slice] : c.stepToSlice)
+            EXPECT_EQ (p.cells[(size_t) step].load(), kovra::encodeCell (slice, step % 6)) << "step " << step;
+
+        const int workspace = c.bars * (c.triplet ? 24 : 16);
+        for (int i = 0; i < kovra::laneSteps; ++i)
+        {
+            const int cell = p.cells[(size_t) i].load();
+            if (i < workspace)
+            {
+                EXPECT_LT (kovra::cellSlice (cell), c.slices) << "step " << i;
+            }
+            else
+            {
+                EXPECT_EQ (cell, kovra::encodeCell (63 - i % 64, i % 6)) << "hidden step " << i;
+            }
+        }
+    }
 }
 
 // The repeat-lane fill and reset reach the workspace, whose hidden bars every lane edit of the

@@ -964,6 +964,20 @@ TEST (LocalPresetStore, InfoEntriesAndBanks)
         EXPECT_EQ (p.bankHasLocalPresets (bank), has) << bank;
 }
 
+// A preset in the first place of a bank lights that bank's button and not the one before it.
+TEST (LocalPresetStore, APresetInTheFirstPlaceOfABankBelongsToThatBankOnly)
+{
+    for (const auto& [preset, bank] : { std::pair { 0, 0 }, std::pair { 16, 1 }, std::pair { 32, 2 }, std::pair { 48, 3 },
+                                        std::pair { 64, 4 }, std::pair { 80, 5 }, std::pair { 96, 6 }, std::pair { 112, 7 } })
+    {
+        KovraAudioProcessor p (false);
+        p.storeLocalPreset (preset);
+
+        for (int b = 0; b < KovraAudioProcessor::localPresetBanks; ++b)
+            EXPECT_EQ (p.bankHasLocalPresets (b), b == bank) << "preset " << preset << ", bank " << b;
+    }
+}
+
 //==============================================================================
 TEST (LocalPresetRead, AFullReadDecodesEachSharedFileOnce)
 {

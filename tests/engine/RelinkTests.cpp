@@ -9,27 +9,10 @@
 
 namespace
 {
+using kovra::test::sessionOfFiles;
 using kovra::test::sessionText;
 using kovra::test::TempFolder;
 using kovra::test::writeRampWav;
-
-juce::XmlElement* addFile (juce::XmlElement& session, const juce::String& path)
-{
-    auto* file = session.createNewChildElement ("File");
-    file->setAttribute ("path", path);
-    return file;
-}
-
-/** A session document whose bank holds paths and whose kick is kickPath. */
-std::unique_ptr<juce::XmlElement> session (const juce::StringArray& bank, const juce::String& kickPath = {})
-{
-    auto root = std::make_unique<juce::XmlElement> ("Kovra");
-    root->setAttribute ("version", 28);
-    root->createNewChildElement ("Kick")->setAttribute ("path", kickPath);
-    for (const auto& path : bank)
-        addFile (*root, path);
-    return root;
-}
 
 /** Stores a copy of preset as local preset index of the full document root. */
 void addPreset (juce::XmlElement& root, int index, const juce::XmlElement& preset)
@@ -71,8 +54,8 @@ TEST (MissingFiles, ListsEachUnreadablePathOnceSortedAcrossBankKickAndPresets)
     const auto fifo = temp.file ("fifo.wav");
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
 
-    auto root = session ({ present, absent, "", "relative.wav", folder.getFullPathName() }, absent);
-    const auto preset = session ({ absent, capital, fifo.getFullPathName() }, absent);
+    auto root = sessionOfFiles ({ present, absent, "", "relative.wav", folder.getFullPathName() }, absent);
+    const auto preset = sessionOfFiles ({ absent, capital, fifo.getFullPathName() }, absent);
     for (int index : { 0, 3, 9 })
         addPreset (*root, index, *preset);
 
@@ -92,8 +75,8 @@ TEST (MissingFiles, ARelativePathInAPresetIsFoundWhereItLoadsFrom)
     const auto before = juce::File::getCurrentWorkingDirectory();
     ASSERT_TRUE (temp.get().setAsCurrentWorkingDirectory());
 
-    auto root = session ({ "here.wav" });
-    addPreset (*root, 2, *session ({ "here.wav", "gone.wav" }, "here.wav"));
+    auto root = sessionOfFiles ({ "here.wav" });
+    addPreset (*root, 2, *sessionOfFiles ({ "here.wav", "gone.wav" }, "here.wav"));
     KovraAudioProcessor p (false);
     p.applyStateXml (*root, true, nullptr);
     const auto missing = pathsOf (p.getMissingFiles());
@@ -108,13 +91,13 @@ TEST (MissingFiles, CarrySizeAndLengthLearnedFromEarlierDocuments)
     TempFolder temp;
     const auto moved = temp.file ("moved.wav").getFullPathName();
 
-    auto described = session ({ moved });
+    auto described = sessionOfFiles ({ moved });
     described->getChildByName ("File")->setAttribute ("fileBytes", "123456789012");
     described->getChildByName ("File")->setAttribute ("durationSeconds", 2.5);
 
     KovraAudioProcessor p (false);
     p.applyStateXml (*described, true, nullptr);
-    p.applyStateXml (*session ({}, moved), true, nullptr);
+    p.applyStateXml (*sessionOfFiles ({}, moved), true, nullptr);
 
     const auto missing = p.getMissingFiles();
     ASSERT_EQ (missing.size(), 1u);
@@ -122,7 +105,7 @@ TEST (MissingFiles, CarrySizeAndLengthLearnedFromEarlierDocuments)
     EXPECT_EQ (missing[0].fileBytes, 123456789012);
     EXPECT_EQ (missing[0].durationSeconds, 2.5);
 
-    p.applyStateXml (*session ({ temp.file ("unknown.wav").getFullPathName() }), true, nullptr);
+    p.applyStateXml (*sessionOfFiles ({ temp.file ("unknown.wav").getFullPathName() }), true, nullptr);
     ASSERT_EQ (p.getMissingFiles().size(), 1u);
     EXPECT_EQ (p.getMissingFiles()[0].fileBytes, 0);
     EXPECT_EQ (p.getMissingFiles()[0].durationSeconds, 0.0);
@@ -139,11 +122,11 @@ struct RelinkFixture : testing::Test
         ASSERT_TRUE (temp.file ("new").createDirectory());
         replacement = writeRampWav (temp.file ("new/found.wav"), 300, 1000.0, 2);
 
-        auto root = session ({ oldPath, caseTwin, present.getFullPathName() }, oldPath);
+        auto root = sessionOfFiles ({ oldPath, caseTwin, present.getFullPathName() }, oldPath);
         root->setAttribute ("editedSlot", 0);
         addAlias (*root, caseTwin, "Twin alias");
 
-        auto preset = session ({ oldPath }, oldPath);
+        auto preset = sessionOfFiles ({ oldPath }, oldPath);
         preset->setAttribute ("sample", oldPath);
         addPreset (*root, 2, *preset);
         addPreset (*root, 7, *preset);
@@ -250,7 +233,7 @@ TEST (Relink, EveryReferenceToTheNewFileSharesTheSampleDecodedForTheCheck)
     const auto otherOld = temp.file ("lost.wav").getFullPathName();
     const auto replacement = writeRampWav (temp.file ("new.wav"), 64, 1000.0, 1);
     KovraAudioProcessor p (false);
-    p.applyStateXml (*session ({ oldPath, otherOld, oldPath }, oldPath), true, nullptr);
+    p.applyStateXml (*sessionOfFiles ({ oldPath, otherOld, oldPath }, oldPath), true, nullptr);
 
     ASSERT_TRUE (p.relinkFiles ({ { oldPath, replacement }, { otherOld, replacement } }).wasOk());
 
@@ -275,7 +258,7 @@ TEST (Relink, ActivatesTheSlotTheSessionNamedActive)
     for (const bool fileSequence : { false, true })
     {
         SCOPED_TRACE (fileSequence ? "file sequence on" : "file sequence off");
-        auto document = session ({ first.getFullPathName(), gone });
+        auto document = sessionOfFiles ({ first.getFullPathName(), gone });
         document->setAttribute ("activeSlot", 1);
         document->setAttribute ("editedSlot", 0);
         document->createNewChildElement ("FileSequence")->setAttribute ("enabled", fileSequence ? 1 : 0);

@@ -30,6 +30,7 @@ struct ProcessorProbe
     template <typename Processor> static auto& fileAliases (Processor& p) noexcept { return p.fileAliases; }
     template <typename Processor> static auto& fileMetadata (Processor& p) noexcept { return p.fileMetadata; }
     template <typename Processor> static auto& decodedForRead (Processor& p) noexcept { return p.decodedForRead; }
+    template <typename Processor> static auto& slotFileDecoder (Processor& p) noexcept { return p.slotFileDecoder; }
     template <typename Processor> static auto& liveRetainedSet (Processor& p) noexcept { return p.liveRetainedSet; }
     template <typename Processor> static auto& partnerRetainedSet (Processor& p) noexcept { return p.partnerRetainedSet; }
     template <typename Processor> static auto& beginSnapshot (Processor& p) noexcept { return p.beginSnapshot; }

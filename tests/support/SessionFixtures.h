@@ -14,6 +14,17 @@ inline juce::String sessionText (KovraAudioProcessor& p)
     return p.createStateXml (true)->toString();
 }
 
+/** A session document whose bank holds paths and whose kick is kickPath. */
+inline std::unique_ptr<juce::XmlElement> sessionOfFiles (const juce::StringArray& bank, const juce::String& kickPath = {})
+{
+    auto root = std::make_unique<juce::XmlElement> ("Kovra");
+    root->setAttribute ("version", 28);
+    root->createNewChildElement ("Kick")->setAttribute ("path", kickPath);
+    for (const auto& path : bank)
+        root->createNewChildElement ("File")->setAttribute ("path", path);
+    return root;
+}
+
 /** A session away from the defaults in every part a restore replaces: a loaded and active
     slot, the tempo, the workspace, a cell, the metronome, an alias, the session's name and
     a local preset. */
