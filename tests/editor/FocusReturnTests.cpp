@@ -87,10 +87,7 @@ public:
             x11, "XCreateSimpleWindow") (display, root, 40, 40, 200, 120, 0, 0, 0xffffff);
         symbol<int (void*, unsigned long, long)> (x11, "XSelectInput") (display, window, keyPressMask);
         symbol<int (void*, unsigned long)> (x11, "XMapWindow") (display, window);
-
-        // The display's first faked key switches its keyboard device and is not delivered: a
-        // Shift, which changes nothing, goes first.
-        press (shiftKeysym);
+        sync();
     }
 
     ~OtherProgramWindow()
@@ -163,7 +160,7 @@ private:
 
     static constexpr long keyPressMask = 1L << 0;
     static constexpr int keyPressType = 2, revertToParent = 2;
-    static constexpr unsigned long currentTime = 0, spaceKeysym = 0x20, shiftKeysym = 0xffe1;
+    static constexpr unsigned long currentTime = 0, spaceKeysym = 0x20;
 
     void* x11 = nullptr;
     void* xtst = nullptr;
