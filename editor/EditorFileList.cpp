@@ -8,7 +8,35 @@
 namespace
 {
 constexpr int bankSlots = KovraAudioProcessor::maxSlots;
-const char* const rowDropOverflowText = "The bank has 16 slots; remaining files were not loaded.";
+
+/** A file of an add or a drop, checked and decoded once, before the processor takes its locks:
+    a slot is only taken by a file the loader accepts, so a FIFO or an implausible header never
+    sits in the bank as missing. Null with the reason, else the sample with what it holds. */
+std::pair<SamplePtr, kovra::addreport::FileOutcome> decodeForBank (const juce::File& file)
+{
+    using kovra::addreport::Outcome;
+    const auto name = file.getFileName();
+
+    if (! file.exists())
+        return { nullptr, { name, Outcome::missing } };
+
+    if (file.isDirectory())
+        return { nullptr, { name, Outcome::folder } };
+
+    auto sample = KovraAudioProcessor::loadSampleFile (file);
+
+    if (sample == nullptr)
+        return { nullptr, { name, Outcome::unreadable } };
+
+    const auto held = sample->audio.getNumSamples();
+    const auto declared = sample->headerFrames;
+    const auto rate = sample->sampleRate;
+
+    if (declared > held)
+        return { std::move (sample), { name, Outcome::cutShort, held / rate, (double) declared / rate } };
+
+    return { std::move (sample), { name, Outcome::added } };
+}
 
 bool isWavName (const juce::String& path)
 {
@@ -96,8 +124,11 @@ void KovraAudioProcessorEditor::paintListBoxItem (int row, juce::Graphics& g, in
         return;
     }
 
-    // A slot whose file did not load is drawn as the Seq lane draws its runs: muted and struck through.
-    const bool missing = (processor.loadedSlotsMask.load() & (1u << (juce::uint32) row)) == 0;
+    // A slot whose file did not load is drawn as the Seq lane draws its runs: muted and struck
+    // through. So is one whose file went from the disk while its audio is still held: it plays
+    // now, but the session's missing-file list counts it and a restart loses it.
+    const auto bit = 1u << (juce::uint32) row;
+    const bool missing = (processor.loadedSlotsMask.load() & bit) == 0 || (viewSnapshot.state->missingOnDisk & bit) != 0;
     const auto colour = missing ? juce::Colour (kovra::palette::text::muted) : slotPaintColour (row);
     const bool active = row == processor.activeSlot.load();
     const bool sounding = active && processor.playing.load() && processor.currentStep.load() >= 0;
@@ -254,6 +285,8 @@ void KovraAudioProcessorEditor::fileDragExit (const juce::StringArray&)
 
 void KovraAudioProcessorEditor::filesDropped (const juce::StringArray& paths, int x, int y)
 {
+    using kovra::addreport::Outcome;
+
     int row = fileRowAt ({ x, y });
     fileDragExit (paths);
 
@@ -266,8 +299,8 @@ void KovraAudioProcessorEditor::filesDropped (const juce::StringArray& paths, in
     if (row < 0)
         return addFilesToBank (files);
 
-    juce::String error;
     int first = -1;
+    std::vector<kovra::addreport::FileOutcome> outcomes;
     processor.beginEditTransaction();
 
     for (const auto& file : files)
@@ -277,16 +310,18 @@ void KovraAudioProcessorEditor::filesDropped (const juce::StringArray& paths, in
 
         if (row >= bankSlots)
         {
-            error = rowDropOverflowText;
-            break;
-        }
-
-        if (const auto result = processor.loadSlot (row, file, true); result.failed())
-        {
-            error = result.getErrorMessage();
+            outcomes.push_back ({ file.getFileName(), Outcome::pastLastSlot });
             continue;
         }
 
+        auto [sample, outcome] = decodeForBank (file);
+        outcomes.push_back (outcome);
+
+        if (sample == nullptr)
+            continue;
+
+        // A decoded file always goes into a slot in range.
+        processor.loadSlot (row, file, std::move (sample), true);
         if (first < 0)
             first = row;
         ++row;
@@ -297,10 +332,9 @@ void KovraAudioProcessorEditor::filesDropped (const juce::StringArray& paths, in
 
     processor.endEditTransaction();
 
-    if (error.isNotEmpty())
-        statusText = error;
-    else if (first >= 0)
-        statusText = "WAV loaded at slot " + juce::String (first) + "; file settings preserved.";
+    const auto loaded = first >= 0 ? "WAV loaded at slot " + juce::String (first) + "; file settings preserved." : juce::String();
+    if (const auto status = kovra::addreport::statusText (loaded, outcomes); status.isNotEmpty())
+        statusText = status;
 
     refreshFileList();
 }
@@ -346,40 +380,30 @@ void KovraAudioProcessorEditor::addFilesToBank (const juce::Array<juce::File>& f
 
         // The selection's text would hide files that did not get in whole.
         if (report.isNotEmpty())
-            statusText = statusText.get() + ". " + report;
+            statusText = kovra::addreport::statusText (statusText.get(), outcomes);
     }
 }
 
 std::pair<int, kovra::addreport::FileOutcome> KovraAudioProcessorEditor::addFileToBank (const juce::File& file)
 {
     using kovra::addreport::Outcome;
-    const auto name = file.getFileName();
 
-    if (! file.exists())
-        return { -1, { name, Outcome::missing } };
-
-    if (file.isDirectory())
-        return { -1, { name, Outcome::folder } };
-
-    // Decoded once, here, before the processor takes its locks: a slot is only taken by a file
-    // the loader accepts, so a FIFO or an implausible header never sits in the bank as missing.
-    auto sample = KovraAudioProcessor::loadSampleFile (file);
+    auto [sample, outcome] = decodeForBank (file);
 
     if (sample == nullptr)
-        return { -1, { name, Outcome::unreadable } };
+        return { -1, outcome };
 
-    const auto held = sample->audio.getNumSamples();
-    const auto declared = sample->headerFrames;
-    const auto rate = sample->sampleRate;
+    const auto loadedBefore = processor.loadedSlotsMask.load();
     const int slot = processor.addBankSample (file, std::move (sample));
 
     if (slot < 0)
-        return { -1, { name, Outcome::bankFull } };
+        return { -1, { outcome.fileName, Outcome::bankFull } };
 
-    if (declared > held)
-        return { slot, { name, Outcome::cutShort, held / rate, (double) declared / rate } };
+    // A file already in a loaded slot changes nothing; the user is shown that slot.
+    if ((loadedBefore & (1u << (juce::uint32) slot)) != 0)
+        return { slot, { outcome.fileName, Outcome::duplicate } };
 
-    return { slot, { name, Outcome::added } };
+    return { slot, outcome };
 }
 
 //==============================================================================

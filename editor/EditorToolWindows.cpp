@@ -93,7 +93,12 @@ void KovraAudioProcessorEditor::showMissingFilesWindow()
     // Always a fresh window, so its list is the session as it is now; replacing the old one
     // waits for its search, which stops at the entry it is working on.
     windows.missingFiles = std::make_unique<MissingFilesWindow> (processor);
-    windows.missingFiles->getPanel().onRelinked = [this] { refreshAfterRelink(); };
+    // The main window's status said what the load left missing; it now says what the relink left.
+    windows.missingFiles->getPanel().onRelinked = [this] (const juce::String& result)
+    {
+        statusText = result;
+        refreshAfterRelink();
+    };
     windows.missingFiles->getPanel().chooserFolders = chooserFolders;
     presentToolWindow (*windows.missingFiles, true);
 }

@@ -113,7 +113,13 @@ juce::Result KovraAudioProcessor::loadSlot (int slot, const juce::File& file, bo
     if (slot < 0 || slot >= maxSlots)
         return juce::Result::fail (invalidSlotMessage);
 
-    auto sample = loadSampleFile (file);
+    return loadSlot (slot, file, loadSampleFile (file), autoBars);
+}
+
+juce::Result KovraAudioProcessor::loadSlot (int slot, const juce::File& file, SamplePtr sample, bool autoBars)
+{
+    if (slot < 0 || slot >= maxSlots)
+        return juce::Result::fail (invalidSlotMessage);
 
     if (sample == nullptr)
         return juce::Result::fail (slotLoadMessage);

@@ -325,6 +325,8 @@ public:
 
     /** Puts a file into slot 0..15, growing the bank; a file that does not decode changes nothing. */
     juce::Result loadSlot (int slot, const juce::File& file, bool autoBars);
+    /** loadSlot with the file decoded beforehand (null: it did not decode). */
+    juce::Result loadSlot (int slot, const juce::File& file, SamplePtr sample, bool autoBars);
     /** Makes a slot the active and edited one, decoding its file when it is missing. */
     juce::Result activateSlot (int slot);
     /** Edits a slot; outside FILE SEQ mode also activates it. */

@@ -1,8 +1,10 @@
 #include "engine/KovraAudioProcessor.h"
 
 #include "engine/CaptureWords.h"
+#include "engine/DocumentFile.h"
 #include "engine/Grid.h"
 #include "engine/PortionCode.h"
+#include "engine/RegularFile.h"
 #include "engine/StepCell.h"
 
 #include <cmath>
@@ -101,6 +103,8 @@ std::shared_ptr<WindowState> KovraAudioProcessor::assembleWindowState()
     {
         s->slotNames[(size_t) i] = getDisplayName (s->bankPaths[i]);
         s->slotColours[(size_t) i] = s->colourOf (i).getARGB();
+        if (s->bankPaths[i].isNotEmpty() && ! kovra::isRegularFile (kovra::documentFile (s->bankPaths[i])))
+            s->missingOnDisk |= 1u << (juce::uint32) i;
     }
 
     s->activeSettings = s->settingsOf (activeSlot.load(), portionCode.load());

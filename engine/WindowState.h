@@ -22,6 +22,11 @@ struct WindowState
     /** Colours of the bank's slots with the default of the index applied; 0 past the bank. */
     std::array<juce::uint32, slotCount> slotColours {};
 
+    /** Bank slots (a bit each) whose path names no regular file on disk when this state was made,
+        as the session's missing-file list counts them: their decoded audio may still be held and
+        play, but a restart finds nothing to load. */
+    juce::uint32 missingOnDisk = 0;
+
     /** The sample the renderer plays and the settings of the active slot. */
     SamplePtr activeSample;
     FileSettings activeSettings;

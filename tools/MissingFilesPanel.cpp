@@ -298,10 +298,10 @@ void MissingFilesPanel::applyRelink()
     search.reset();
     resultsShown = false;
     rebuildList();
-    if (onRelinked)
-        onRelinked();
 
-    statusLabel.setText (missingFiles.empty() ? juce::String ("All WAVs found. Use Save to store the new paths.")
-                                              : juce::String ((int) missingFiles.size()) + " WAVs are still missing. Choose another folder or continue.",
-                         juce::dontSendNotification);
+    const auto relinked = missingFiles.empty() ? juce::String ("All WAVs found. Use Save to store the new paths.")
+                                               : juce::String ((int) missingFiles.size()) + " WAVs are still missing. Choose another folder or continue.";
+    statusLabel.setText (relinked, juce::dontSendNotification);
+    if (onRelinked)
+        onRelinked (relinked);
 }

@@ -46,8 +46,9 @@ public:
 
     /** Called by "Continue / Close". */
     std::function<void()> onClose;
-    /** Called after a successful relink. */
-    std::function<void()> onRelinked;
+    /** Called after a successful relink, with the result the panel shows: whether every file
+        was found or how many are still missing. */
+    std::function<void (const juce::String& result)> onRelinked;
 
     /** Shows the folder chooser, which starts at start, and later hands the chosen folder to
         done (none when cancelled). Empty: the system's dialog. Tests hand a folder in here

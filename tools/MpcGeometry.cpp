@@ -48,6 +48,27 @@ juce::Rectangle<int> stripRowBounds (juce::Rectangle<int> strip, int row) noexce
              juce::jmax (0, (row + 1) * sh / stripRows - row * sh / stripRows - 2) };
 }
 
+juce::RectangleList<int> changedParts (const Frame& before, const Frame& now, juce::Rectangle<int> panel,
+                                       juce::Rectangle<int> pads, juce::Rectangle<int> strip)
+{
+    if (now.triplet != before.triplet || now.slices != before.slices || now.markers != before.markers)
+        return panel;
+
+    juce::RectangleList<int> parts;
+
+    if (now.litPad != before.litPad || now.playheadX != before.playheadX)
+        for (const int pad : { before.litPad, now.litPad })
+            if (pad >= 0)
+                parts.add (padBounds (pads, pad, padColumns (now.triplet)));
+
+    if (now.litLevel != before.litLevel)
+        for (const int level : { before.litLevel, now.litLevel })
+            if (juce::isPositiveAndNotGreaterThan (level, maxRepeatLevel))
+                parts.add (stripRowBounds (strip, maxRepeatLevel - level));
+
+    return parts;
+}
+
 int padAt (juce::Rectangle<int> pads, juce::Point<int> p, int columns) noexcept
 {
     const int row = (p.y - pads.getY()) * padRows / pads.getHeight();

@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <array>
+
 /** Geometry, hit tests, and texts of the pad recorder; no component needed. */
 namespace kovra::mpc
 {
@@ -32,6 +34,23 @@ juce::Rectangle<int> stripRowBounds (juce::Rectangle<int> strip, int row) noexce
 /** Where the playhead crosses a pad that shows the loop from one slice marker to the next, at
     the loop position phase; negative when phase lies outside that part. */
 float playheadX (juce::Rectangle<int> pad, double from, double to, float phase) noexcept;
+
+/** What a frame of the panel shows that changes without the panel being told. */
+struct Frame
+{
+    bool triplet = false;
+    int slices = 0;
+    std::array<double, 25> markers {};
+    /** The pad and repeat level the audio thread lights, and the playhead's x; -1 for none. */
+    int litPad = -1, litLevel = -1, playheadX = -1;
+};
+
+/** What to repaint when the panel went from showing before to showing now: the whole panel
+    when what the pads show changed (time, slice count or a slice marker); else the pads whose
+    lighting or playhead moved and the strip rows whose lighting moved; nothing when nothing
+    did. */
+juce::RectangleList<int> changedParts (const Frame& before, const Frame& now, juce::Rectangle<int> panel,
+                                       juce::Rectangle<int> pads, juce::Rectangle<int> strip);
 
 /** The pad under a point inside the grid. */
 int padAt (juce::Rectangle<int> pads, juce::Point<int> p, int columns) noexcept;

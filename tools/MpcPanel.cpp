@@ -232,28 +232,29 @@ MpcPanel::Shown MpcPanel::readShown()
 {
     Shown s;
     s.state = processor.getWindowState();
-    s.triplet = processor.triplet.load();
-    s.slices = processor.matrixSlices.load();
+    auto& f = s.frame;
+    f.triplet = processor.triplet.load();
+    f.slices = processor.matrixSlices.load();
 
-    if (! kovra::mpc::isAvailable (s.triplet, s.slices))
+    if (! kovra::mpc::isAvailable (f.triplet, f.slices))
         return s;
 
-    for (int i = 0; i <= s.slices; ++i)
-        s.markers[(size_t) i] = processor.getSliceMarker (i);
+    for (int i = 0; i <= f.slices; ++i)
+        f.markers[(size_t) i] = processor.getSliceMarker (i);
 
     if (! processor.playing.load() || processor.currentStep.load() < 0)
         return s;
 
-    s.litRow = processor.currentRepeat.load();
+    f.litLevel = processor.currentRepeat.load();
     const int slice = processor.currentSlice.load();
 
-    if (juce::isPositiveAndBelow (slice, s.slices))
+    if (juce::isPositiveAndBelow (slice, f.slices))
     {
-        s.litPad = slice;
+        f.litPad = slice;
         if (s.state->activeSample != nullptr)
         {
-            const auto pad = kovra::mpc::padBounds (padArea, slice, kovra::mpc::padColumns (s.triplet));
-            s.playheadX = juce::roundToInt (kovra::mpc::playheadX (pad, s.markers[(size_t) slice], s.markers[(size_t) slice + 1],
+            const auto pad = kovra::mpc::padBounds (padArea, slice, kovra::mpc::padColumns (f.triplet));
+            f.playheadX = juce::roundToInt (kovra::mpc::playheadX (pad, f.markers[(size_t) slice], f.markers[(size_t) slice + 1],
                                                                     processor.portionPhase.load()));
         }
     }
@@ -265,22 +266,11 @@ void MpcPanel::repaintChangedParts()
 {
     auto now = readShown();
 
-    if (now.state != shown.state || now.triplet != shown.triplet || now.slices != shown.slices || now.markers != shown.markers)
-    {
+    if (now.state != shown.state)
         repaint();
-    }
     else
-    {
-        if (now.litPad != shown.litPad || now.playheadX != shown.playheadX)
-            for (const int pad : { shown.litPad, now.litPad })
-                if (pad >= 0)
-                    repaint (kovra::mpc::padBounds (padArea, pad, kovra::mpc::padColumns (now.triplet)));
-
-        if (now.litRow != shown.litRow)
-            for (const int level : { shown.litRow, now.litRow })
-                if (juce::isPositiveAndNotGreaterThan (level, kovra::mpc::maxRepeatLevel))
-                    repaint (kovra::mpc::stripRowBounds (stripArea, kovra::mpc::maxRepeatLevel - level));
-    }
+        for (const auto& part : kovra::mpc::changedParts (shown.frame, now.frame, getLocalBounds(), padArea, stripArea))
+            repaint (part);
 
     shown = std::move (now);
 }

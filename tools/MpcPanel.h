@@ -2,6 +2,7 @@
 
 #include "engine/Sample.h"
 #include "engine/WindowState.h"
+#include "tools/MpcGeometry.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -56,10 +57,7 @@ private:
     struct Shown
     {
         std::shared_ptr<const WindowState> state;
-        bool triplet = false;
-        int slices = 0;
-        std::array<double, 25> markers {};
-        int litPad = -1, litRow = -1, playheadX = -1;
+        kovra::mpc::Frame frame;
     };
     Shown readShown();
     /** Each frame: the pads and rows whose lighting or playhead moved, or the whole panel when

@@ -3,7 +3,9 @@
 #include <juce_graphics/juce_graphics.h>
 
 /** Geometry, hit tests and texts of the Ringtracer window; no component needed. Single
-    precision throughout, as the grid fill must round exactly as specified. */
+    precision throughout: a fast stroke fills step k with the row t * (toRow - fromRow) + fromRow,
+    t = (k - fromStep) / (toStep - fromStep), each step computed in float and the sum rounded to
+    the nearest row, halves to even (a stroke from row 0 to row 1 over two steps fills row 0). */
 namespace kovra::orbit
 {
 struct Layout

@@ -12,6 +12,8 @@ juce::String reasonText (Outcome outcome)
         case Outcome::folder:     return "A folder, not a file.";
         case Outcome::unreadable: return "WAV missing, unreadable or too long (120 seconds maximum).";
         case Outcome::bankFull:   return "The bank has 16 slots (0-15). Use replace to change a file.";
+        case Outcome::duplicate:  return "Already in the bank.";
+        case Outcome::pastLastSlot: return "The bank has 16 slots; remaining files were not loaded.";
         case Outcome::added:
         case Outcome::cutShort:   break;
     }
@@ -60,5 +62,13 @@ juce::String describe (const std::vector<FileOutcome>& outcomes)
     for (const auto& e : entries)
         texts.add (e.names.isEmpty() ? e.text : e.names.joinIntoString (", ") + ": " + e.text);
     return texts.joinIntoString (" ");
+}
+
+juce::String statusText (const juce::String& lead, const std::vector<FileOutcome>& outcomes)
+{
+    const auto report = describe (outcomes);
+    if (lead.isEmpty() || report.isEmpty())
+        return lead + report;
+    return lead + (lead.endsWithChar ('.') ? " " : ". ") + report;
 }
 } // namespace kovra::addreport

@@ -16,7 +16,11 @@ enum class Outcome
     missing,
     folder,
     unreadable,
-    bankFull
+    bankFull,
+    /** Already in a loaded slot: the bank stays as it was. */
+    duplicate,
+    /** Dropped onto a row with no slot left below it for this file. */
+    pastLastSlot
 };
 
 struct FileOutcome
@@ -33,4 +37,8 @@ juce::String reasonText (Outcome outcome);
 /** Each refused file named under its reason, the files of one reason together, and each
     cut-off file with what it holds, in the order the files came; empty when all went in whole. */
 juce::String describe (const std::vector<FileOutcome>& outcomes);
+
+/** The status line after an add or a drop: lead (what went in; may be empty) followed by what
+    describe says of outcomes, as one text of sentences. */
+juce::String statusText (const juce::String& lead, const std::vector<FileOutcome>& outcomes);
 } // namespace kovra::addreport

@@ -6,12 +6,12 @@ namespace kovra::typed
 {
 std::optional<double> readNumber (const juce::String& text, const Box& box)
 {
-    if (box.silence.has_value() && (text.containsIgnoreCase ("inf") || text.containsChar ((juce::juce_wchar) 0x221e)))
-        return box.silence;
-
     auto t = text.trim();
     if (const auto unit = box.unit.trim(); unit.isNotEmpty() && t.endsWithIgnoreCase (unit))
         t = t.dropLastCharacters (unit.length()).trimEnd();
+
+    if (box.silence.has_value() && (t.equalsIgnoreCase ("-inf") || t == juce::String::fromUTF8 ("-\xe2\x88\x9e")))
+        return box.silence;
 
     const auto unsignedPart = t.startsWithChar ('-') || t.startsWithChar ('+') ? t.substring (1) : t;
     const auto whole = unsignedPart.upToFirstOccurrenceOf (".", false, false);

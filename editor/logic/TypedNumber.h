@@ -13,14 +13,14 @@ struct Box
     /** The unit the box shows after its values ("dB", " BPM"); accepted after a number, in any
         letter case. */
     juce::String unit;
-    /** For a box that shows silence as "-inf dB": the number that any text with "inf" (or the
-        infinity sign) in it stands for. */
+    /** For a box that shows silence as "-inf dB": the number that "-inf" (in any letter case)
+        or a minus and the infinity sign stand for, with or without the unit. */
     std::optional<double> silence;
 };
 
 /** The number typed into box: a plain decimal with an optional sign, optionally followed by
     the box's unit ("128", "-3.5", "+6 dB", ".5"). Nothing for any other text, so that the box
     keeps its value: "abc", "nan", "1e9", "12abc", "1,5", a blank, a number too large to be
-    finite, and "inf" where the box shows no silence. */
+    finite, "inf", "+inf" or "info", and "-inf" where the box shows no silence. */
 std::optional<double> readNumber (const juce::String& text, const Box& box);
 } // namespace kovra::typed

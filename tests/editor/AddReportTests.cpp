@@ -29,6 +29,10 @@ TEST (AddReport, NamesEachFileThatDidNotGoInWholeUnderItsReason)
           { { "x.wav", Outcome::unreadable }, { "g.wav", Outcome::missing }, { "y.wav", Outcome::unreadable },
             { "z.wav", Outcome::unreadable } },
           "x.wav, y.wav, z.wav: " + unreadable + " g.wav: No such file." },
+        { "a file already in the bank and files past the last slot",
+          { { "d.wav", Outcome::duplicate }, { "a.wav", Outcome::added }, { "p.wav", Outcome::pastLastSlot },
+            { "e.wav", Outcome::duplicate }, { "q.wav", Outcome::pastLastSlot } },
+          "d.wav, e.wav: Already in the bank. p.wav, q.wav: The bank has 16 slots; remaining files were not loaded." },
         { "each cut-off file with its own lengths",
           { { "c1.wav", Outcome::cutShort, 0.002, 22369.62125 }, { "m.wav", Outcome::missing },
             { "c2.wav", Outcome::cutShort, 1.5, 4.0 } },
@@ -38,4 +42,27 @@ TEST (AddReport, NamesEachFileThatDidNotGoInWholeUnderItsReason)
 
     for (const auto& c : cases)
         EXPECT_EQ (kovra::addreport::describe (c.outcomes), c.text) << c.name;
+}
+
+TEST (AddReport, TheStatusSaysWhatWentInThenWhatDidNotGoInWhole)
+{
+    const std::vector<FileOutcome> whole { { "a.wav", Outcome::added } };
+    const std::vector<FileOutcome> refused { { "a.wav", Outcome::added }, { "gone.wav", Outcome::missing } };
+
+    const struct
+    {
+        const char* lead;
+        const std::vector<FileOutcome>& outcomes;
+        const char* text;
+    } cases[] = {
+        { "Slot 1 : a.wav", whole, "Slot 1 : a.wav" },
+        { "Slot 1 : a.wav", refused, "Slot 1 : a.wav. gone.wav: No such file." },
+        { "WAV loaded at slot 1; file settings preserved.", refused,
+          "WAV loaded at slot 1; file settings preserved. gone.wav: No such file." },
+        { "", refused, "gone.wav: No such file." },
+        { "", whole, "" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (kovra::addreport::statusText (c.lead, c.outcomes), c.text) << c.lead;
 }

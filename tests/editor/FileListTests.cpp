@@ -49,7 +49,7 @@ TEST (FileList, ADropRunningPastSlot15LoadsWhatFitsAndReportsTheRest)
     EXPECT_EQ (r.pathOf (14), a.getFullPathName());
     EXPECT_EQ (r.pathOf (15), b.getFullPathName());
     EXPECT_EQ (r.processor().getSamplePaths().indexOf (c.getFullPathName()), -1);
-    EXPECT_EQ (r.status(), "The bank has 16 slots; remaining files were not loaded.");
+    EXPECT_EQ (r.status(), "WAV loaded at slot 14; file settings preserved. c.wav: The bank has 16 slots; remaining files were not loaded.");
 
     ASSERT_TRUE (r.processor().undoLastEdit());
     EXPECT_EQ (r.processor().getSamplePaths().size(), 3);
@@ -66,39 +66,64 @@ TEST (FileList, ADropOnARowRefusesAFifoAndACraftedHeaderAndChangesNothing)
                              row1.x, row1.y);
 
     EXPECT_EQ (r.processor().getSamplePaths(), before);
-    EXPECT_EQ (r.status(), unreadable);
+    EXPECT_EQ (r.status(), "pipe.wav, crafted.wav: " + unreadable);
     EXPECT_FALSE (r.processor().hasUndoStep());
 }
 
-// Drops outside the rows and the "add" chooser share one path: the first loadable WAV goes to the
-// first free slot and the history is cleared. Every WAV that did not go in is named with its
-// reason after the selection's text, those of one reason together; so is a file whose header
-// declares far more audio than it holds, which goes in with what it holds. Other files are
-// skipped silently. A FIFO and a crafted header go through the loader's checks without hanging.
-TEST (FileList, AddingOutsideTheRowsNamesEveryFileThatDidNotGoInWhole)
+namespace
+{
+struct AddWay
+{
+    const char* how;
+    std::function<void (BankRig&, const juce::Array<juce::File>&)> add;
+};
+
+/** Drops outside the rows and the "add" chooser share one path. */
+const AddWay addWays[] = {
+    { "drop outside the rows",
+      [] (BankRig& r, const juce::Array<juce::File>& files)
+      {
+          const auto outside = r.centreOf ("transport_play");
+          r.editor().filesDropped (pathsOf (files), outside.x, outside.y);
+      } },
+    { "add",
+      [] (BankRig& r, const juce::Array<juce::File>& files)
+      {
+          Access::setFileChooserLauncher (r.editor(), chooserAnswering (files));
+          Access::addButton (r.editor()).onClick();
+      } },
+};
+} // namespace
+
+// Adding puts the first loadable WAV in the first free slot and clears the history; a drop on a
+// row fills the rows from there as one undo step. Either way every WAV that did not go in is
+// named with its reason after what went in, those of one reason together; so is a file whose
+// header declares far more audio than it holds, which goes in with what it holds. Other files
+// are skipped silently. A FIFO and a crafted header go through the loader's checks without hanging.
+TEST (FileList, AddingAndDroppingNameEveryFileThatDidNotGoInWhole)
 {
     struct Case
     {
         const char* how;
         std::function<void (BankRig&, const juce::Array<juce::File>&)> add;
+        juce::String loaded;
+        bool undoable;
     };
     const Case cases[] = {
-        { "drop outside the rows",
+        { addWays[0].how, addWays[0].add, "Slot 1 : x.wav.", false },
+        { addWays[1].how, addWays[1].add, "Slot 1 : x.wav.", false },
+        { "drop on row 1",
           [] (BankRig& r, const juce::Array<juce::File>& files)
           {
-              const auto outside = r.centreOf ("transport_play");
-              r.editor().filesDropped (pathsOf (files), outside.x, outside.y);
-          } },
-        { "add",
-          [] (BankRig& r, const juce::Array<juce::File>& files)
-          {
-              Access::setFileChooserLauncher (r.editor(), chooserAnswering (files));
-              Access::addButton (r.editor()).onClick();
-          } },
+              const auto row1 = r.rowCentre (1);
+              r.editor().filesDropped (pathsOf (files), row1.x, row1.y);
+          },
+          "WAV loaded at slot 1; file settings preserved.", true },
     };
 
     for (const auto& c : cases)
     {
+        SCOPED_TRACE (c.how);
         BankRig r (2);
         r.processor().clearSlot (1);
         r.processor().beginEditTransaction();
@@ -116,13 +141,35 @@ TEST (FileList, AddingOutsideTheRowsNamesEveryFileThatDidNotGoInWhole)
         c.add (r, files);
 
         EXPECT_EQ (r.processor().getSamplePaths(),
-                   juce::StringArray (r.pathOf (0), files[4].getFullPathName(), files[6].getFullPathName())) << c.how;
-        EXPECT_EQ (ProcessorProbe::samples (r.processor())[2]->audio.getNumSamples(), 96) << c.how;
-        EXPECT_FALSE (r.processor().hasUndoStep()) << c.how;
-        EXPECT_EQ (r.status(), "Slot 1 : x.wav. folder.wav: A folder, not a file. pipe.wav, crafted.wav: " + unreadable
-                                   + " gone.wav: No such file. long.wav: its header declares 22369.621 s; loaded the 0.002 s it holds.")
-            << c.how;
-        EXPECT_EQ (r.list().getSelectedRow (0), 1) << c.how;
+                   juce::StringArray (r.pathOf (0), files[4].getFullPathName(), files[6].getFullPathName()));
+        EXPECT_EQ (ProcessorProbe::samples (r.processor())[2]->audio.getNumSamples(), 96);
+        EXPECT_EQ (r.processor().hasUndoStep(), c.undoable);
+        EXPECT_EQ (r.status(), c.loaded + " folder.wav: A folder, not a file. pipe.wav, crafted.wav: " + unreadable
+                                   + " gone.wav: No such file. long.wav: its header declares 22369.621 s; loaded the 0.002 s it holds.");
+        EXPECT_EQ (r.list().getSelectedRow (0), 1);
+    }
+}
+
+// A file already in a loaded slot is not added again, and the status says so rather than
+// reporting it added; the row that holds it is selected.
+TEST (FileList, AddingAFileAlreadyInTheBankSaysSoAndChangesNothing)
+{
+    for (const auto& way : addWays)
+    {
+        SCOPED_TRACE (way.how);
+        BankRig r (2);
+        const auto held = juce::File (r.pathOf (1));
+        const auto before = r.processor().getSamplePaths();
+
+        way.add (r, { held });
+        EXPECT_EQ (r.processor().getSamplePaths(), before);
+        EXPECT_EQ (r.status(), "Slot 1 : l1.wav. l1.wav: Already in the bank.");
+        EXPECT_EQ (r.list().getSelectedRow (0), 1);
+
+        // Twice in one add: the first goes in, the second is said to be there already.
+        way.add (r, { r.wav ("y.wav"), held, r.folder.file ("y.wav") });
+        EXPECT_EQ (r.processor().getSamplePaths(), juce::StringArray (before[0], before[1], r.folder.file ("y.wav").getFullPathName()));
+        EXPECT_EQ (r.status(), "Slot 2 : y.wav. l1.wav, y.wav: Already in the bank.");
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 using namespace kovra::test;
 using Access = EditorTestAccess;
 
@@ -64,6 +66,105 @@ public:
 
 private:
     std::function<void()> closed;
+};
+
+/** A window of another program: its own connection to the display, a plain X window that takes
+    the input focus as a click into it would (no window manager runs), and the display's own key
+    presses (the XTest extension), which the server sends to whichever window holds the focus.
+    Declared by hand, as the X headers' macros clash with the framework's names. */
+class OtherProgramWindow
+{
+public:
+    OtherProgramWindow()
+    {
+        x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        xtst = dlopen ("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (x11 == nullptr || xtst == nullptr || (display = symbol<void* (const char*)> (x11, "XOpenDisplay") (nullptr)) == nullptr)
+            return;
+
+        const auto root = symbol<unsigned long (void*)> (x11, "XDefaultRootWindow") (display);
+        window = symbol<unsigned long (void*, unsigned long, int, int, unsigned, unsigned, unsigned, unsigned long, unsigned long)> (
+            x11, "XCreateSimpleWindow") (display, root, 40, 40, 200, 120, 0, 0, 0xffffff);
+        symbol<int (void*, unsigned long, long)> (x11, "XSelectInput") (display, window, keyPressMask);
+        symbol<int (void*, unsigned long)> (x11, "XMapWindow") (display, window);
+        sync();
+    }
+
+    ~OtherProgramWindow()
+    {
+        if (display != nullptr)
+        {
+            symbol<int (void*, unsigned long)> (x11, "XDestroyWindow") (display, window);
+            symbol<int (void*)> (x11, "XCloseDisplay") (display);
+        }
+        if (xtst != nullptr)
+            dlclose (xtst);
+        if (x11 != nullptr)
+            dlclose (x11);
+    }
+
+    bool isOpen() const { return display != nullptr && window != 0; }
+
+    /** Gives the input focus to window (this one, or one of ours by its native handle). */
+    void focus (unsigned long target)
+    {
+        symbol<int (void*, unsigned long, int, unsigned long)> (x11, "XSetInputFocus") (display, target, revertToParent, currentTime);
+        sync();
+    }
+    void takeFocus() { focus (window); }
+
+    /** Moves a window of the display (ours, by its native handle) as a window manager would. */
+    void move (unsigned long target, int x, int y)
+    {
+        symbol<int (void*, unsigned long, int, int)> (x11, "XMoveWindow") (display, target, x, y);
+        sync();
+    }
+
+    unsigned long focusedWindow()
+    {
+        unsigned long focused = 0;
+        int revert = 0;
+        symbol<int (void*, unsigned long*, int*)> (x11, "XGetInputFocus") (display, &focused, &revert);
+        return focused;
+    }
+
+    /** Space pressed and released on the display's keyboard. */
+    void pressSpace() { press (spaceKeysym); }
+
+    /** Whether a key press reached this window since the last call. */
+    bool receivedKeyPress()
+    {
+        long event[24] {}; // an XEvent
+        return symbol<int (void*, unsigned long, int, void*)> (x11, "XCheckTypedWindowEvent") (display, window, keyPressType, event) != 0;
+    }
+
+    unsigned long window = 0;
+
+private:
+    template <typename Signature>
+    static Signature* symbol (void* library, const char* name)
+    {
+        return reinterpret_cast<Signature*> (dlsym (library, name));
+    }
+
+    void sync() { symbol<int (void*, int)> (x11, "XSync") (display, 0); }
+
+    void press (unsigned long keysym)
+    {
+        const auto keycode = symbol<unsigned char (void*, unsigned long)> (x11, "XKeysymToKeycode") (display, keysym);
+        const auto fake = symbol<int (void*, unsigned, int, unsigned long)> (xtst, "XTestFakeKeyEvent");
+        fake (display, keycode, 1, 0);
+        fake (display, keycode, 0, 0);
+        sync();
+    }
+
+    static constexpr long keyPressMask = 1L << 0;
+    static constexpr int keyPressType = 2, revertToParent = 2;
+    static constexpr unsigned long currentTime = 0, spaceKeysym = 0x20;
+
+    void* x11 = nullptr;
+    void* xtst = nullptr;
+    void* display = nullptr;
 };
 
 /** Return in the open dialog's name field, through the dialog's own peer; then the window
@@ -163,4 +264,58 @@ TEST (FocusReturn, AfterADialogClosesWithReturnTheWindowsKeysWork)
         closeWithReturn (dialog, r);
         r.expectKeysWork();
     }
+}
+
+// A user who clicks into another program's window types there: the window that lost the focus
+// leaves it where the user put it, and Space on the keyboard starts no playback. Once the user
+// comes back, the keyboard reaches the window again.
+TEST (FocusReturn, FocusInAnotherProgramsWindowStaysThereAndSpaceStartsNoPlayback)
+{
+    StandaloneRig r;
+    OtherProgramWindow other;
+    ASSERT_TRUE (other.isOpen()) << "the display's X and XTest libraries";
+    auto& peer = *r.editor().getPeer();
+    const auto ours = (unsigned long) (juce::pointer_sized_uint) peer.getNativeHandle();
+
+    // The framework reads the display's events in order: once it has seen our window moved by
+    // a pixel, it has read every focus change sent before.
+    const auto readDisplayEvents = [&]
+    {
+        const auto before = peer.getBounds();
+        other.move (ours, before.getX(), before.getY() + 1);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return peer.getBounds() != before; }));
+        // Every focus listener has its notice of them by the next messages.
+        pumpMessages (100);
+    };
+
+    // The user works in our window: it holds the display's focus, and the editor the keys.
+    other.takeFocus();
+    readDisplayEvents();
+    other.focus (ours);
+    readDisplayEvents();
+    ASSERT_TRUE (peer.isFocused());
+    ASSERT_TRUE (pumpMessagesUntil ([&r] { return r.editor().hasKeyboardFocus (true); }));
+
+    // A click into the other program's window.
+    other.takeFocus();
+    readDisplayEvents();
+    EXPECT_EQ (other.focusedWindow(), other.window) << "the focus stays in the other program's window";
+    EXPECT_FALSE (peer.isFocused());
+
+    other.pressSpace();
+    bool typedThere = false;
+    pumpMessagesUntil ([&]
+    {
+        typedThere = typedThere || other.receivedKeyPress();
+        return typedThere || r.processor().playing.load();
+    });
+    EXPECT_TRUE (typedThere) << "Space went to the other program";
+    EXPECT_FALSE (r.processor().playing.load());
+
+    // Back in our window, the same key reaches it.
+    other.focus (ours);
+    readDisplayEvents();
+    ASSERT_TRUE (pumpMessagesUntil ([&r] { return r.editor().hasKeyboardFocus (true); }));
+    other.pressSpace();
+    EXPECT_TRUE (pumpMessagesUntil ([&r] { return r.processor().playing.load(); })) << "Space from the keyboard starts playback";
 }

@@ -326,7 +326,9 @@ TEST (Handlers, VolumeTextsInDecibels)
     for (const auto& [value, text] : toText)
         EXPECT_EQ (master.getTextFromValue (value), text) << value;
 
-    const std::pair<const char*, double> fromText[] = { { "inf", 0.0 }, { "-INF dB", 0.0 }, { "-100", 0.0 }, { "6", 199.526 }, { "-6.0 dB", 50.119 } };
+    master.setValue (50.0, juce::dontSendNotification);
+    const std::pair<const char*, double> fromText[] = { { "-inf", 0.0 }, { "-INF dB", 0.0 }, { "-100", 0.0 }, { "6", 199.526 },
+                                                        { "-6.0 dB", 50.119 }, { "inf", 50.0 }, { "+inf dB", 50.0 } };
     for (const auto& [text, value] : fromText)
         EXPECT_NEAR (master.getValueFromText (text), value, 1e-3) << text;
 }

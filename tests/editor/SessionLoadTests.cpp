@@ -179,5 +179,18 @@ TEST (SessionLoad, MissingFilesAreCountedInTheStatusAndTheirRowsStruckThrough)
         LoadRig r;
         EXPECT_EQ (r.loadThroughTheButton (document), "Preset loaded: moved.kovra. 1 file is missing: \"find missing\" relinks it.");
         EXPECT_FALSE (rowOneIsStruckThrough (r));
+
+        // The same window loads the session again once b.wav went from the disk: it still holds
+        // the loop's audio and plays it, but the row says what the status says, since a restart
+        // would find nothing to load.
+        const auto b = temp.file ("src").getChildFile ("b.wav");
+        ASSERT_TRUE (b.moveFileTo (temp.file ("b.wav")));
+        EXPECT_EQ (r.loadThroughTheButton (document), "Preset loaded: moved.kovra. 2 files are missing: \"find missing\" relinks them.");
+        EXPECT_NE (r.rig.processor.loadedSlotsMask.load() & 2u, 0u) << "the held audio still plays";
+        EXPECT_TRUE (rowOneIsStruckThrough (r));
+
+        ASSERT_TRUE (temp.file ("b.wav").moveFileTo (b));
+        EXPECT_EQ (r.loadThroughTheButton (document), "Preset loaded: moved.kovra. 1 file is missing: \"find missing\" relinks it.");
+        EXPECT_FALSE (rowOneIsStruckThrough (r));
     }
 }

@@ -91,8 +91,13 @@ TEST (TypedNumbers, TheReaderTakesPlainDecimalsInTheBoxsUnitOnly)
         { "-inf", ms, {} },        { "1e9", ms, {} },         { "12abc", ms, {} },        { "", ms, {} },
         { "12 dB", ms, {} },       { "1,5", ms, {} },         { "1.2.3", ms, {} },        { "+-1", ms, {} },
         { ".", ms, {} },           { "ms", ms, {} },          { "0x10", ms, {} },
-        { "-6.0 dB", level, -6.0 }, { "+6 db", level, 6.0 },  { "-inf dB", level, -100.0 }, { "-inf", level, -100.0 },
-        { "INF", level, -100.0 },  { "nan", level, {} },      { "abc", level, {} },       { "12abc", level, {} },
+        { "-6.0 dB", level, -6.0 }, { "+6 db", level, 6.0 },  { "nan", level, {} },       { "abc", level, {} },
+        { "12abc", level, {} },
+        // Only minus infinity is silence; other text with "inf" in it is no number.
+        { "-inf dB", level, -100.0 }, { "-inf", level, -100.0 }, { " -INFdb ", level, -100.0 }, { "-Inf", level, -100.0 },
+        { "inf", level, {} },      { "INF", level, {} },      { "+inf", level, {} },      { "info", level, {} },
+        { "-info", level, {} },    { "-infinity", level, {} }, { "inf dB", level, {} },   { "- inf", level, {} },
+        { "-inf ms", level, {} },  { "dB -inf", level, {} },
         // A number of 400 digits is too large to be finite.
         { "1000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
           "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
@@ -104,8 +109,12 @@ TEST (TypedNumbers, TheReaderTakesPlainDecimalsInTheBoxsUnitOnly)
     for (const auto& c : cases)
         EXPECT_EQ (readNumber (c.text, c.box), c.number) << "\"" << c.text << "\" in \"" << c.box.unit << "\"";
 
-    EXPECT_EQ (readNumber (infinitySign, level), -100.0);
-    EXPECT_EQ (readNumber (infinitySign, ms), std::nullopt);
+    const auto minus = juce::String ("-");
+    for (const auto& text : { minus + infinitySign, minus + infinitySign + " dB", minus + infinitySign + "db" })
+        EXPECT_EQ (readNumber (text, level), -100.0) << text;
+    for (const auto& text : { infinitySign, "+" + infinitySign, infinitySign + " dB", minus + infinitySign + "x" })
+        EXPECT_EQ (readNumber (text, level), std::nullopt) << text;
+    EXPECT_EQ (readNumber (minus + infinitySign, ms), std::nullopt);
 }
 
 // "abc" read as 0 dB or 0 st, "nan" as silence, and "abc" in Max decay set 1 ms and pulled Min
@@ -130,8 +139,8 @@ TEST (TypedNumbers, EveryNumberBoxKeepsItsValueForTextThatIsNoNumberAndClampsThe
     const Row rows[] = {
         { "tempo", byId ("tempo"), [] (auto& p) { return p.tempo.load(); }, { 120, 120, 120, 120, 120, 120, 120, 20 } },
         { "master volume", byId ("master_volume"), [] (auto& p) { return (double) p.masterVolume.load(); },
-          { 1, 1, 0, 0, 1, 1, 1, 1.413 } },
-        { "file volume", byId ("file_volume"), [=] (auto& p) { return (double) slot (p, 0).volume; }, { 1, 1, 0, 0, 1, 1, 1, 1.413 } },
+          { 1, 1, 1, 0, 1, 1, 1, 1.413 } },
+        { "file volume", byId ("file_volume"), [=] (auto& p) { return (double) slot (p, 0).volume; }, { 1, 1, 1, 0, 1, 1, 1, 1.413 } },
         { "file pitch", byId ("file_pitch"), [=] (auto& p) { return (double) slot (p, 0).pitch; }, { 0, 0, 0, 0, 0, 0, 0, 3 } },
         { "kick volume", [] (BankRig& r) { return kickSlider (r, 0); }, [=] (auto& p) { return (double) kick (p).volume; },
           { 1, 1, 1, 1, 1, 1, 1, gainOf3dB } },
@@ -154,9 +163,9 @@ TEST (TypedNumbers, EveryNumberBoxKeepsItsValueForTextThatIsNoNumberAndClampsThe
         { "min decay, typed into max decay", [] (BankRig& r) { return envelopeSlider (r, 4); },
           [] (auto& p) { return (double) p.getDecaySettings().minMs; }, { 50, 50, 50, 50, 50, 50, 50, 3 } },
         { "metronome volume", [] (BankRig& r) { return popupSlider<VolumePopup> (r, [] (auto& e) { Access::showMetronomePopup (e); }, 0); },
-          [] (auto& p) { return (double) p.metronomeVolume.load(); }, { 1, 1, 0, 0, 1, 1, 1, gainOf3dB } },
+          [] (auto& p) { return (double) p.metronomeVolume.load(); }, { 1, 1, 1, 0, 1, 1, 1, gainOf3dB } },
         { "file popup volume", [] (BankRig& r) { return filePopupSlider (r, 0); }, [=] (auto& p) { return (double) slot (p, 1).volume; },
-          { 1, 1, 0, 0, 1, 1, 1, 1.413 } },
+          { 1, 1, 1, 0, 1, 1, 1, 1.413 } },
         { "file popup pitch", [] (BankRig& r) { return filePopupSlider (r, 1); }, [=] (auto& p) { return (double) slot (p, 1).pitch; },
           { 0, 0, 0, 0, 0, 0, 0, 3 } },
         { "circle recorder files", [] (BankRig& r) { return orbitSetupSlider (r, 0); },
@@ -185,6 +194,57 @@ TEST (TypedNumbers, EveryNumberBoxKeepsItsValueForTextThatIsNoNumberAndClampsThe
             slider->setValue (shown, juce::sendNotificationSync);
             typeInto (*slider, texts[i]);
             EXPECT_NEAR (row.value (r.processor()), row.left[(size_t) i], 1e-3);
+        }
+
+        closePopups();
+    }
+}
+
+// The framework takes a box's suffix off the typed text only in its exact case and spacing; the
+// boxes that name no unit of their own read their suffix in any case, spaced or not.
+TEST (TypedNumbers, BoxesReadTheirOwnSuffixInAnyCaseAndSpacing)
+{
+    struct Row
+    {
+        const char* box;
+        const char* suffix;
+        std::function<juce::Slider* (BankRig&)> open;
+        std::function<double (KovraAudioProcessor&)> value;
+        double before, typed;
+        juce::StringArray texts;
+    };
+
+    const auto byId = [] (const char* id) { return [id] (BankRig& r) { return r.rig.findAs<juce::Slider> (id); }; };
+    const juce::StringArray tempoTexts { "96 bpm", "96BPM", "96 BPM ", "96 Bpm", "96 BPM" };
+    const juce::StringArray pitchTexts { "5 ST", "5st", "5 st ", "5St", "5 st" };
+
+    const Row rows[] = {
+        { "tempo", " BPM", byId ("tempo"), [] (auto& p) { return p.tempo.load(); }, 120, 96, tempoTexts },
+        { "file pitch", " st", byId ("file_pitch"), [] (auto& p) { return (double) p.getSlotSettings (0).pitch; }, 0, 5, pitchTexts },
+        { "file popup pitch", " st", [] (BankRig& r) { return filePopupSlider (r, 1); },
+          [] (auto& p) { return (double) p.getSlotSettings (1).pitch; }, 0, 5, pitchTexts },
+        { "kick pitch", " st", [] (BankRig& r) { return kickSlider (r, 3); },
+          [] (auto& p) { return (double) p.getKickInfo().settings.pitch; }, 0, 5, pitchTexts },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.box);
+        BankRig r (2);
+        r.processor().tempo.store (120.0);
+        r.rig.tick();
+
+        auto* slider = row.open (r);
+        ASSERT_NE (slider, nullptr);
+        ASSERT_EQ (slider->getTextValueSuffix(), row.suffix);
+
+        for (const auto& text : row.texts)
+        {
+            SCOPED_TRACE ("typed \"" + text + "\"");
+            slider->setValue (row.before, juce::sendNotificationSync);
+            ASSERT_NEAR (row.value (r.processor()), row.before, 1e-3);
+            typeInto (*slider, text);
+            EXPECT_NEAR (row.value (r.processor()), row.typed, 1e-3);
         }
 
         closePopups();

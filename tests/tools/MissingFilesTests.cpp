@@ -1,3 +1,4 @@
+#include "editor/logic/SessionFiles.h"
 #include "engine/KovraAudioProcessor.h"
 #include "tests/support/Fixtures.h"
 #include "tests/tools/ToolTestSupport.h"
@@ -180,7 +181,7 @@ TEST (MissingFilesWindow, FindsMovedFilesPastLinkCycleFifoAndDeepChainThenRelink
     EXPECT_EQ (panel.getMatchBox (1).getTooltip(), "Unique match by filename and available metadata.");
 
     int relinked = 0;
-    panel.onRelinked = [&] { ++relinked; };
+    panel.onRelinked = [&] (const juce::String&) { ++relinked; };
     panel.applyRelink();
 
     EXPECT_EQ (relinked, 1);
@@ -351,6 +352,58 @@ TEST (MissingFilesWindow, AfterARelinkTheMainWindowShowsTheActiveLoopAsALoadWoul
         for (int x = matrix.getX(); x < matrix.getRight(); x += 2)
             loopPixels += kovra::test::coloursClose (shot.getPixelAt (x, y), loopColour, 40) ? 1 : 0;
     EXPECT_GT (loopPixels, 50);
+}
+
+// The main window's status said what the load left missing; after a relink it says what the
+// relink left, and once every file is found it no longer says that one is missing.
+TEST (MissingFilesWindow, AfterARelinkTheMainStatusSaysWhatIsStillMissing)
+{
+    kovra::test::TempFolder folder;
+    const auto document = folder.file ("moved.kovra");
+    {
+        KovraAudioProcessor original (false);
+        ASSERT_TRUE (original.loadSlot (0, kovra::test::writeRampWav (folder.file ("One.wav"), 48000), false).wasOk());
+        ASSERT_TRUE (original.loadSlot (1, kovra::test::writeDcWav (folder.file ("Two.wav"), 24000), false).wasOk());
+        ASSERT_EQ (kovra::session::saveSession (original, document), "Preset saved: moved.kovra.");
+    }
+    for (const auto* name : { "One.wav", "Two.wav" })
+    {
+        folder.file (juce::String ("only") + name).createDirectory();
+        ASSERT_TRUE (folder.file (name).moveFileTo (folder.file (juce::String ("only") + name).getChildFile (name)));
+    }
+
+    kovra::test::WindowRig rig;
+    rig.show();
+    rig.tick();
+    EditorTestAccess::setSessionDialogs (*rig.editor, {
+        [&document] (kovra::session::Purpose, const juce::File&, std::function<void (const juce::File&)> done) { done (document); },
+        [] (const juce::File&, std::function<void (bool)> done) { done (false); } });
+    rig.findAs<juce::Button> ("global_preset_load")->triggerClick();
+    pumpMessages (20);
+    const auto& status = EditorTestAccess::statusText (*rig.editor);
+    ASSERT_EQ (status, "Preset loaded: moved.kovra. 2 files are missing: \"find missing\" relinks them.");
+
+    rig.findAs<juce::Button> ("find_missing_files")->triggerClick();
+    pumpMessages (20);
+    auto* window = EditorTestAccess::missingFilesWindow (*rig.editor);
+    ASSERT_NE (window, nullptr);
+    auto& panel = window->getPanel();
+
+    const std::pair<const char*, const char*> relinks[] = {
+        { "onlyOne.wav", "1 WAVs are still missing. Choose another folder or continue." },
+        { "onlyTwo.wav", "All WAVs found. Use Save to store the new paths." },
+    };
+    for (const auto& [searched, result] : relinks)
+    {
+        SCOPED_TRACE (searched);
+        panel.searchFolder (folder.file (searched));
+        ASSERT_TRUE (waitForSearch (panel));
+        panel.applyRelink();
+        rig.tick();
+        EXPECT_EQ (panel.getStatusLabel().getText(), result);
+        EXPECT_EQ (status, result);
+    }
+    EXPECT_TRUE (rig.processor.getMissingFiles().empty());
 }
 
 // "Choose folder..." starts where the user would look: the folder searched last, else the

@@ -55,6 +55,82 @@ TEST (MpcGeometry, MapsPointsToTheCommandsTheRendererReads)
     EXPECT_EQ (mpc::repeatLabel (5, true), "2T");
 }
 
+// A frame repaints what changed and nothing more; anything it misses stays stale on screen.
+// Panel 600 x 700, pads at (10, 40) 400 x 400 (100 px a pad in 4 columns, 66 in 6), the strip at
+// (418, 40) 80 x 600 (100 px a row, level 5 at the top).
+TEST (MpcGeometry, AFrameRepaintsThePadsAndRowsWhoseLightingMovedOrTheWholePanel)
+{
+    const juce::Rectangle<int> panel (0, 0, 600, 700), pads (10, 40, 400, 400), strip (418, 40, 80, 600);
+    const auto pad = [] (int column, int row) { return juce::Rectangle<int> (10 + column * 100 + 1, 40 + row * 100 + 1, 98, 98); };
+    const auto tripletPad = [] (int column, int row) { return juce::Rectangle<int> (10 + column * 400 / 6 + 1, 40 + row * 100 + 1, 64, 98); };
+    const auto stripRow = [] (int row) { return juce::Rectangle<int> (419, 40 + row * 100 + 1, 78, 98); };
+
+    mpc::Frame playing;
+    playing.slices = 16;
+    for (int i = 0; i <= 16; ++i)
+        playing.markers[(size_t) i] = i / 16.0;
+    playing.litPad = 5;
+    playing.litLevel = 2;
+    playing.playheadX = 130;
+
+    const auto with = [&playing] (const std::function<void (mpc::Frame&)>& change)
+    {
+        auto f = playing;
+        change (f);
+        return f;
+    };
+
+    struct Case
+    {
+        const char* change;
+        mpc::Frame now;
+        std::vector<juce::Rectangle<int>> parts;
+    };
+
+    const Case cases[] = {
+        { "nothing", playing, {} },
+        { "the lit pad", with ([] (auto& f) { f.litPad = 6; f.playheadX = 230; }), { pad (1, 1), pad (2, 1) } },
+        { "the playhead inside the lit pad", with ([] (auto& f) { f.playheadX = 140; }), { pad (1, 1) } },
+        { "the repeat level, up", with ([] (auto& f) { f.litLevel = 4; }), { stripRow (3), stripRow (1) } },
+        { "the repeat level, down", with ([] (auto& f) { f.litLevel = 0; }), { stripRow (3), stripRow (5) } },
+        { "the repeat level, to the top", with ([] (auto& f) { f.litLevel = 5; }), { stripRow (3), stripRow (0) } },
+        { "playback stopped", with ([] (auto& f) { f.litPad = -1; f.litLevel = -1; f.playheadX = -1; }), { pad (1, 1), stripRow (3) } },
+        { "a slice marker", with ([] (auto& f) { f.markers[3] = 0.2; }), { panel } },
+        { "the last slice marker", with ([] (auto& f) { f.markers[16] = 0.9; }), { panel } },
+        { "the slice count", with ([] (auto& f) { f.slices = 32; }), { panel } },
+        { "the time", with ([] (auto& f) { f.triplet = true; f.slices = 24; }), { panel } },
+    };
+
+    const auto covers = [] (const juce::RectangleList<int>& outer, const juce::RectangleList<int>& inner)
+    {
+        auto left = inner;
+        left.subtract (outer);
+        return left.isEmpty();
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::RectangleList<int> expected;
+        for (const auto& r : c.parts)
+            expected.add (r);
+        const auto parts = mpc::changedParts (playing, c.now, panel, pads, strip);
+        EXPECT_TRUE (covers (parts, expected)) << c.change << ": stale where " << expected.getBounds().toString() << " is not repainted";
+        EXPECT_TRUE (covers (expected, parts)) << c.change << ": repaints " << parts.getBounds().toString() << " beyond what changed";
+    }
+
+    // In triplet time six pads share a row.
+    auto triplet = playing;
+    triplet.triplet = true;
+    triplet.slices = 24;
+    auto next = triplet;
+    next.litPad = 7;
+    const auto parts = mpc::changedParts (triplet, next, panel, pads, strip);
+    juce::RectangleList<int> expected;
+    expected.add (tripletPad (5, 0));
+    expected.add (tripletPad (1, 1));
+    EXPECT_TRUE (covers (parts, expected) && covers (expected, parts)) << parts.getBounds().toString();
+}
+
 namespace
 {
 /** A pad window on a processor that plays a loop, with every cell at slice 0, repeat 2. */
@@ -291,4 +367,89 @@ TEST (MpcPanel, RepaintsNothingWhileNothingMovesAndOnlyThePadsThePlayPositionMov
     expected.add (mpc::padBounds (layout.pads, 4, 4));
     EXPECT_EQ (recorder->areas.getBounds(), expected.getBounds());
     f.panel.setCachedComponentImage (nullptr);
+}
+
+namespace
+{
+/** What the screen shows of the panel: the window's kept image of it, painted anew only where
+    the panel asked for a repaint since. */
+juce::Image screenOf (MpcPanel& panel)
+{
+    return panel.getParentComponent()->createComponentSnapshot (panel.getBounds());
+}
+
+/** The panel as a repaint of the whole of it draws it now. */
+juce::Image freshPaintOf (MpcPanel& panel)
+{
+    return panel.createComponentSnapshot (panel.getLocalBounds());
+}
+
+/** Where two images of one size differ; empty when they are the same. A clipped repaint may
+    round an anti-aliased edge one step apart from a whole one; stale content differs by far more. */
+juce::Rectangle<int> differingArea (const juce::Image& a, const juce::Image& b)
+{
+    juce::Rectangle<int> area;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (! kovra::test::coloursClose (a.getPixelAt (x, y), b.getPixelAt (x, y), 2))
+                area = area.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : area.getUnion ({ x, y, 1, 1 });
+    return area;
+}
+} // namespace
+
+// The panel repaints only what moved each frame; what the window then shows must equal a repaint
+// of the whole panel, or it shows stale lighting, playheads or slice boundaries.
+TEST (MpcPanel, WhatAFrameRepaintsLeavesTheWindowShowingWhatAFullRepaintShows)
+{
+    struct Case
+    {
+        const char* change;
+        std::function<void (KovraAudioProcessor&)> apply;
+    };
+
+    const auto phaseInSlice = [] (KovraAudioProcessor& p, int slice, double fraction)
+    {
+        const double from = p.getSliceMarker (slice), to = p.getSliceMarker (slice + 1);
+        return (float) (from + fraction * (to - from));
+    };
+
+    const Case cases[] = {
+        { "the repeat level", [] (auto& p) { p.currentRepeat.store (3); } },
+        { "the playhead inside the lit pad", [=] (auto& p) { p.portionPhase.store (phaseInSlice (p, 3, 0.8)); } },
+        { "the lit pad", [=] (auto& p) { p.currentSlice.store (9); p.portionPhase.store (phaseInSlice (p, 9, 0.5)); } },
+        { "a slice marker", [] (auto& p) { p.setSliceMarker (6, (p.getSliceMarker (6) + p.getSliceMarker (7)) / 2.0); } },
+        { "playback stopped", [] (auto& p) { p.playing.store (false); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.change);
+        MpcFixture f;
+        auto& p = f.rig.processor;
+        ASSERT_TRUE (mpc::isAvailable (p.triplet.load(), p.matrixSlices.load()));
+        f.panel.setBufferedToImage (true);
+        const auto caughtUp = [&f]
+        {
+            return differingArea (screenOf (f.panel), freshPaintOf (f.panel)).isEmpty();
+        };
+        ASSERT_TRUE (caughtUp());
+
+        // Slice 3 lit at level 1, its playhead a fifth of the way in: once the window shows it,
+        // the panel's frames have seen it.
+        p.currentStep.store (0);
+        p.currentSlice.store (3);
+        p.currentRepeat.store (1);
+        p.portionPhase.store (phaseInSlice (p, 3, 0.2));
+        p.playing.store (true);
+        ASSERT_TRUE (kovra::test::pumpMessagesUntil (caughtUp));
+        const auto before = freshPaintOf (f.panel);
+
+        c.apply (p);
+        ASSERT_FALSE (differingArea (freshPaintOf (f.panel), before).isEmpty()) << "the change shows";
+
+        // Each frame repaints what it saw move; the window catches up at the next frame.
+        kovra::test::pumpMessagesUntil (caughtUp);
+        const auto stale = differingArea (screenOf (f.panel), freshPaintOf (f.panel));
+        EXPECT_TRUE (stale.isEmpty()) << "stale on screen: " << stale.toString();
+    }
 }
