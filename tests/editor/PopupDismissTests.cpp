@@ -108,6 +108,15 @@ juce::Slider& nthSlider (juce::Component& popup, int n)
     return none;
 }
 
+juce::Button& buttonCalled (juce::Component& parent, const juce::String& text)
+{
+    for (auto* child : parent.getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == text)
+            return *button;
+    ADD_FAILURE() << "no button " << text;
+    static juce::TextButton none;
+    return none;
+}
 } // namespace
 
 // Undo died for the session: the drag's transaction opened at the press and waited for a
@@ -508,13 +517,7 @@ TEST (PopupDismiss, TheClickThatClosesTheCircleRecordersSetupClearsNothing)
     const auto opened = sessionDocument (*r);
     const auto steps = r->fileSteps();
 
-    juce::Button* clear = nullptr;
-    for (auto* child : panel.getChildren())
-        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == "Clear")
-            clear = button;
-    ASSERT_NE (clear, nullptr);
-
-    clickThroughPeer (panel, clear->getBounds().getCentre(), 60);
+    clickThroughPeer (panel, buttonCalled (panel, "Clear").getBounds().getCentre(), 60);
     EXPECT_TRUE (pumpMessagesUntil ([&panel] { return findInside<juce::CallOutBox> (panel) == nullptr; }));
 
     EXPECT_EQ (r->fileSteps(), steps);
@@ -603,16 +606,6 @@ OrbitPanel& openCircleRecorder (BankRig& r)
     r.rig.findAs<juce::Button> ("open_ringtracer")->triggerClick();
     pumpMessages (20);
     return Access::ringtracerWindow (r.editor())->getPanel();
-}
-
-juce::Button& buttonCalled (juce::Component& parent, const juce::String& text)
-{
-    for (auto* child : parent.getChildren())
-        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == text)
-            return *button;
-    ADD_FAILURE() << "no button " << text;
-    static juce::TextButton none;
-    return none;
 }
 } // namespace
 
