@@ -674,7 +674,8 @@ private:
     juce::TextButton fileSequenceSwitch { "off" };
     KovraAudioProcessor& processor;
     Theme theme;
-    // The standalone program's own menus (its Options button) close on a click in the windows as well.
+    // The standalone program's own menus (its Options button) are watched as the theme watches
+    // ours: the click that closes one does nothing else either.
     juce::SharedResourcePointer<kovra::MenuWatchingLook> menuWatchingLook;
     FixedFontButton initButton { "init", 12.0f };
     PlayButton playButton { 1.0f };
