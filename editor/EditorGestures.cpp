@@ -1,7 +1,6 @@
 #include "editor/KovraAudioProcessorEditor.h"
 
 #include "editor/logic/GestureGeometry.h"
-#include "editor/parts/MenuDismissal.h"
 #include "engine/CaptureWords.h"
 #include "engine/Grid.h"
 #include "engine/KovraAudioProcessor.h"
@@ -50,9 +49,6 @@ void KovraAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
     gestureState.fileStepCount = workspaceFileStepsOf (processor);
     gestureState.laneSnapshot = processor.takeLaneSnapshot();
     gestureState.code = gesture::Code::none;
-
-    if (kovra::pressClosedAMenu())
-        return;
 
     const auto handle = gesture::startHandle (areas.transportBar, processor.startOffset.load(), workspaceStepsOf (processor));
     const auto plan = gesture::planPress (gestureAreas(), e.getPosition(), e.position, buttonOf (e), e.mods.isShiftDown(),

@@ -9,6 +9,7 @@
 #include "editor/parts/FocusKeeper.h"
 #include "editor/parts/LayerCache.h"
 #include "editor/parts/LocalPresetButton.h"
+#include "editor/parts/MenuDismissal.h"
 #include "editor/parts/StatusText.h"
 #include "editor/parts/Theme.h"
 #include "editor/parts/ViewSnapshot.h"
@@ -673,6 +674,9 @@ private:
     juce::TextButton fileSequenceSwitch { "off" };
     KovraAudioProcessor& processor;
     Theme theme;
+    // The standalone program's own menus (its Options button) are watched as the theme watches
+    // ours: the click that closes one does nothing else either.
+    juce::SharedResourcePointer<kovra::MenuWatchingLook> menuWatchingLook;
     FixedFontButton initButton { "init", 12.0f };
     PlayButton playButton { 1.0f };
     juce::TextButton addButton { "add" };

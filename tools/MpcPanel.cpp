@@ -1,5 +1,4 @@
 #include "tools/MpcPanel.h"
-#include "editor/parts/MenuDismissal.h"
 #include "editor/parts/Palette.h"
 
 #include "engine/CaptureWords.h"
@@ -136,7 +135,7 @@ void MpcPanel::mouseDown (const juce::MouseEvent& e)
 {
     stopCapture();
 
-    if (! isAvailable() || kovra::pressClosedAMenu())
+    if (! isAvailable())
         return;
 
     if (e.mods.isRightButtonDown())

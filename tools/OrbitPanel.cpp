@@ -1,7 +1,6 @@
 #include "tools/OrbitPanel.h"
 
 #include "editor/parts/Controls.h"
-#include "editor/parts/MenuDismissal.h"
 #include "editor/parts/Palette.h"
 #include "engine/Grid.h"
 #include "engine/KovraAudioProcessor.h"
@@ -129,9 +128,6 @@ void OrbitPanel::stopRecording()
 
 void OrbitPanel::mouseDown (const juce::MouseEvent& e)
 {
-    if (kovra::pressClosedAMenu())
-        return;
-
     const auto p = e.position;
 
     if (e.mods.isRightButtonDown())

@@ -1,16 +1,11 @@
 #include "editor/parts/LocalPresetButton.h"
 
-#include "editor/parts/MenuDismissal.h"
-
 namespace kovra
 {
 void LocalPresetButton::mouseDown (const juce::MouseEvent& e)
 {
     pressArmed = false;
     dragging = false;
-
-    if (pressClosedAMenu())
-        return;
 
     if (e.mods.isPopupMenu())
     {

@@ -37,7 +37,7 @@ public:
     juce::Label* createSliderTextBox (juce::Slider&) override;
     juce::Slider::SliderLayout getSliderLayout (juce::Slider&) override;
     void drawCallOutBoxBackground (juce::CallOutBox&, juce::Graphics&, const juce::Path&, juce::Image& cachedShadow) override;
-    /** Every menu and list of the windows is watched for the press that closes it (MenuDismissal.h). */
+    /** Every menu and list of the windows is watched: the windows are shielded while it shows (MenuDismissal.h). */
     void preparePopupMenuWindow (juce::Component& menuWindow) override;
 
 private:

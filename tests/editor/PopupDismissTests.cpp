@@ -5,6 +5,9 @@
 #include "tools/OrbitGeometry.h"
 #include "tools/OrbitPanel.h"
 
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
 using namespace kovra::test;
 using Access = EditorTestAccess;
 
@@ -105,6 +108,15 @@ juce::Slider& nthSlider (juce::Component& popup, int n)
     return none;
 }
 
+juce::Button& buttonCalled (juce::Component& parent, const juce::String& text)
+{
+    for (auto* child : parent.getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == text)
+            return *button;
+    ADD_FAILURE() << "no button " << text;
+    static juce::TextButton none;
+    return none;
+}
 } // namespace
 
 // Undo died for the session: the drag's transaction opened at the press and waited for a
@@ -505,13 +517,7 @@ TEST (PopupDismiss, TheClickThatClosesTheCircleRecordersSetupClearsNothing)
     const auto opened = sessionDocument (*r);
     const auto steps = r->fileSteps();
 
-    juce::Button* clear = nullptr;
-    for (auto* child : panel.getChildren())
-        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == "Clear")
-            clear = button;
-    ASSERT_NE (clear, nullptr);
-
-    clickThroughPeer (panel, clear->getBounds().getCentre(), 60);
+    clickThroughPeer (panel, buttonCalled (panel, "Clear").getBounds().getCentre(), 60);
     EXPECT_TRUE (pumpMessagesUntil ([&panel] { return findInside<juce::CallOutBox> (panel) == nullptr; }));
 
     EXPECT_EQ (r->fileSteps(), steps);
@@ -521,4 +527,263 @@ TEST (PopupDismiss, TheClickThatClosesTheCircleRecordersSetupClearsNothing)
     panel.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::spaceKey));
     EXPECT_TRUE (r->processor().playing.load());
     r->processor().playing.store (false);
+}
+
+namespace
+{
+/** A clear shield covers one of the program's windows (they wear one while a list shows). */
+bool shieldsUp()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (desktop.getComponent (i)->findChildWithID ("menu_shield") != nullptr)
+            return true;
+    return false;
+}
+
+/** A list or menu shows: the topmost modal component is no call-out box. */
+bool menuShown()
+{
+    auto* top = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+    return top != nullptr && dynamic_cast<juce::CallOutBox*> (top) == nullptr;
+}
+
+/** What a click on the targets below changes, but for opening a list: the session, the undo
+    history, the slot being edited. */
+juce::String userVisibleState (BankRig& r)
+{
+    return everything (r) + " undo " + juce::String ((int) r.processor().hasUndoStep()) + " slot "
+         + juce::String (r.processor().editedSlot.load());
+}
+
+/** The open list does not cover p (in target's coordinates) on the screen. */
+void expectBesideTheList (juce::Component& target, juce::Point<int> p)
+{
+    auto* menu = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+    ASSERT_NE (menu, nullptr);
+    EXPECT_FALSE (menu->getScreenBounds().contains (target.localPointToGlobal (p))) << "the list covers the target";
+}
+
+juce::Point<int> centreOfComponent (juce::Component& c)
+{
+    return c.getLocalBounds().getCentre();
+}
+
+/** A fifth of the way along a slider's track: a press there moves its value. */
+juce::Point<int> nearTrackStart (juce::Component& slider)
+{
+    return trackArea (dynamic_cast<juce::Slider&> (slider)).getRelativePoint (0.2f, 0.5f);
+}
+
+/** A press at p of target, held while the windows go on working, dragged by `drag` and
+    released, all through target's window peer. */
+void pressThroughPeer (juce::Component& target, juce::Point<int> p, juce::Point<int> drag)
+{
+    auto* peer = target.getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto send = [&] (juce::Point<int> at, juce::ModifierKeys mods)
+    {
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, peer->getComponent().getLocalPoint (&target, at).toFloat(),
+                                mods, juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+    };
+    const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
+    send (p, {});
+    send (p, left);
+    pumpMessages (60);
+    if (! drag.isOrigin())
+        send (p + drag, left);
+    send (p + drag, {});
+}
+
+void openMainList (BankRig& r)
+{
+    r.rig.click (r.centreOf ("workspace_bars"));
+}
+
+OrbitPanel& openCircleRecorder (BankRig& r)
+{
+    r.rig.findAs<juce::Button> ("open_ringtracer")->triggerClick();
+    pumpMessages (20);
+    return Access::ringtracerWindow (r.editor())->getPanel();
+}
+} // namespace
+
+// The framework hands the press that closes a list on to whatever lies under it: buttons,
+// sliders, rows and other lists' boxes acted on a click meant only to close a list, in the
+// window of the list and in the others. "clear" even emptied the undo history.
+TEST (PopupDismiss, TheClickThatClosesAListPressesNoControl)
+{
+    struct Target
+    {
+        const char* what;
+        std::function<void (BankRig&)> prepareAndOpenList;
+        std::function<juce::Component& (BankRig&)> target;
+        std::function<juce::Point<int> (juce::Component&)> point;
+        juce::Point<int> drag {};
+    };
+
+    const Target targets[] = {
+        { "a lane's \"random\"", openMainList,
+          [] (BankRig& r) -> juce::Component& { return Access::sliceOrderRandomButton (r.editor()); }, centreOfComponent },
+        { "the file list's \"clear\"",
+          [] (BankRig& r)
+          {
+              r.list().selectRow (1);
+              openMainList (r);
+          },
+          [] (BankRig& r) -> juce::Component& { return Access::fileClearButton (r.editor()); }, centreOfComponent },
+        { "a file row", openMainList, [] (BankRig& r) -> juce::Component& { return r.list(); },
+          [] (juce::Component& list) { return dynamic_cast<juce::ListBox&> (list).getRowPosition (1, true).getCentre(); } },
+        { "another list's box", openMainList, [] (BankRig& r) -> juce::Component& { return *r.rig.find ("launch_mode"); },
+          centreOfComponent },
+        { "a slider in a popup",
+          [] (BankRig& r)
+          {
+              auto* popup = openPopup<FilePopup> (r, [] (KovraAudioProcessorEditor& e) { Access::openFilePopup (e, 1); });
+              ASSERT_NE (popup, nullptr);
+              auto* list = findById<juce::ComboBox> (*popup, "popup_loop_bars");
+              ASSERT_NE (list, nullptr);
+              clickThroughPeer (*list, list->getLocalBounds().getCentre());
+          },
+          [] (BankRig& r) -> juce::Component& { return *findById<juce::Slider> (r.editor(), "popup_file_pitch"); }, nearTrackStart,
+          { 40, 0 } }, // the popups' sliders move by dragging only
+        // A list of the main window shown over the setup of the circle recorder, which stays open.
+        { "a slider in a tool window",
+          [] (BankRig& r)
+          {
+              openCircleRecorder (r).showSetup();
+              pumpMessages (settleMilliseconds);
+              r.rig.findAs<juce::ComboBox> ("workspace_bars")->showPopup();
+          },
+          [] (BankRig& r) -> juce::Component&
+          { return nthSlider (*findInside<juce::CallOutBox> (Access::ringtracerWindow (r.editor())->getPanel())->getChildComponent (0), 1); },
+          nearTrackStart },
+        { "a tool window's button",
+          [] (BankRig& r)
+          {
+              for (auto& step : r.processor().fileSteps)
+                  step.store (1);
+              openCircleRecorder (r);
+              openMainList (r);
+          },
+          [] (BankRig& r) -> juce::Component& { return buttonCalled (Access::ringtracerWindow (r.editor())->getPanel(), "Clear"); },
+          centreOfComponent },
+    };
+
+    for (const auto& t : targets)
+    {
+        SCOPED_TRACE (t.what);
+        auto r = standaloneBank();
+        // An edit the user can still undo.
+        r->processor().beginEditTransaction();
+        r->processor().startOffset.store (r->processor().startOffset.load() + 3);
+        r->processor().endEditTransaction();
+
+        t.prepareAndOpenList (*r);
+        ASSERT_TRUE (pumpMessagesUntil (menuShown)) << "the list opened";
+        auto& target = t.target (*r);
+        const auto point = t.point (target);
+        expectBesideTheList (target, point);
+        const auto before = userVisibleState (*r);
+        // The pointer itself goes there too: the framework reads it when a list closes.
+        juce::Desktop::setMousePosition (target.localPointToGlobal (point));
+
+        pressThroughPeer (target, point, t.drag);
+        EXPECT_TRUE (pumpMessagesUntil ([] { return ! menuShown(); })) << "the click closed the list";
+        EXPECT_TRUE (pumpMessagesUntil ([] { return ! shieldsUp(); })) << "the shields went";
+        r->rig.tick();
+        EXPECT_TRUE (userVisibleState (*r) == before) << "the click that closed the list pressed the control";
+        EXPECT_FALSE (menuShown()) << "the click that closed the list opened another";
+
+        // The next click is the user's own. Sooner, at the same place, it would make a double
+        // click with the press that closed the list, as the framework counts clicks.
+        pumpMessages (juce::MouseEvent::getDoubleClickTimeout() + 50);
+        pressThroughPeer (target, point, t.drag);
+        pumpMessages (20);
+        r->rig.tick();
+        EXPECT_TRUE (userVisibleState (*r) != before || menuShown()) << "the next click did nothing";
+        closePopups();
+    }
+}
+
+// A shield left behind would swallow the user's next click: each way of closing a list takes
+// them all away.
+TEST (PopupDismiss, TheShieldsGoHoweverAListCloses)
+{
+    const auto toMenu = [] (const juce::KeyPress& key)
+    {
+        auto* menu = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+        ASSERT_NE (menu, nullptr);
+        menu->getPeer()->handleKeyPress (key);
+    };
+
+    struct Way
+    {
+        const char* what;
+        std::function<void (BankRig&)> close;
+    };
+
+    const Way ways[] = {
+        { "Escape", [toMenu] (BankRig&) { toMenu (juce::KeyPress (juce::KeyPress::escapeKey)); } },
+        { "picking an item", [toMenu] (BankRig&)
+          {
+              toMenu (juce::KeyPress (juce::KeyPress::downKey));
+              toMenu (juce::KeyPress (juce::KeyPress::returnKey));
+          } },
+        { "a click on its own box", [] (BankRig& r) { clickThroughPeer (*r.rig.find ("workspace_bars"), r.rig.find ("workspace_bars")->getLocalBounds().getCentre(), 60); } },
+        { "its window closing", [] (BankRig& r) { r.rig.close(); } },
+    };
+
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE (way.what);
+        auto r = standaloneBank();
+        openMainList (*r);
+        ASSERT_TRUE (pumpMessagesUntil (listOpen)) << "the list opened";
+        ASSERT_TRUE (shieldsUp());
+        // A list closes itself once no window of the program has the focus: the shields take none.
+        pumpMessages (100);
+        ASSERT_TRUE (listOpen()) << "the list stays open under the shields";
+
+        way.close (*r);
+        EXPECT_TRUE (pumpMessagesUntil ([] { return ! listOpen(); })) << "the list closed";
+        EXPECT_TRUE (pumpMessagesUntil ([] { return ! shieldsUp(); })) << "the shields went";
+        pumpMessages (100);
+        EXPECT_FALSE (listOpen()) << "the list did not open again";
+    }
+}
+
+// The standalone program's own window is the framework's, and so is its Options menu: the click
+// that closed that menu toggled a step of the main window under it.
+TEST (PopupDismiss, TheClickThatClosesTheStandalonesOptionsMenuEditsNothing)
+{
+    juce::StandaloneFilterWindow window ("Kovra", juce::Colours::black, nullptr, false);
+    auto* editor = findInside<KovraAudioProcessorEditor> (window);
+    ASSERT_NE (editor, nullptr);
+    // The program's first instance asks for its demo folder; nobody answers here.
+    Access::setDemoChooserLauncher (*editor, [] (juce::FileChooser&, std::function<void (const juce::File&)>) {});
+    window.setVisible (true);
+    pumpMessages (20);
+    auto& processor = dynamic_cast<KovraAudioProcessor&> (*window.getAudioProcessor());
+    const auto document = [&processor] { return kovra::session::sessionDocumentText (processor); };
+
+    auto& options = buttonCalled (window, "Options");
+    clickThroughPeer (options, options.getLocalBounds().getCentre());
+    ASSERT_TRUE (pumpMessagesUntil (listOpen)) << "the Options menu opened";
+
+    const auto lane = Access::gestureAreas (*editor).reverseLane;
+    const auto point = lane.getRelativePoint (0.9f, 0.5f);
+    expectBesideTheList (*editor, point);
+    const auto before = document();
+    juce::Desktop::setMousePosition (editor->localPointToGlobal (point));
+
+    clickThroughPeer (*editor, point, 60);
+    ASSERT_TRUE (pumpMessagesUntil ([] { return ! listOpen(); })) << "the click closed the menu";
+    ASSERT_TRUE (pumpMessagesUntil ([] { return ! shieldsUp(); })) << "the shields went";
+    EXPECT_TRUE (document() == before) << "the click that closed the menu toggled a step";
+
+    pumpMessages (juce::MouseEvent::getDoubleClickTimeout() + 50);
+    clickThroughPeer (*editor, point, 60);
+    EXPECT_FALSE (document() == before) << "the next click toggles it";
 }

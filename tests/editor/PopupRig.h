@@ -46,8 +46,8 @@ inline void closePopups()
     pumpMessages (20);
 }
 
-/** Where to press a slider so that dragging moves its value: on its track, beside its text box. */
-inline juce::Point<int> trackPoint (juce::Slider& slider)
+/** A slider's track: its bounds beside its text box. */
+inline juce::Rectangle<int> trackArea (juce::Slider& slider)
 {
     auto track = slider.getLocalBounds();
 
@@ -65,7 +65,13 @@ inline juce::Point<int> trackPoint (juce::Slider& slider)
             track.setRight (box.getX());
     }
 
-    return track.getCentre();
+    return track;
+}
+
+/** Where to press a slider so that dragging moves its value: on its track, beside its text box. */
+inline juce::Point<int> trackPoint (juce::Slider& slider)
+{
+    return trackArea (slider).getCentre();
 }
 
 /** The text box of a slider. */
