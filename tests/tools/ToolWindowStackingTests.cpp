@@ -186,9 +186,10 @@ TEST (ToolWindowStacking, ADialogOfTheProgramIsNeverCoveredByAToolWindow)
     // An open list of the main window.
     auto* box = rig.findAs<juce::ComboBox> ("launch_mode");
     ASSERT_NE (box, nullptr);
-    box->showPopup();
+    rig.editor->grabKeyboardFocus();
     kovra::test::pumpMessages (20);
-    ASSERT_GT (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    rig.click (rig.editor->getLocalArea (box, box->getLocalBounds()).getCentre());
+    ASSERT_TRUE (kovra::test::pumpMessagesUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }));
     EXPECT_FALSE (kovra::WindowStacking::isDialogUp()) << "an open list counted as a dialog";
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
     kovra::test::pumpMessages (20);
