@@ -125,7 +125,7 @@ KovraAudioProcessorEditor::KovraAudioProcessorEditor (KovraAudioProcessor& p)
     findMissingButton.setTooltip ("Locate and relink missing WAV files.");
     startLabel.setTooltip ("Current playback start offset in steps.");
 
-    windows.stack = std::make_unique<kovra::ToolWindowStack> (*this, [this] { return shownToolWindows(); });
+    windows.stack = std::make_unique<kovra::WindowStacking> (*this, [this] { return shownToolWindows(); });
     startTimer (50);
 
     frameCallback = std::make_unique<juce::VBlankAttachment> (this, [this]

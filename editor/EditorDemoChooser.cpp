@@ -8,10 +8,11 @@ void KovraAudioProcessorEditor::chooseDemoSamplesFolder()
         return;
 
     windows.demoChooserShown = true;
-    windows.demoChooser = makeDemoFolderChooser (processor.demoSamplesFolder, this);
+    windows.demoChooser = kovra::makeChooser ("Choose the supplied DemoSamples folder (resets the demo session)",
+                                              processor.demoSamplesFolder, "*");
 
     const juce::Component::SafePointer<KovraAudioProcessorEditor> safe (this);
-    const auto dialog = kovra::ToolWindowStack::dialogOpened();
+    const auto dialog = kovra::WindowStacking::dialogOpened();
 
     if (demoChooserLauncher != nullptr)
     {
@@ -32,13 +33,6 @@ void KovraAudioProcessorEditor::chooseDemoSamplesFolder()
                                   if (auto* editor = safe.getComponent())
                                       editor->loadDemoSamplesFolder (chooser);
                               });
-}
-
-std::unique_ptr<juce::FileChooser> KovraAudioProcessorEditor::makeDemoFolderChooser (const juce::File& initialFolder,
-                                                                                      juce::Component* parent)
-{
-    return std::make_unique<juce::FileChooser> ("Choose the supplied DemoSamples folder (resets the demo session)",
-                                                initialFolder, "*", true, false, parent);
 }
 
 void KovraAudioProcessorEditor::loadDemoSamplesFolder (const juce::FileChooser& chooser)

@@ -460,10 +460,10 @@ void KovraAudioProcessorEditor::launchFileChooser (kovra::FileKind kind, const j
                                                    int browserFlags, std::function<void (const juce::Array<juce::File>&)> done)
 {
     const auto start = chooserFolders->startFor (kind);
-    windows.fileChooser = std::make_unique<juce::FileChooser> (title, start, pattern, true, false, this);
+    windows.fileChooser = kovra::makeChooser (title, start, pattern);
 
     auto remembered = [folders = chooserFolders, kind, done = std::move (done),
-                       dialog = kovra::ToolWindowStack::dialogOpened()] (const juce::Array<juce::File>& files)
+                       dialog = kovra::WindowStacking::dialogOpened()] (const juce::Array<juce::File>& files)
     {
         if (! files.isEmpty())
             folders->remember (kind, files.getReference (0));

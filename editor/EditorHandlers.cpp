@@ -418,7 +418,7 @@ void KovraAudioProcessorEditor::chooseSessionFile (kovra::session::Purpose purpo
     const auto spec = kovra::session::chooserSpec (purpose);
     const auto start = chooserFolders->startFor (spec.kind);
     auto remembered = [folders = chooserFolders, kind = spec.kind, done,
-                       dialog = kovra::ToolWindowStack::dialogOpened()] (const juce::File& chosen)
+                       dialog = kovra::WindowStacking::dialogOpened()] (const juce::File& chosen)
     {
         folders->remember (kind, chosen);
         done (chosen);
@@ -427,7 +427,7 @@ void KovraAudioProcessorEditor::chooseSessionFile (kovra::session::Purpose purpo
     if (sessionDialogs.choose != nullptr)
         return sessionDialogs.choose (purpose, start, std::move (remembered));
 
-    windows.fileChooser = std::make_unique<juce::FileChooser> (spec.title, start, spec.pattern, true, false, this);
+    windows.fileChooser = kovra::makeChooser (spec.title, start, spec.pattern);
 
     juce::Component::SafePointer<KovraAudioProcessorEditor> editor (this);
     windows.fileChooser->launchAsync (spec.flags, [editor, remembered] (const juce::FileChooser& chooser)

@@ -42,14 +42,7 @@ void KovraAudioProcessorEditor::presentToolWindow (juce::DocumentWindow& window,
         window.centreAroundComponent (this, window.getWidth(), window.getHeight());
     }
 
-    window.setVisible (true);
-
-    // A dialog of the program stays above it.
-    if (kovra::ToolWindowStack::isDialogUp())
-        return kovra::lowerWindow (window);
-
-    window.toFront (true);
-    kovra::raiseWindow (window);
+    windows.stack->present (window);
 }
 
 std::vector<juce::Component*> KovraAudioProcessorEditor::shownToolWindows() const

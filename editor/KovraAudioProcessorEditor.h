@@ -13,13 +13,13 @@
 #include "editor/parts/StatusText.h"
 #include "editor/parts/Theme.h"
 #include "editor/parts/ViewSnapshot.h"
+#include "editor/parts/WindowStacking.h"
 #include "engine/Sample.h"
 #include "engine/Trajectory.h"
 #include "tools/AboutWindow.h"
 #include "tools/MissingFilesWindow.h"
 #include "tools/MpcWindow.h"
 #include "tools/OrbitWindow.h"
-#include "tools/ToolWindowStack.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -505,7 +505,6 @@ private:
     //==============================================================================
     // EditorDemoChooser.cpp: pointing the demo session at its samples folder
     void chooseDemoSamplesFolder();
-    std::unique_ptr<juce::FileChooser> makeDemoFolderChooser (const juce::File& initialFolder, juce::Component* parent);
     void loadDemoSamplesFolder (const juce::FileChooser& chooser);
     /** Loads the demo against a folder the user chose; an empty or missing folder changes nothing. */
     void loadDemoSamplesFolder (const juce::File& result);
@@ -582,7 +581,7 @@ private:
         std::unique_ptr<juce::FileChooser> demoChooser;
         bool demoChooserShown = false;
         /** Keeps the shown tool windows above this window and under the program's dialogs. */
-        std::unique_ptr<kovra::ToolWindowStack> stack;
+        std::unique_ptr<kovra::WindowStacking> stack;
     } windows;
 
     //==============================================================================

@@ -13,6 +13,9 @@ packages=(
     libbenchmark-dev
     xvfb                  # a virtual display for the window and host tests
     xauth
+    openbox               # a window manager on the virtual display, for the stacking and focus tests
+    x11-utils             # xprop: the window-manager script waits for openbox to announce itself
+    libxtst-dev           # input through the X server in the window-manager tests
     fonts-dejavu-core
     clang                 # the fuzz targets: clang 14 and its libFuzzer runtime
     libclang-rt-14-dev

@@ -1,9 +1,9 @@
 #include "tools/MissingFilesPanel.h"
 
 #include "editor/parts/Palette.h"
+#include "editor/parts/WindowStacking.h"
 #include "engine/DocumentFile.h"
 #include "engine/KovraAudioProcessor.h"
-#include "tools/ToolWindowStack.h"
 
 #include <map>
 
@@ -25,11 +25,6 @@ juce::String candidateText (const juce::String& path)
     return juce::File::areFileNamesCaseSensitive() ? path : path.toLowerCase();
 }
 } // namespace
-
-std::unique_ptr<juce::FileChooser> makeSearchFolderChooser (juce::Component& parent, const juce::File& start)
-{
-    return std::make_unique<juce::FileChooser> ("Search folder (including subfolders)", start, "*", true, false, &parent);
-}
 
 MissingFilesPanel::MissingFilesPanel (KovraAudioProcessor& p) : processor (p)
 {
@@ -153,11 +148,11 @@ juce::File MissingFilesPanel::searchStart() const
 void MissingFilesPanel::chooseFolder()
 {
     const auto start = searchStart();
-    chooser = makeSearchFolderChooser (*this, start);
+    chooser = kovra::makeChooser ("Search folder (including subfolders)", start, "*");
     chooseFolderButton.setEnabled (false);
 
     auto done = [safeThis = juce::Component::SafePointer<MissingFilesPanel> (this),
-                 dialog = kovra::ToolWindowStack::dialogOpened()] (const juce::File& folder)
+                 dialog = kovra::WindowStacking::dialogOpened()] (const juce::File& folder)
     {
         if (safeThis != nullptr)
             safeThis->folderChosen (folder);

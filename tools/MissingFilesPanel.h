@@ -83,6 +83,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MissingFilesPanel)
 };
-
-/** The folder chooser of the search. */
-std::unique_ptr<juce::FileChooser> makeSearchFolderChooser (juce::Component& parent, const juce::File& start);

@@ -60,6 +60,7 @@ struct EditorTestAccess
     static OrbitWindow* ringtracerWindow (const Editor& e) { return e.windows.ringtracer.get(); }
     static AboutWindow* aboutWindow (const Editor& e) { return e.windows.about.get(); }
     static MissingFilesWindow* missingFilesWindow (const Editor& e) { return e.windows.missingFiles.get(); }
+    static std::vector<juce::Component*> shownToolWindows (const Editor& e) { return e.shownToolWindows(); }
     static const juce::String& hoverHint (const Editor& e) { return e.hoverHint; }
     static const juce::LookAndFeel& theme (const Editor& e) { return e.theme; }
 

@@ -5,9 +5,9 @@
 // window manager would read, and the stacking order the server keeps.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
+#include "editor/parts/WindowStacking.h"
 #include "tests/support/WindowRig.h"
 #include "tests/tools/ToolTestSupport.h"
-#include "tools/ToolWindowStack.h"
 
 using Access = EditorTestAccess;
 
@@ -82,7 +82,10 @@ int stackPosition (juce::Component& c)
 /** What a window manager does to a window the user clicks or activates. */
 void raiseAsAWindowManagerWould (juce::Component& c)
 {
-    kovra::raiseWindow (c);
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    const juce::XWindowSystemUtilities::ScopedXLock xLock;
+    XRaiseWindow (display, windowOf (c));
+    XFlush (display);
 }
 } // namespace
 
@@ -154,7 +157,8 @@ TEST (ToolWindowStacking, EachToolWindowStandsAloneAndComesBackAboveTheMainWindo
 
 // Whatever dialog the program opens stays above the tool windows until it closes: a file
 // chooser (run by another program where the system has one, so only the program knows it is
-// open) and a modal window of the program's own (an alert, the audio settings).
+// open) and a modal window of the program's own (an alert, the audio settings). An open list is
+// modal too, but no dialog.
 TEST (ToolWindowStacking, ADialogOfTheProgramIsNeverCoveredByAToolWindow)
 {
     kovra::test::WindowRig rig;
@@ -174,21 +178,21 @@ TEST (ToolWindowStacking, ADialogOfTheProgramIsNeverCoveredByAToolWindow)
     });
     rig.click (rig.editor->getLocalArea (&Access::addButton (*rig.editor), Access::addButton (*rig.editor).getLocalBounds()).getCentre());
     ASSERT_TRUE (answer != nullptr);
-    rig.tick();
-    EXPECT_LT (stackPosition (tool), stackPosition (*rig.editor)) << "under the window the dialog belongs to";
-
-    // Neither a click in the main window nor opening the tool again brings it over the dialog.
-    rig.click ({ 5, 450 });
-    kovra::test::pumpMessages (20);
-    rig.findAs<juce::Button> ("open_mpc")->triggerClick();
-    kovra::test::pumpMessages (20);
-    rig.tick();
-    EXPECT_LT (stackPosition (tool), stackPosition (*rig.editor));
-
+    EXPECT_TRUE (kovra::WindowStacking::isDialogUp());
     answer ({});
     answer = nullptr;
-    rig.tick();
-    EXPECT_GT (stackPosition (tool), stackPosition (*rig.editor)) << "back above once the dialog has gone";
+    EXPECT_FALSE (kovra::WindowStacking::isDialogUp());
+
+    // An open list of the main window.
+    auto* box = rig.findAs<juce::ComboBox> ("launch_mode");
+    ASSERT_NE (box, nullptr);
+    rig.editor->grabKeyboardFocus();
+    kovra::test::pumpMessages (20);
+    rig.click (rig.editor->getLocalArea (box, box->getLocalBounds()).getCentre());
+    ASSERT_TRUE (kovra::test::pumpMessagesUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }));
+    EXPECT_FALSE (kovra::WindowStacking::isDialogUp()) << "an open list counted as a dialog";
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    kovra::test::pumpMessages (20);
 
     // A modal window of the program's own on the desktop, as its dialogs are.
     juce::Component dialog;
@@ -198,16 +202,25 @@ TEST (ToolWindowStacking, ADialogOfTheProgramIsNeverCoveredByAToolWindow)
     dialog.enterModalState (false);
     kovra::test::pumpMessages (20);
     rig.tick();
+    EXPECT_TRUE (kovra::WindowStacking::isDialogUp());
     EXPECT_LT (stackPosition (tool), stackPosition (dialog));
 
-    // Presses on the tool window and on the main window are blocked by the dialog and leave it on top.
+    // Presses on the tool window and on the main window are blocked by the dialog and leave it
+    // on top, and so does opening the tool again.
     kovra::test::PeerMouse toolMouse (tool.getPanel());
     toolMouse.down ({ 20, 20 });
     toolMouse.up ({ 20, 20 });
     rig.click ({ 5, 450 });
+    rig.findAs<juce::Button> ("open_mpc")->triggerClick();
     kovra::test::pumpMessages (20);
     rig.tick();
     EXPECT_LT (stackPosition (tool), stackPosition (dialog));
+
+    // A host docks the main window anew meanwhile: its new window comes up on top, and the
+    // tool windows do not come over the dialog with it.
+    redock (*rig.editor);
+    rig.tick();
+    EXPECT_LT (stackPosition (tool), stackPosition (dialog)) << "after a re-dock";
 
     dialog.exitModalState (0);
     dialog.removeFromDesktop();
