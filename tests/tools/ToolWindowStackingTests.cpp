@@ -43,6 +43,31 @@ namespace
     return owner;
 }
 
+/** The window group a window names in its hints, or 0. */
+::Window groupOf (::Window window)
+{
+    auto* x = juce::X11Symbols::getInstance();
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    const juce::XWindowSystemUtilities::ScopedXLock xLock;
+    ::Window group = 0;
+
+    if (auto* hints = x->xGetWMHints (display, window))
+    {
+        if ((hints->flags & WindowGroupHint) != 0)
+            group = hints->window_group;
+        x->xFree (hints);
+    }
+
+    return group;
+}
+
+::Window rootWindow()
+{
+    auto* x = juce::X11Symbols::getInstance();
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    return x->xRootWindow (display, x->xDefaultScreen (display));
+}
+
 /** What a host does when it docks the plug-in anew: the main window gets a new native window. */
 void redock (juce::Component& editor)
 {
@@ -113,8 +138,11 @@ TEST (ToolWindowStacking, EachToolWindowStandsAloneAndComesBackAboveTheMainWindo
         ASSERT_NE (tool, nullptr);
         ASSERT_TRUE (tool->isOnDesktop());
 
-        // No transient: minimising the tool window minimises it alone.
-        EXPECT_EQ (transientFor (windowOf (*tool)), 0u);
+        // A transient of the main window's group and of no window: a window manager keeps it
+        // above the main window, and minimising it minimises it alone.
+        EXPECT_EQ (transientFor (windowOf (*tool)), rootWindow()) << "owned by a window";
+        EXPECT_EQ (groupOf (windowOf (*tool)), windowOf (*rig.editor));
+        EXPECT_EQ (groupOf (windowOf (*rig.editor)), windowOf (*rig.editor));
         EXPECT_FALSE (tool->isAlwaysOnTop()) << "above its main window only, not above every program";
         EXPECT_GT (stackPosition (*tool), stackPosition (*rig.editor));
 

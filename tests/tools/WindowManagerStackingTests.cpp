@@ -88,15 +88,12 @@ TEST (UnderWindowManager, TheDisplayHasAWindowManager)
     ASSERT_TRUE (wm::isRunning()) << "run through scripts/with-window-manager.sh";
 }
 
-namespace
+// However a list of the main window closes (Escape, a click on its own box, a pick, a click
+// elsewhere), the tool windows stay above the main window, and the next list opens on the first
+// click, with both recorders open and the transport playing.
+TEST (UnderWindowManager, ListsOpenAtTheFirstClickAndLeaveTheToolWindowsAboveTheMainWindow)
 {
-/** Opens and closes 20 lists of the main window by each of the four ways (Escape, a click on
-    its own box, a pick, a click elsewhere), with both recorders open and the transport playing,
-    and checks the tool windows stand above the main window while each list shows and after it
-    has closed. firstClickOnly: a list must open at the first click; otherwise a second click
-    opens it, as a user clicks again. */
-void openAndCloseLists (bool firstClickOnly)
-{
+    ASSERT_TRUE (wm::isRunning());
     ToolsBesideTheMainWindow f;
     const auto elsewhere = f.rig.editor->localPointToGlobal (juce::Point<int> { 5, 450 });
     wm::click (elsewhere);
@@ -123,10 +120,8 @@ void openAndCloseLists (bool firstClickOnly)
             const auto box = f.screenCentreOf (boxes[i % 3]);
             SCOPED_TRACE (boxes[i % 3]);
             wm::click (box);
-            if (! firstClickOnly && openList() == nullptr)
-                wm::click (box);
             auto* list = openList();
-            ASSERT_NE (list, nullptr) << "the list did not open, list " << i;
+            ASSERT_NE (list, nullptr) << "the list did not open at the first click, list " << i;
             ASSERT_TRUE (f.toolsAbove()) << "while the list shows";
 
             close (box, *list);
@@ -135,25 +130,23 @@ void openAndCloseLists (bool firstClickOnly)
         }
     }
 }
-} // namespace
 
-// However a list of the main window closes, the tool windows stay above the main window. Not
-// yet reliable: on a loaded machine the window manager now and then still has the main window
-// over a tool window when the test looks. Run it with --gtest_also_run_disabled_tests.
-TEST (UnderWindowManager, DISABLED_ListsLeaveTheToolWindowsAboveTheMainWindow)
+// The window manager keeps the tool windows above the main window as a group, yet each tool
+// window minimises alone: the main window and the other tool stay on the desktop.
+TEST (UnderWindowManager, EachToolWindowMinimisesAlone)
 {
     ASSERT_TRUE (wm::isRunning());
-    openAndCloseLists (false);
-}
+    ToolsBesideTheMainWindow f;
 
-// Every list opens at the first click with the tool windows open. Not yet so: a list that
-// opens while the window manager is still restacking the tool windows after the click is
-// closed by the framework, which closes an open list whenever a window with a title bar of the
-// system's moves. Run it with --gtest_also_run_disabled_tests.
-TEST (UnderWindowManager, DISABLED_ListsOpenAtTheFirstClickWithTheToolWindowsOpen)
-{
-    ASSERT_TRUE (wm::isRunning());
-    openAndCloseLists (true);
+    f.pads().setMinimised (true);
+    wm::settle();
+    ASSERT_TRUE (f.pads().isMinimised());
+    EXPECT_FALSE (f.rig.editor->getPeer()->isMinimised()) << "the main window went with it";
+    EXPECT_FALSE (f.circle().isMinimised()) << "the other tool window went with it";
+
+    f.pads().setMinimised (false);
+    wm::settle();
+    EXPECT_TRUE (f.toolsAbove()) << "after the tool window came back";
 }
 
 namespace
@@ -173,9 +166,7 @@ juce::Button& chooseFolderButton (MissingFilesPanel& panel)
 // program with the keys, tool windows opened meanwhile go under it, and nothing of the program
 // drops behind another program's window; once it has gone, the tool windows stand above the
 // main window again.
-// Not yet reliable on a loaded machine: now and then a tool window is still over the chooser
-// after a click in the main window. Run it with --gtest_also_run_disabled_tests.
-TEST (UnderWindowManager, DISABLED_EveryChooserIsInFrontWithTheKeysAndTheToolWindowsComeBackAfterIt)
+TEST (UnderWindowManager, EveryChooserIsInFrontWithTheKeysAndTheToolWindowsComeBackAfterIt)
 {
     ASSERT_TRUE (wm::isRunning());
 
