@@ -338,9 +338,9 @@ void WindowStacking::restack()
 {
     // Each stands above the one before, the first above the main window, and a dialog of the
     // program's own above them all. Only ever "above": a window manager may take "below" as
-    // "to the bottom of the desktop".
-    // The framework closes an open list whenever a window of the program moves on the
-    // desktop, a restack that changes nothing included: only what is out of order moves.
+    // "to the bottom of the desktop". The framework closes an open list whenever a window of
+    // the program moves on the desktop, a restack that changes nothing included, so nothing
+    // moves while the order holds.
     std::vector<juce::Component*> wanted { main.getTopLevelComponent() };
     for (auto* window : tools())
         wanted.push_back (window);

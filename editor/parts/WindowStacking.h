@@ -11,13 +11,16 @@ namespace kovra
 /** The program's one stacking rule: the shown tool windows stand above the main window, and
     under a dialog of the program while one is up.
 
-    A tool window is not made a transient of the main window: window managers iconify a
-    transient with its owner, and several iconify the owner with the transient too, so
-    minimising a tool window would minimise the main window. Instead the tool windows are put
-    back above the main window whenever it may have been raised over them: when it is pressed,
-    gains the focus, or is brought to the front (which the framework does with an activation
-    when a list closes). Every move is relative to a window of the program, so the tool windows
-    never drop behind other programs, and none asks for the focus, so an open list keeps it. */
+    A tool window is a transient of the main window's group, not of the main window: window
+    managers keep a group's transients above its other windows, so the click that raises the
+    main window raises the tools with it before the press arrives, and nothing of the program
+    moves while the list that press opens shows (the framework closes an open list whenever one
+    of the program's windows moves). With no owner window of its own, a tool window minimises
+    alone. Where nothing keeps the order (no window manager, one that ignores groups, a host
+    docking the editor anew), the tools are put back above the main window when it is pressed,
+    gains the focus or is brought to the front, moving only what is out of order and never
+    asking for the focus. While a dialog shows, the tools leave the group, so a click in the main
+    window cannot raise them over it. */
 class WindowStacking : private juce::MouseListener,
                        private juce::FocusChangeListener,
                        private juce::ComponentListener
