@@ -244,6 +244,8 @@ TEST (LockedHeapWatch, TellsAHolderThatWorkedOrWaitedFromOneTheSchedulerStopped)
 
         const int cpu = firstAllowedProcessor();
         std::atomic<bool> neighbourRunning { false }, holding { false }, released { false }, done { false };
+        // The hold lasts until a block has met it, however late a loaded machine runs the audio thread.
+        std::atomic<int> rendered { 0 };
         std::thread neighbour;
 
         if (c.beside)
@@ -268,6 +270,8 @@ TEST (LockedHeapWatch, TellsAHolderThatWorkedOrWaitedFromOneTheSchedulerStopped)
                 const juce::ScopedLock bank (bankLock);
                 holding = true;
                 c.hold();
+                while (rendered.load() == 0)
+                    std::this_thread::yield();
             }
             released = true;
         });
@@ -282,6 +286,7 @@ TEST (LockedHeapWatch, TellsAHolderThatWorkedOrWaitedFromOneTheSchedulerStopped)
         {
             const auto silencedBefore = processor.lockSilencedBlocks.load();
             kovra::test::processUnderGuard (processor, buffer, midi);
+            ++rendered;
             if (processor.lockSilencedBlocks.load() != silencedBefore)
                 kovra::test::LockedHeapWatch::noteSilencedBlock();
             std::this_thread::sleep_for (std::chrono::microseconds (500));

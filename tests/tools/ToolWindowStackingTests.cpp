@@ -216,8 +216,15 @@ TEST (ToolWindowStacking, ADialogOfTheProgramIsNeverCoveredByAToolWindow)
     ASSERT_NE (box, nullptr);
     rig.editor->grabKeyboardFocus();
     kovra::test::pumpMessages (20);
-    rig.click (rig.editor->getLocalArea (box, box->getLocalBounds()).getCentre());
-    ASSERT_TRUE (kovra::test::pumpMessagesUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }));
+    // Whether a list opens at the first click is the window-manager tests' business; here it
+    // only has to be open, so a loaded machine may need a second click, as a user would give.
+    const auto listOpen = [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; };
+    for (int click = 0; click < 3 && ! listOpen(); ++click)
+    {
+        rig.click (rig.editor->getLocalArea (box, box->getLocalBounds()).getCentre());
+        kovra::test::pumpMessagesUntil (listOpen, 1000);
+    }
+    ASSERT_TRUE (listOpen());
     EXPECT_FALSE (kovra::WindowStacking::isDialogUp()) << "an open list counted as a dialog";
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
     kovra::test::pumpMessages (20);
