@@ -122,8 +122,10 @@ TEST (UnderWindowManager, ListsOpenAtTheFirstClickAndLeaveTheToolWindowsAboveThe
             wm::click (box);
             ASSERT_TRUE (kovra::test::pumpMessagesUntil ([] { return openList() != nullptr; }))
                 << "the list did not open at the first click, list " << i;
-            // A list that the framework closes as it opens is gone within a few frames.
-            kovra::test::pumpMessages (100);
+            // A list that the framework closes as it opens is gone within a few frames; and the
+            // framework takes no pick in a list's first 250 ms, which no user's hand is quick
+            // enough to need.
+            kovra::test::pumpMessages (300);
             auto* list = openList();
             ASSERT_NE (list, nullptr) << "the list closed as it opened, list " << i;
             ASSERT_TRUE (f.toolsAbove()) << "while the list shows";
