@@ -198,27 +198,18 @@ void place (juce::Component& window, juce::Component& sibling)
     x->xFlush (display);
 }
 
-/** The topmost modal window of the program's own on the desktop that is temporary (a list or
-    a menu, which the window manager does not stack) or not (a dialog), or null. */
-juce::Component* modalWindow (bool temporary)
+/** The topmost modal window of the program's own on the desktop that is a dialog, or null.
+    An open list or menu is modal on the desktop too, but it is no dialog: it lives in a
+    temporary window, which the window manager does not stack. */
+juce::Component* ownDialog()
 {
     auto& modal = *juce::ModalComponentManager::getInstance();
     for (int i = 0; i < modal.getNumModalComponents(); ++i)
         if (auto* c = modal.getModalComponent (i); c != nullptr && c->isOnDesktop())
-            if (auto* peer = c->getPeer(); peer != nullptr && ((peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) != 0) == temporary)
+            if (auto* peer = c->getPeer(); peer != nullptr && (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) == 0)
                 return c;
 
     return nullptr;
-}
-
-juce::Component* ownDialog()
-{
-    return modalWindow (false);
-}
-
-bool listShowing()
-{
-    return modalWindow (true) != nullptr;
 }
 } // namespace
 
@@ -269,10 +260,6 @@ void WindowStacking::update()
         waiting.clear();
         for (auto* window : tools())
             joinGroup (*window, *main.getTopLevelComponent());
-        restack();
-    }
-    else if (restackWaiting && ! up)
-    {
         restack();
     }
 
@@ -353,11 +340,7 @@ void WindowStacking::restack()
     // program's own above them all. Only ever "above": a window manager may take "below" as
     // "to the bottom of the desktop". The framework closes an open list whenever a window of
     // the program moves on the desktop, a restack that changes nothing included, so nothing
-    // moves while the order holds, nor while a list shows: it waits for the next refresh.
-    restackWaiting = listShowing();
-    if (restackWaiting)
-        return;
-
+    // moves while the order holds.
     std::vector<juce::Component*> wanted { main.getTopLevelComponent() };
     for (auto* window : tools())
         wanted.push_back (window);

@@ -64,7 +64,6 @@ private:
     std::function<std::vector<juce::Component*>()> tools;
     std::vector<juce::Component::SafePointer<juce::Component>> waiting;
     bool dialogWasUp = false;
-    bool restackWaiting = false;
     bool focusWasInMain = false;
 };
 
