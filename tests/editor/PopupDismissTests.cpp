@@ -1,5 +1,6 @@
 #include "editor/logic/SessionFiles.h"
 #include "tests/editor/PopupRig.h"
+#include "tests/support/WindowManager.h"
 #include "tools/MpcGeometry.h"
 #include "tools/MpcPanel.h"
 #include "tools/OrbitGeometry.h"
@@ -575,6 +576,15 @@ juce::Point<int> nearTrackStart (juce::Component& slider)
     return trackArea (dynamic_cast<juce::Slider&> (slider)).getRelativePoint (0.2f, 0.5f);
 }
 
+/** The pointer itself goes to a point of the screen: the framework reads it when a list closes.
+    The server reports the move as a motion with no button down, which would let go of a press
+    sent meanwhile: it is handled before the press. */
+void movePointerTo (juce::Point<int> screenPosition)
+{
+    juce::Desktop::setMousePosition (screenPosition);
+    kovra::test::wm::handleWhatTheServerSent();
+}
+
 /** A press at p of target, held while the windows go on working, dragged by `drag` and
     released, all through target's window peer. */
 void pressThroughPeer (juce::Component& target, juce::Point<int> p, juce::Point<int> drag)
@@ -604,7 +614,17 @@ void openMainList (BankRig& r)
 OrbitPanel& openCircleRecorder (BankRig& r)
 {
     r.rig.findAs<juce::Button> ("open_ringtracer")->triggerClick();
-    pumpMessages (20);
+    const auto shown = [&r]
+    {
+        auto* window = Access::ringtracerWindow (r.editor());
+        return window != nullptr && window->isShowing();
+    };
+    EXPECT_TRUE (pumpMessagesUntil (shown)) << "the circle recorder opened";
+    // The server's answers to showing the window (a window with a title bar configured, then
+    // what the program does as the focus moves to it) close a list of the program's that is
+    // open by then.
+    pumpMessages (settleMilliseconds);
+    kovra::test::wm::handleWhatTheServerSent();
     return Access::ringtracerWindow (r.editor())->getPanel();
 }
 } // namespace
@@ -686,8 +706,7 @@ TEST (PopupDismiss, TheClickThatClosesAListPressesNoControl)
         const auto point = t.point (target);
         expectBesideTheList (target, point);
         const auto before = userVisibleState (*r);
-        // The pointer itself goes there too: the framework reads it when a list closes.
-        juce::Desktop::setMousePosition (target.localPointToGlobal (point));
+        movePointerTo (target.localPointToGlobal (point));
 
         pressThroughPeer (target, point, t.drag);
         EXPECT_TRUE (pumpMessagesUntil ([] { return ! menuShown(); })) << "the click closed the list";
@@ -776,7 +795,7 @@ TEST (PopupDismiss, TheClickThatClosesTheStandalonesOptionsMenuEditsNothing)
     const auto point = lane.getRelativePoint (0.9f, 0.5f);
     expectBesideTheList (*editor, point);
     const auto before = document();
-    juce::Desktop::setMousePosition (editor->localPointToGlobal (point));
+    movePointerTo (editor->localPointToGlobal (point));
 
     clickThroughPeer (*editor, point, 60);
     ASSERT_TRUE (pumpMessagesUntil ([] { return ! listOpen(); })) << "the click closed the menu";

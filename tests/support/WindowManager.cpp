@@ -166,6 +166,62 @@ unsigned long focusedWindow()
     return focused;
 }
 
+namespace
+{
+/** A round trip made outside the framework's event loop (the framework's own menus make them,
+    to read the buttons) reads the server's events into the connection's queue, where nothing
+    wakes the loop: they wait for the next event to come in. This sends ourselves one whenever
+    some wait there. */
+class Waker
+{
+public:
+    Waker()
+    {
+        const juce::XWindowSystemUtilities::ScopedXLock xLock;
+        probe = XCreateSimpleWindow (display(), root(), 0, 0, 1, 1, 0, 0, 0);
+    }
+
+    ~Waker()
+    {
+        const juce::XWindowSystemUtilities::ScopedXLock xLock;
+        XDestroyWindow (display(), probe);
+        XFlush (display());
+    }
+
+    /** No event waits in the queue now. */
+    bool nothingWaits()
+    {
+        const juce::XWindowSystemUtilities::ScopedXLock xLock;
+        if (XEventsQueued (display(), QueuedAlready) == 0)
+            return true;
+
+        XEvent wake {};
+        wake.xclient.type = ClientMessage;
+        wake.xclient.window = probe;
+        wake.xclient.message_type = atom ("KOVRA_TEST_WAKE");
+        wake.xclient.format = 32;
+        XSendEvent (display(), probe, False, NoEventMask, &wake);
+        XFlush (display());
+        return false;
+    }
+
+private:
+    ::Window probe = 0;
+    JUCE_DECLARE_NON_COPYABLE (Waker)
+};
+} // namespace
+
+void handleWhatTheServerSent()
+{
+    {
+        const juce::XWindowSystemUtilities::ScopedXLock xLock;
+        XSync (display(), False);
+    }
+
+    Waker waker;
+    pumpMessagesUntil ([&waker] { return waker.nothingWaits(); });
+}
+
 void click (juce::Point<int> screenPosition)
 {
     {

@@ -6,7 +6,8 @@
 
 /** The desktop as a window manager keeps it, for tests that run on a display with one
     (scripts/with-window-manager.sh): the stacking order it publishes, and input sent through
-    the X server, so that the window manager sees a click or a key as it sees a user's. */
+    the X server, so that the window manager sees a click or a key as it sees a user's. The
+    helper that waits for the server's answers serves on a display without one as well. */
 namespace kovra::test::wm
 {
 /** A window manager that follows the desktop standards manages the display. */
@@ -34,6 +35,11 @@ unsigned long windowOf (juce::Component& c);
 /** A press and release of the left button at a point of the screen, with the messages of a
     hand's click between them. */
 void click (juce::Point<int> screenPosition);
+
+/** Dispatches messages until the program has handled every event the server had for it when
+    this was called: the answers to all it had asked of the server until then. No window
+    manager needed. */
+void handleWhatTheServerSent();
 
 /** A press and release of a key, by its X key name ("Escape"). */
 void pressKey (const char* keyName);
