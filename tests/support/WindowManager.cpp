@@ -48,6 +48,48 @@ std::vector<unsigned long> property (::Window window, const char* name, Atom typ
     return items;
 }
 
+/** A round trip made outside the framework's event loop (the framework's own menus make them,
+    to read the buttons) reads the server's events into the connection's queue, where nothing
+    wakes the loop: they wait for the next event to come in. This sends ourselves one whenever
+    some wait there. */
+class Waker
+{
+public:
+    Waker()
+    {
+        const juce::XWindowSystemUtilities::ScopedXLock xLock;
+        probe = XCreateSimpleWindow (display(), root(), 0, 0, 1, 1, 0, 0, 0);
+    }
+
+    ~Waker()
+    {
+        const juce::XWindowSystemUtilities::ScopedXLock xLock;
+        XDestroyWindow (display(), probe);
+        XFlush (display());
+    }
+
+    /** No event waits in the queue now. */
+    bool nothingWaits()
+    {
+        const juce::XWindowSystemUtilities::ScopedXLock xLock;
+        if (XEventsQueued (display(), QueuedAlready) == 0)
+            return true;
+
+        XEvent wake {};
+        wake.xclient.type = ClientMessage;
+        wake.xclient.window = probe;
+        wake.xclient.message_type = atom ("KOVRA_TEST_WAKE");
+        wake.xclient.format = 32;
+        XSendEvent (display(), probe, False, NoEventMask, &wake);
+        XFlush (display());
+        return false;
+    }
+
+private:
+    ::Window probe = 0;
+    JUCE_DECLARE_NON_COPYABLE (Waker)
+};
+
 /** Asks the window manager for the frame sizes of a window of ours and waits for its answer:
     it handles requests in order, so everything sent before has been handled too. */
 void roundTripThroughWindowManager()
@@ -65,7 +107,7 @@ void roundTripThroughWindowManager()
         XFlush (display());
     }
 
-    pumpMessagesUntil ([probe] { return ! property (probe, "_NET_FRAME_EXTENTS", XA_CARDINAL).empty(); }, 10000);
+    dispatchUntil ([probe] { return ! property (probe, "_NET_FRAME_EXTENTS", XA_CARDINAL).empty(); }, 10000);
 
     const juce::XWindowSystemUtilities::ScopedXLock xLock;
     XDestroyWindow (display(), probe);
@@ -166,50 +208,22 @@ unsigned long focusedWindow()
     return focused;
 }
 
-namespace
+
+bool dispatchUntil (const std::function<bool()>& done, int timeoutMilliseconds)
 {
-/** A round trip made outside the framework's event loop (the framework's own menus make them,
-    to read the buttons) reads the server's events into the connection's queue, where nothing
-    wakes the loop: they wait for the next event to come in. This sends ourselves one whenever
-    some wait there. */
-class Waker
+    Waker waker;
+    return pumpMessagesUntil ([&]
+                              {
+                                  waker.nothingWaits();
+                                  return done();
+                              },
+                              timeoutMilliseconds);
+}
+
+void dispatchFor (int milliseconds)
 {
-public:
-    Waker()
-    {
-        const juce::XWindowSystemUtilities::ScopedXLock xLock;
-        probe = XCreateSimpleWindow (display(), root(), 0, 0, 1, 1, 0, 0, 0);
-    }
-
-    ~Waker()
-    {
-        const juce::XWindowSystemUtilities::ScopedXLock xLock;
-        XDestroyWindow (display(), probe);
-        XFlush (display());
-    }
-
-    /** No event waits in the queue now. */
-    bool nothingWaits()
-    {
-        const juce::XWindowSystemUtilities::ScopedXLock xLock;
-        if (XEventsQueued (display(), QueuedAlready) == 0)
-            return true;
-
-        XEvent wake {};
-        wake.xclient.type = ClientMessage;
-        wake.xclient.window = probe;
-        wake.xclient.message_type = atom ("KOVRA_TEST_WAKE");
-        wake.xclient.format = 32;
-        XSendEvent (display(), probe, False, NoEventMask, &wake);
-        XFlush (display());
-        return false;
-    }
-
-private:
-    ::Window probe = 0;
-    JUCE_DECLARE_NON_COPYABLE (Waker)
-};
-} // namespace
+    dispatchUntil ([] { return false; }, milliseconds);
+}
 
 void handleWhatTheServerSent()
 {
@@ -240,7 +254,7 @@ void click (juce::Point<int> screenPosition)
             XTestFakeButtonEvent (display(), Button1, down ? True : False, CurrentTime);
             XFlush (display());
         }
-        pumpMessages (60);
+        dispatchFor (60);
     }
     settle();
 }
@@ -263,9 +277,9 @@ void settle()
     // What the program does with the window manager's answer can ask it for more: twice.
     for (int i = 0; i < 2; ++i)
     {
-        pumpMessages (30);
+        dispatchFor (30);
         roundTripThroughWindowManager();
     }
-    pumpMessages (30);
+    dispatchFor (30);
 }
 } // namespace kovra::test::wm

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <vector>
 
 /** The desktop as a window manager keeps it, for tests that run on a display with one
@@ -40,6 +41,14 @@ void click (juce::Point<int> screenPosition);
     this was called: the answers to all it had asked of the server until then. No window
     manager needed. */
 void handleWhatTheServerSent();
+
+/** Dispatches messages until done() holds, or for at most timeoutMilliseconds (or just for
+    that long). The framework's own menus read the buttons with round trips to the server,
+    which leave the events that came meanwhile waiting where nothing wakes the event loop for
+    them; on a desktop the next motion does. These wake it, so that input sent through the
+    server is handled while a list shows. */
+bool dispatchUntil (const std::function<bool()>& done, int timeoutMilliseconds = 3000);
+void dispatchFor (int milliseconds);
 
 /** A press and release of a key, by its X key name ("Escape"). */
 void pressKey (const char* keyName);

@@ -120,19 +120,19 @@ TEST (UnderWindowManager, ListsOpenAtTheFirstClickAndLeaveTheToolWindowsAboveThe
             const auto box = f.screenCentreOf (boxes[i % 3]);
             SCOPED_TRACE (boxes[i % 3]);
             wm::click (box);
-            ASSERT_TRUE (kovra::test::pumpMessagesUntil ([] { return openList() != nullptr; }))
+            ASSERT_TRUE (wm::dispatchUntil ([] { return openList() != nullptr; }))
                 << "the list did not open at the first click, list " << i;
             // A list that the framework closes as it opens is gone within a few frames; and the
             // framework takes no pick in a list's first 250 ms, which no user's hand is quick
             // enough to need.
-            kovra::test::pumpMessages (300);
+            wm::dispatchFor (300);
             auto* list = openList();
             ASSERT_NE (list, nullptr) << "the list closed as it opened, list " << i;
             ASSERT_TRUE (f.toolsAbove()) << "while the list shows";
 
             close (box, *list);
-            ASSERT_TRUE (kovra::test::pumpMessagesUntil ([] { return openList() == nullptr; })) << "the list did not close";
-            ASSERT_TRUE (kovra::test::pumpMessagesUntil ([&f] { return bool (f.toolsAbove()); }))
+            ASSERT_TRUE (wm::dispatchUntil ([] { return openList() == nullptr; })) << "the list did not close";
+            ASSERT_TRUE (wm::dispatchUntil ([&f] { return bool (f.toolsAbove()); }))
                 << f.toolsAbove() << " after the list closed, list " << i;
         }
     }
