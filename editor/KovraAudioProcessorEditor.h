@@ -10,6 +10,7 @@
 #include "editor/parts/LayerCache.h"
 #include "editor/parts/LocalPresetButton.h"
 #include "editor/parts/MenuDismissal.h"
+#include "editor/parts/ServerEventWake.h"
 #include "editor/parts/StatusText.h"
 #include "editor/parts/Theme.h"
 #include "editor/parts/ViewSnapshot.h"
@@ -676,6 +677,8 @@ private:
     // The standalone program's own menus (its Options button) are watched as the theme watches
     // ours: the click that closes one does nothing else either.
     juce::SharedResourcePointer<kovra::MenuWatchingLook> menuWatchingLook;
+    // No event of the server waits unseen while a window of the program shows.
+    juce::SharedResourcePointer<kovra::ServerEventWake> serverEventWake;
     FixedFontButton initButton { "init", 12.0f };
     PlayButton playButton { 1.0f };
     juce::TextButton addButton { "add" };

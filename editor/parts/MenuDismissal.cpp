@@ -15,10 +15,16 @@ bool anyButtonHeld()
     return false;
 }
 
-/** Clear and on top of a window's controls. A press outside an open menu lands here: the
-    framework offers it to the menu first (a modal input attempt), which closes the menu, and
-    then hands it to the shield, which does nothing with it. It never takes the keyboard focus:
-    a menu closes itself once no window of the program has the focus. */
+/** Clear and on top of a window's controls, and raised only while a menu shows. A press
+    outside an open menu lands here then: the framework offers it to the menu first (a modal
+    input attempt), which closes the menu, and then hands it to the shield, which does nothing
+    with it. It never takes the keyboard focus: a menu closes itself once no window of the
+    program has the focus.
+
+    It stays hung once it is, and raising or lowering it only changes what takes the clicks:
+    nothing repaints. That matters: a window that has not painted for a few seconds lets go of
+    its picture, and the framework answers the next paint by setting the window's bounds anew,
+    which a window manager answers with a configure event, which closes the open menu. */
 class Shield final : public juce::Component
 {
 public:
@@ -29,7 +35,11 @@ public:
         setWantsKeyboardFocus (false);
         setMouseClickGrabsKeyboardFocus (false);
         setAccessible (false);
+        lower();
     }
+
+    void raise() { setInterceptsMouseClicks (true, false); }
+    void lower() { setInterceptsMouseClicks (false, false); }
 
     void parentSizeChanged() override { setBounds (getParentComponent()->getLocalBounds()); }
     void mouseUp (const juce::MouseEvent&) override { released(); }
@@ -38,13 +48,26 @@ private:
     std::function<void()> released;
 };
 
-class Shields final : private juce::ComponentListener, private juce::Timer, private juce::AsyncUpdater
+/** Where a window's shield hangs: over a window's content, which holds all its controls (a
+    window that frames its content keeps no children of its own besides), or over the window
+    itself. */
+juce::Component& shieldHostOf (juce::Component& window)
+{
+    if (auto* framed = dynamic_cast<juce::ResizableWindow*> (&window))
+        if (auto* content = framed->getContentComponent())
+            return *content;
+    return window;
+}
+
+class Shields final : private juce::ComponentListener, private juce::Timer
 {
 public:
     ~Shields() override
     {
         for (auto* menu : menus)
             menu->removeComponentListener (this);
+        for (auto& [host, shield] : hung)
+            host->removeComponentListener (this);
     }
 
     void watch (juce::Component& menuWindow)
@@ -54,7 +77,26 @@ public:
         raise();
     }
 
+    /** Hangs a window's shield ahead of the first menu, so that a menu never has to add a
+        child to it (which repaints it) while it shows. */
+    void hang (juce::Component& window) { shieldOf (shieldHostOf (window)); }
+
 private:
+    Shield& shieldOf (juce::Component& host)
+    {
+        for (auto& [owner, shield] : hung)
+            if (owner == &host)
+                return *shield;
+
+        auto& shield = *hung.emplace_back (&host, std::make_unique<Shield> ([this] { settle(); })).second;
+        host.addAndMakeVisible (shield);
+        shield.setBounds (host.getLocalBounds());
+        host.addComponentListener (this);
+        if (! menus.isEmpty())
+            shield.raise();
+        return shield;
+    }
+
     /** Covers every window of the program but the menus. A submenu opens over its parent menu,
         whose window is already on the desktop then; the menu being made is not there yet. */
     void raise()
@@ -63,19 +105,12 @@ private:
         auto& desktop = juce::Desktop::getInstance();
 
         for (int i = 0; i < desktop.getNumComponents(); ++i)
-        {
-            auto* window = desktop.getComponent (i);
-            if (menus.contains (window) || window->findChildWithID ("menu_shield") != nullptr)
-                continue;
-
-            auto& shield = *shields.emplace_back (std::make_unique<Shield> ([this] { settle(); }));
-            window->addAndMakeVisible (shield);
-            shield.setBounds (window->getLocalBounds());
-        }
+            if (auto* window = desktop.getComponent (i); ! menus.contains (window))
+                shieldOf (shieldHostOf (*window)).raise();
     }
 
-    /** Once the menus have closed and no button is held, the shields go; a press that closed a
-        menu keeps them up until its release, which they take too. */
+    /** Once the menus have closed and no button is held, the shields go down; a press that
+        closed a menu keeps them up until its release, which they take too. */
     void settle()
     {
         if (! menus.isEmpty())
@@ -85,14 +120,8 @@ private:
             return startTimer (20); // a release the shields never see (outside the program) ends the wait as well
 
         stopTimer();
-        for (auto& shield : shields)
-            if (auto* window = shield->getParentComponent())
-                window->removeChildComponent (shield.get());
-
-        // A shield may be in the middle of handling its release: it is deleted afterwards.
-        std::move (shields.begin(), shields.end(), std::back_inserter (retired));
-        shields.clear();
-        triggerAsyncUpdate();
+        for (auto& [host, shield] : hung)
+            shield->lower();
     }
 
     void forget (juce::Component& menuWindow)
@@ -102,18 +131,26 @@ private:
         settle();
     }
 
-    void componentVisibilityChanged (juce::Component& menuWindow) override
+    void componentVisibilityChanged (juce::Component& c) override
     {
-        if (! menuWindow.isVisible())
-            forget (menuWindow);
+        if (menus.contains (&c) && ! c.isVisible())
+            forget (c);
     }
 
-    void componentBeingDeleted (juce::Component& menuWindow) override { forget (menuWindow); }
+    void componentBeingDeleted (juce::Component& c) override
+    {
+        if (menus.contains (&c))
+            return forget (c);
+
+        // A window going away takes its shield with it.
+        c.removeComponentListener (this);
+        hung.erase (std::remove_if (hung.begin(), hung.end(), [&c] (const auto& entry) { return entry.first == &c; }), hung.end());
+    }
+
     void timerCallback() override { settle(); }
-    void handleAsyncUpdate() override { retired.clear(); }
 
     juce::Array<juce::Component*> menus;
-    std::vector<std::unique_ptr<Shield>> shields, retired;
+    std::vector<std::pair<juce::Component*, std::unique_ptr<Shield>>> hung;
 };
 
 Shields& shields()
@@ -126,6 +163,11 @@ Shields& shields()
 void watchMenuWindow (juce::Component& menuWindow)
 {
     shields().watch (menuWindow);
+}
+
+void hangMenuShield (juce::Component& window)
+{
+    shields().hang (window);
 }
 
 MenuWatchingLook::MenuWatchingLook()

@@ -7,11 +7,15 @@
     a list would also press a button, move a slider or pick a row. So while a menu shows, every
     window of the program wears a clear shield on top of its controls. The shield takes the press
     that closes the menu, and its release; it goes once the menu has closed and no button is
-    held. */
+    held. The shields stay hung and only take the clicks while a menu shows. */
 namespace kovra
 {
 /** Watches a menu window from its creation on: the windows are shielded while it shows. */
 void watchMenuWindow (juce::Component& menuWindow);
+
+/** Gives a window of the program its shield now rather than at the first menu: a window that
+    may sit idle while a menu opens (a tool window) must not be repainted then. */
+void hangMenuShield (juce::Component& window);
 
 /** The look of the windows that are not ours to style (the standalone program's own window, its
     Options menu and settings): the framework's own, except that its menus are watched too.

@@ -532,12 +532,24 @@ TEST (PopupDismiss, TheClickThatClosesTheCircleRecordersSetupClearsNothing)
 
 namespace
 {
-/** A clear shield covers one of the program's windows (they wear one while a list shows). */
+/** A clear shield takes the clicks over one of the program's windows (they do while a list shows). */
 bool shieldsUp()
 {
+    std::function<bool (juce::Component&)> raisedIn = [&raisedIn] (juce::Component& c)
+    {
+        for (auto* child : c.getChildren())
+        {
+            bool takesClicks = false, childrenTakeClicks = false;
+            child->getInterceptsMouseClicks (takesClicks, childrenTakeClicks);
+            if ((child->getComponentID() == "menu_shield" && takesClicks) || raisedIn (*child))
+                return true;
+        }
+        return false;
+    };
+
     auto& desktop = juce::Desktop::getInstance();
     for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (desktop.getComponent (i)->findChildWithID ("menu_shield") != nullptr)
+        if (raisedIn (*desktop.getComponent (i)))
             return true;
     return false;
 }

@@ -1,0 +1,159 @@
+// Lists of the main window as a user's hand meets them in the shipped program: its own process,
+// under a window manager, with the tool windows up or not and the transport stopped or playing.
+#include <gtest/gtest.h>
+
+#include "editor/logic/Layout.h"
+#include "tests/desktop/Desktop.h"
+
+#include <thread>
+
+namespace
+{
+namespace desktop = kovra::test::desktop;
+using desktop::Window;
+
+const auto layout = kovra::layout::computeMainLayout (kovra::layout::initialWidth, kovra::layout::initialHeight);
+
+struct ListBox
+{
+    const char* name;
+    juce::Rectangle<int> area;
+};
+
+/** Every list box of the main window. */
+const ListBox listBoxes[] = {
+    { "slices per bar", layout.slicesPerBar }, { "slices", layout.matrixSlices },     { "quantise", layout.mouseQuantize },
+    { "loop bars", layout.fileLoopBars },     { "workspace", layout.workspaceBars }, { "launch", layout.launchMode },
+};
+
+enum class Tools
+{
+    none,
+    pads,
+    both
+};
+
+/** The program with the tool windows asked for open beside the main window, overlapping its
+    right edge, and the transport as asked. */
+struct RunningProgram
+{
+    RunningProgram (Tools tools, bool playing)
+    {
+        if (program.mainWindow() == 0)
+            throw std::runtime_error ("the program's window did not show");
+
+        if (playing)
+            click (layout.transportPlay.getCentre());
+
+        const auto editor = program.editorBounds();
+        auto top = editor.getY() + 40;
+        const auto open = [&] (juce::Rectangle<int> button, const char* name)
+        {
+            click (button.getCentre());
+            const auto window = program.waitForWindow (name);
+            if (window == 0)
+                throw std::runtime_error (std::string (name) + " did not open");
+            display.move (window, { editor.getRight() - 30, top });
+            display.waitUntil ([&] { return display.screenBoundsOf (window).getY() == top; });
+            top += display.screenBoundsOf (window).getHeight() + 40;
+            toolWindows.push_back (window);
+        };
+
+        if (tools != Tools::none)
+            open (layout.openMpc, "Kovra / MPC");
+        if (tools == Tools::both)
+            open (layout.openRingtracer, "Kovra / Ringtracer");
+    }
+
+    void click (juce::Point<int> inEditor) const { display.click (program.onScreen (inEditor)); }
+
+    /** Every tool window stands above the main window in the window manager's list. */
+    ::testing::AssertionResult toolsAbove() const
+    {
+        for (auto window : toolWindows)
+            if (! display.isAbove (window, program.mainWindow()))
+                return ::testing::AssertionFailure() << display.nameOf (window) << " is not above the main window";
+        return ::testing::AssertionSuccess();
+    }
+
+    Window openList() const
+    {
+        const auto lists = program.lists();
+        return lists.empty() ? 0 : lists.front();
+    }
+
+    desktop::Display display;
+    desktop::Program program { display, juce::File::createTempFile ("home") };
+    std::vector<Window> toolWindows;
+};
+
+struct Way
+{
+    const char* name;
+    std::function<void (RunningProgram&, const ListBox&, Window list)> close;
+};
+
+const Way ways[] = {
+    { "Escape", [] (RunningProgram& p, const ListBox&, Window) { p.display.pressKey ("Escape"); } },
+    { "its own box", [] (RunningProgram& p, const ListBox& box, Window) { p.click (box.area.getCentre()); } },
+    { "a pick",
+      [] (RunningProgram& p, const ListBox&, Window list)
+      {
+          // The first item: a list's items start a few pixels under its top edge.
+          const auto bounds = p.display.screenBoundsOf (list);
+          p.display.click ({ bounds.getCentreX(), bounds.getY() + 12 });
+      } },
+    { "a click elsewhere", [] (RunningProgram& p, const ListBox&, Window) { p.click (layout.title.getCentre()); } },
+};
+} // namespace
+
+TEST (UnderWindowManager, TheDisplayHasAWindowManager)
+{
+    ASSERT_TRUE (desktop::Display().hasWindowManager()) << "run through scripts/with-window-manager.sh";
+}
+
+// However the last list closed, the next opens at the first click of a hand and stays open,
+// and the tool windows stand above the main window all the while.
+TEST (UnderWindowManager, EveryListOpensAtTheFirstClickWhateverToolWindowsAreUp)
+{
+    struct Row
+    {
+        Tools tools;
+        bool playing;
+        int listsPerWay;
+    };
+    const Row rows[] = {
+        { Tools::none, false, 6 }, { Tools::pads, false, 6 }, { Tools::both, false, 20 },
+        { Tools::none, true, 6 },  { Tools::pads, true, 6 },  { Tools::both, true, 20 },
+    };
+    const char* toolNames[] = { "no tool window", "the pad recorder", "both recorders" };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String (toolNames[(int) row.tools]) + (row.playing ? ", playing" : ", stopped"));
+        RunningProgram p (row.tools, row.playing);
+        ASSERT_TRUE (p.toolsAbove());
+
+        for (const auto& way : ways)
+        {
+            SCOPED_TRACE (juce::String ("closed by ") + way.name);
+            for (int i = 0; i < row.listsPerWay; ++i)
+            {
+                const auto& box = listBoxes[i % std::size (listBoxes)];
+                SCOPED_TRACE (juce::String (box.name) + ", list " + juce::String (i));
+                p.click (box.area.getCentre());
+
+                ASSERT_TRUE (p.display.waitUntil ([&p] { return p.openList() != 0; }, 1500)) << "the list did not open";
+                // A list the program closes as it opens is gone within a few frames.
+                std::this_thread::sleep_for (std::chrono::milliseconds (300));
+                const auto list = p.openList();
+                ASSERT_NE (list, 0u) << "the list closed as it opened";
+                ASSERT_TRUE (p.toolsAbove()) << "while the list shows";
+
+                way.close (p, box, list);
+                ASSERT_TRUE (p.display.waitUntil ([&p] { return p.openList() == 0; })) << "the list did not close";
+                ASSERT_TRUE (p.display.waitUntil ([&p] { return bool (p.toolsAbove()); }, 1000)) << p.toolsAbove();
+            }
+        }
+    }
+}
