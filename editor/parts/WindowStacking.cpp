@@ -60,11 +60,23 @@ Reconfigure reconfigureCall()
     }
 }
 
-/** Makes a tool window a transient of the main window's group: window managers keep such a
-    window above every window of its group, so the click that raises the main window raises the
-    tools with it, and nothing of the program has to move while the list that click opens shows.
-    It has no owner of its own, so minimising it minimises nothing else. */
-void joinGroup (juce::Component& tool, juce::Component& mainWindow)
+/** The window on the desktop that holds the main window: the main window's own, or the host's
+    window around an embedded editor. */
+::Window holderOf (::Display* display, juce::Component& mainWindow)
+{
+    const auto handle = nativeWindowOf (mainWindow);
+    return handle != 0 ? managedWindowOf (display, handle) : 0;
+}
+
+/** Ties a tool window to the window that holds the main window, so that window managers keep
+    it above that window: the click that raises the holder raises the tools with it before the
+    press arrives, and nothing of the program has to move while the list that press opens shows.
+
+    Where the holder is the main window's own, the tools are transients of its window group
+    and of no window: they stay above the main window, and minimising one minimises it alone.
+    Where it is a host's window, the tools are transients of that window: a host's group may
+    hold all its windows (its mixer, its other editors), above which the tools have no place. */
+void attach (juce::Component& tool, juce::Component& mainWindow)
 {
     auto* display = juce::XWindowSystem::getInstance()->getDisplay();
     const auto handle = nativeWindowOf (tool), mainHandle = nativeWindowOf (mainWindow);
@@ -74,46 +86,35 @@ void joinGroup (juce::Component& tool, juce::Component& mainWindow)
 
     auto* x = juce::X11Symbols::getInstance();
     const juce::XWindowSystemUtilities::ScopedXLock xLock;
-    const auto leader = managedWindowOf (display, mainHandle);
-    const bool ownMainWindow = leader == mainHandle;
+    auto holder = managedWindowOf (display, mainHandle);
+    auto owner = holder;
 
-    // The group is the main window's own; an editor in a host joins the host's group, if it has one.
-    ::Window group = ownMainWindow ? leader : 0;
-    if (auto* leaderHints = x->xGetWMHints (display, leader))
+    if (holder == mainHandle)
     {
-        if ((leaderHints->flags & WindowGroupHint) != 0)
-            group = leaderHints->window_group;
-        x->xFree (leaderHints);
+        const auto setGroup = [&] (::Window window)
+        {
+            auto* hints = x->xGetWMHints (display, window);
+            if (hints == nullptr)
+                hints = x->xAllocWMHints();
+            if (hints == nullptr)
+                return;
+            hints->flags |= WindowGroupHint;
+            hints->window_group = holder;
+            x->xSetWMHints (display, window, hints);
+            x->xFree (hints);
+        };
+        setGroup (holder);
+        setGroup (handle);
+        owner = x->xRootWindow (display, x->xDefaultScreen (display));
     }
 
-    if (group == 0)
-        return;
-
-    const auto setGroup = [&] (::Window window)
-    {
-        auto* hints = x->xGetWMHints (display, window);
-        if (hints == nullptr)
-            hints = x->xAllocWMHints();
-        if (hints == nullptr)
-            return;
-        hints->flags |= WindowGroupHint;
-        hints->window_group = group;
-        x->xSetWMHints (display, window, hints);
-        x->xFree (hints);
-    };
-
-    if (ownMainWindow)
-        setGroup (leader);
-    setGroup (handle);
-
-    auto root = x->xRootWindow (display, x->xDefaultScreen (display));
     x->xChangeProperty (display, handle, XA_WM_TRANSIENT_FOR, XA_WINDOW, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char*> (&root), 1);
+                        reinterpret_cast<unsigned char*> (&owner), 1);
     x->xFlush (display);
 }
 
-/** Makes a tool window a window of its own again, which the main window's raise leaves where it is. */
-void leaveGroup (juce::Component& tool)
+/** Makes a tool window a window of its own again, which a raise of the holder leaves where it is. */
+void detach (juce::Component& tool)
 {
     auto* display = juce::XWindowSystem::getInstance()->getDisplay();
     const auto handle = nativeWindowOf (tool);
@@ -126,12 +127,11 @@ void leaveGroup (juce::Component& tool)
     juce::X11Symbols::getInstance()->xFlush (display);
 }
 
-/** The stacking position among the root's children (higher is in front) of the window that
-    holds c's native window on the desktop, or -1. */
-int depthOf (::Display* display, juce::Component& c, const ::Window* order, unsigned int count)
+/** The stacking position among the root's children (higher is in front) of the one that holds
+    window on the desktop, or -1. */
+int depthOf (::Display* display, ::Window window, const ::Window* order, unsigned int count)
 {
     auto* x = juce::X11Symbols::getInstance();
-    auto window = nativeWindowOf (c);
 
     while (window != 0)
     {
@@ -151,51 +151,56 @@ int depthOf (::Display* display, juce::Component& c, const ::Window* order, unsi
     return -1;
 }
 
-/** Each window stands in front of the one before it on the desktop. */
-bool inOrder (const std::vector<juce::Component*>& windows)
+/** Puts window directly above sibling, without giving it the focus. */
+void placeAbove (::Display* display, ::Window window, ::Window sibling)
 {
-    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-    if (display == nullptr)
-        return true;
+    static const auto reconfigure = reconfigureCall();
+    if (reconfigure == nullptr || window == 0 || sibling == 0 || window == sibling)
+        return;
 
+    XWindowChanges changes {};
+    changes.sibling = sibling;
+    changes.stack_mode = Above;
+    reconfigure (display, window, juce::X11Symbols::getInstance()->xDefaultScreen (display), CWSibling | CWStackMode, &changes);
+}
+
+/** Puts each window of the list above the one before it, moving only those found below it: the
+    framework closes an open list whenever a window of the program moves on the desktop, a
+    restack that changes nothing included. Only ever "above": a window manager may take "below"
+    as "to the bottom of the desktop". */
+void stackInOrder (::Display* display, const std::vector<::Window>& windows)
+{
     auto* x = juce::X11Symbols::getInstance();
-    const juce::XWindowSystemUtilities::ScopedXLock xLock;
     ::Window root = 0, parent = 0, *order = nullptr;
     unsigned int count = 0;
     if (x->xQueryTree (display, x->xRootWindow (display, x->xDefaultScreen (display)), &root, &parent, &order, &count) == 0)
-        return false;
+        return;
 
-    bool ordered = true;
-    int previous = -1;
-    for (auto* window : windows)
+    // A window put directly above the one before it stands between that one and whatever
+    // stood above it: half a place up.
+    double floor = -1.0;
+    ::Window previous = 0;
+    bool moved = false;
+    for (auto window : windows)
     {
-        const int depth = depthOf (display, *window, order, count);
-        ordered = ordered && depth > previous;
-        previous = depth;
+        const auto depth = (double) depthOf (display, window, order, count);
+        if (previous != 0 && depth <= floor)
+        {
+            placeAbove (display, window, previous);
+            floor += 0.5;
+            moved = true;
+        }
+        else
+        {
+            floor = depth;
+        }
+        previous = window;
     }
 
     if (order != nullptr)
         x->xFree (order);
-    return ordered;
-}
-
-/** Puts window directly above sibling, without giving it the focus. */
-void place (juce::Component& window, juce::Component& sibling)
-{
-    static const auto reconfigure = reconfigureCall();
-    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-    const auto handle = nativeWindowOf (window), siblingHandle = nativeWindowOf (sibling);
-
-    if (reconfigure == nullptr || display == nullptr || handle == 0 || siblingHandle == 0 || handle == siblingHandle)
-        return;
-
-    auto* x = juce::X11Symbols::getInstance();
-    const juce::XWindowSystemUtilities::ScopedXLock xLock;
-    XWindowChanges changes {};
-    changes.sibling = siblingHandle;
-    changes.stack_mode = Above;
-    reconfigure (display, handle, x->xDefaultScreen (display), CWSibling | CWStackMode, &changes);
-    x->xFlush (display);
+    if (moved)
+        x->xFlush (display);
 }
 
 /** The topmost modal window of the program's own on the desktop that is a dialog, or null.
@@ -242,15 +247,16 @@ bool WindowStacking::isDialogUp()
 
 void WindowStacking::update()
 {
+    followMinimising();
     const bool up = isDialogUp();
 
-    // A dialog comes up in front of everything by itself. While it shows, the tools leave the
-    // main window's group, or a click in the main window would raise them over the dialog;
-    // once it has gone, the tools asked for meanwhile show and all rejoin the group above the
-    // main window.
+    // A dialog comes up in front of everything by itself. While it shows, the tools are no
+    // transients of the main window's holder, or a click in the main window would raise them
+    // over the dialog; once it has gone, the tools asked for meanwhile show and all are its
+    // transients above it again.
     if (up && ! dialogWasUp)
         for (auto* window : tools())
-            leaveGroup (*window);
+            detach (*window);
 
     if (dialogWasUp && ! up)
     {
@@ -259,11 +265,42 @@ void WindowStacking::update()
                 tool->setVisible (true);
         waiting.clear();
         for (auto* window : tools())
-            joinGroup (*window, *main.getTopLevelComponent());
+            attach (*window, *main.getTopLevelComponent());
         restack();
     }
 
     dialogWasUp = up;
+}
+
+void WindowStacking::followMinimising()
+{
+    // A host's window takes its transients along when it is minimised; the main window's own
+    // has the tools only in its group, so it takes them along itself, and brings them back.
+    auto* peer = main.getTopLevelComponent()->getPeer();
+    if (peer == nullptr)
+        return;
+
+    const bool minimised = peer->isMinimised();
+    if (minimised == mainWasMinimised)
+        return;
+
+    mainWasMinimised = minimised;
+    if (minimised)
+    {
+        for (auto* window : tools())
+            if (auto* framed = dynamic_cast<juce::ResizableWindow*> (window); framed != nullptr && ! framed->isMinimised())
+            {
+                framed->setMinimised (true);
+                minimisedWithMain.emplace_back (framed);
+            }
+        return;
+    }
+
+    for (auto& window : minimisedWithMain)
+        if (window != nullptr)
+            window->setMinimised (false);
+    minimisedWithMain.clear();
+    restack();
 }
 
 void WindowStacking::restackNow()
@@ -272,9 +309,9 @@ void WindowStacking::restackNow()
     dialogWasUp = isDialogUp();
     for (auto* window : tools())
         if (dialogWasUp)
-            leaveGroup (*window);
+            detach (*window);
         else
-            joinGroup (*window, *main.getTopLevelComponent());
+            attach (*window, *main.getTopLevelComponent());
     restack();
 
     // The main window's new native window came up above the dialog.
@@ -288,7 +325,7 @@ void WindowStacking::present (juce::Component& tool)
     if (isDialogUp())
         return waiting.push_back (&tool);
 
-    joinGroup (tool, *main.getTopLevelComponent());
+    attach (tool, *main.getTopLevelComponent());
     tool.setVisible (true);
     restack();
     tool.toFront (true);
@@ -336,28 +373,21 @@ void WindowStacking::componentBroughtToFront (juce::Component&)
 
 void WindowStacking::restack()
 {
-    // Each stands above the one before, the first above the main window, and a dialog of the
-    // program's own above them all. Only ever "above": a window manager may take "below" as
-    // "to the bottom of the desktop". The framework closes an open list whenever a window of
-    // the program moves on the desktop, a restack that changes nothing included, so nothing
-    // moves while the order holds.
-    std::vector<juce::Component*> wanted { main.getTopLevelComponent() };
-    for (auto* window : tools())
-        wanted.push_back (window);
-    if (auto* dialog = ownDialog())
-        wanted.push_back (dialog);
-    if (inOrder (wanted))
+    // Each stands above the one before, the first above the window that holds the main window,
+    // and a dialog of the program's own above them all.
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    if (display == nullptr)
         return;
 
-    auto* below = main.getTopLevelComponent();
+    const juce::XWindowSystemUtilities::ScopedXLock xLock;
+    std::vector<::Window> wanted { holderOf (display, *main.getTopLevelComponent()) };
     for (auto* window : tools())
-    {
-        place (*window, *below);
-        below = window;
-    }
-
+        wanted.push_back (nativeWindowOf (*window));
     if (auto* dialog = ownDialog())
-        place (*dialog, *below);
+        wanted.push_back (nativeWindowOf (*dialog));
+
+    if (wanted.front() != 0)
+        stackInOrder (display, wanted);
 }
 
 std::unique_ptr<juce::FileChooser> makeChooser (const juce::String& title, const juce::File& start, const juce::String& pattern)

@@ -11,16 +11,16 @@ namespace kovra
 /** The program's one stacking rule: the shown tool windows stand above the main window, and
     under a dialog of the program while one is up.
 
-    A tool window is a transient of the main window's group, not of the main window: window
-    managers keep a group's transients above its other windows, so the click that raises the
-    main window raises the tools with it before the press arrives, and nothing of the program
-    moves while the list that press opens shows (the framework closes an open list whenever one
-    of the program's windows moves). With no owner window of its own, a tool window minimises
-    alone. Where nothing keeps the order (no window manager, one that ignores groups, a host
-    docking the editor anew), the tools are put back above the main window when it is pressed,
-    gains the focus or is brought to the front, moving only what is out of order and never
-    asking for the focus. While a dialog shows, the tools leave the group, so a click in the main
-    window cannot raise them over it. */
+    A tool window is a transient of the window on the desktop that holds the main window (the
+    main window's own, or a host's window around an embedded editor): window managers keep a
+    transient above that window alone, so the click that raises it raises the tools with it
+    before the press arrives, and nothing of the program moves while the list that press opens
+    shows (the framework closes an open list whenever one of the program's windows moves);
+    minimising that window minimises the tools with it. Where nothing keeps the order (no window
+    manager, one that ignores transients, a host docking the editor anew), the tools are put
+    back above it when the main window is pressed, gains the focus or is brought to the front,
+    moving only what is out of order and never asking for the focus. While a dialog shows, the
+    tools are no transients, so a click in the main window cannot raise them over it. */
 class WindowStacking : private juce::MouseListener,
                        private juce::FocusChangeListener,
                        private juce::ComponentListener
@@ -32,7 +32,8 @@ public:
     ~WindowStacking() override;
 
     /** Run by the main window's refresh: once a dialog has gone, shows the tools asked for
-        meanwhile and puts the tools back above the main window. */
+        meanwhile and puts the tools back above the main window; minimises the tools with the
+        main window and brings them back with it. */
     void update();
 
     /** Puts the shown tools where they belong now; run when the main window gets a new native
@@ -56,6 +57,7 @@ private:
     void globalFocusChanged (juce::Component* focused) override;
     void componentBroughtToFront (juce::Component&) override;
     void watchMainWindow();
+    void followMinimising();
     bool isInMainWindow (const juce::Component*) const;
     void restack();
 
@@ -63,6 +65,8 @@ private:
     juce::Component::SafePointer<juce::Component> watchedWindow;
     std::function<std::vector<juce::Component*>()> tools;
     std::vector<juce::Component::SafePointer<juce::Component>> waiting;
+    std::vector<juce::Component::SafePointer<juce::ResizableWindow>> minimisedWithMain;
+    bool mainWasMinimised = false;
     bool dialogWasUp = false;
     bool focusWasInMain = false;
 };

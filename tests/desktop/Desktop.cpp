@@ -235,6 +235,18 @@ void Display::minimise (Window window) const
     XFlush (x (connection));
 }
 
+void Display::activate (Window window) const
+{
+    XEvent request {};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = window;
+    request.xclient.message_type = atom ("_NET_ACTIVE_WINDOW");
+    request.xclient.format = 32;
+    request.xclient.data.l[0] = 2; // from a pager or task bar
+    XSendEvent (x (connection), DefaultRootWindow (x (connection)), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    XFlush (x (connection));
+}
+
 juce::Image Display::screenshot (juce::Rectangle<int> area) const
 {
     auto* d = x (connection);

@@ -72,6 +72,9 @@ public:
     /** Asks the window manager to minimise a window, as its title bar's button does. */
     void minimise (Window) const;
 
+    /** Asks the window manager to bring a window back and activate it, as a task bar does. */
+    void activate (Window) const;
+
     /** The screen as it shows now. */
     juce::Image screenshot (juce::Rectangle<int> area) const;
 

@@ -1,18 +1,16 @@
 // Lists of the main window as a user's hand meets them in the shipped program: its own process,
 // under a window manager, with the tool windows up or not and the transport stopped or playing.
-#include <gtest/gtest.h>
-
-#include "editor/logic/Layout.h"
-#include "tests/desktop/Desktop.h"
+#include "tests/desktop/RunningProgram.h"
 
 #include <thread>
 
 namespace
 {
 namespace desktop = kovra::test::desktop;
+using desktop::layout;
+using desktop::RunningProgram;
+using desktop::Tools;
 using desktop::Window;
-
-const auto layout = kovra::layout::computeMainLayout (kovra::layout::initialWidth, kovra::layout::initialHeight);
 
 struct ListBox
 {
@@ -24,67 +22,6 @@ struct ListBox
 const ListBox listBoxes[] = {
     { "slices per bar", layout.slicesPerBar }, { "slices", layout.matrixSlices },     { "quantise", layout.mouseQuantize },
     { "loop bars", layout.fileLoopBars },     { "workspace", layout.workspaceBars }, { "launch", layout.launchMode },
-};
-
-enum class Tools
-{
-    none,
-    pads,
-    both
-};
-
-/** The program with the tool windows asked for open beside the main window, overlapping its
-    right edge, and the transport as asked. */
-struct RunningProgram
-{
-    RunningProgram (Tools tools, bool playing)
-    {
-        if (program.mainWindow() == 0)
-            throw std::runtime_error ("the program's window did not show");
-
-        if (playing)
-            click (layout.transportPlay.getCentre());
-
-        const auto editor = program.editorBounds();
-        auto top = editor.getY() + 40;
-        const auto open = [&] (juce::Rectangle<int> button, const char* name)
-        {
-            click (button.getCentre());
-            const auto window = program.waitForWindow (name);
-            if (window == 0)
-                throw std::runtime_error (std::string (name) + " did not open");
-            display.move (window, { editor.getRight() - 30, top });
-            display.waitUntil ([&] { return display.screenBoundsOf (window).getY() == top; });
-            top += display.screenBoundsOf (window).getHeight() + 40;
-            toolWindows.push_back (window);
-        };
-
-        if (tools != Tools::none)
-            open (layout.openMpc, "Kovra / MPC");
-        if (tools == Tools::both)
-            open (layout.openRingtracer, "Kovra / Ringtracer");
-    }
-
-    void click (juce::Point<int> inEditor) const { display.click (program.onScreen (inEditor)); }
-
-    /** Every tool window stands above the main window in the window manager's list. */
-    ::testing::AssertionResult toolsAbove() const
-    {
-        for (auto window : toolWindows)
-            if (! display.isAbove (window, program.mainWindow()))
-                return ::testing::AssertionFailure() << display.nameOf (window) << " is not above the main window";
-        return ::testing::AssertionSuccess();
-    }
-
-    Window openList() const
-    {
-        const auto lists = program.lists();
-        return lists.empty() ? 0 : lists.front();
-    }
-
-    desktop::Display display;
-    desktop::Program program { display, juce::File::createTempFile ("home") };
-    std::vector<Window> toolWindows;
 };
 
 struct Way

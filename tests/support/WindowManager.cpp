@@ -48,48 +48,6 @@ std::vector<unsigned long> property (::Window window, const char* name, Atom typ
     return items;
 }
 
-/** A round trip made outside the framework's event loop (the framework's own menus make them,
-    to read the buttons) reads the server's events into the connection's queue, where nothing
-    wakes the loop: they wait for the next event to come in. This sends ourselves one whenever
-    some wait there. */
-class Waker
-{
-public:
-    Waker()
-    {
-        const juce::XWindowSystemUtilities::ScopedXLock xLock;
-        probe = XCreateSimpleWindow (display(), root(), 0, 0, 1, 1, 0, 0, 0);
-    }
-
-    ~Waker()
-    {
-        const juce::XWindowSystemUtilities::ScopedXLock xLock;
-        XDestroyWindow (display(), probe);
-        XFlush (display());
-    }
-
-    /** No event waits in the queue now. */
-    bool nothingWaits()
-    {
-        const juce::XWindowSystemUtilities::ScopedXLock xLock;
-        if (XEventsQueued (display(), QueuedAlready) == 0)
-            return true;
-
-        XEvent wake {};
-        wake.xclient.type = ClientMessage;
-        wake.xclient.window = probe;
-        wake.xclient.message_type = atom ("KOVRA_TEST_WAKE");
-        wake.xclient.format = 32;
-        XSendEvent (display(), probe, False, NoEventMask, &wake);
-        XFlush (display());
-        return false;
-    }
-
-private:
-    ::Window probe = 0;
-    JUCE_DECLARE_NON_COPYABLE (Waker)
-};
-
 /** Asks the window manager for the frame sizes of a window of ours and waits for its answer:
     it handles requests in order, so everything sent before has been handled too. */
 void roundTripThroughWindowManager()
@@ -154,7 +112,7 @@ bool isAbove (juce::Component& upper, juce::Component& lower)
     return isAbove (windowOf (upper), windowOf (lower));
 }
 
-ForeignWindow::ForeignWindow (juce::Rectangle<int> bounds, unsigned long dialogOf)
+ForeignWindow::ForeignWindow (juce::Rectangle<int> bounds, unsigned long dialogOf, unsigned long group)
 {
     auto* other = XOpenDisplay (nullptr);
     connection = other;
@@ -168,6 +126,11 @@ ForeignWindow::ForeignWindow (juce::Rectangle<int> bounds, unsigned long dialogO
     XWMHints hints {};
     hints.flags = InputHint;
     hints.input = True;
+    if (group != 0)
+    {
+        hints.flags |= WindowGroupHint;
+        hints.window_group = group == groupOfItsOwn ? handle : (::Window) group;
+    }
     XSetWMHints (other, handle, &hints);
 
     XSizeHints placed {};
@@ -188,6 +151,15 @@ ForeignWindow::ForeignWindow (juce::Rectangle<int> bounds, unsigned long dialogO
 
     XMapWindow (other, handle);
     XFlush (other);
+}
+
+void ForeignWindow::raise()
+{
+    if (auto* other = static_cast<::Display*> (connection))
+    {
+        XRaiseWindow (other, handle);
+        XSync (other, False);
+    }
 }
 
 ForeignWindow::~ForeignWindow()
@@ -211,13 +183,7 @@ unsigned long focusedWindow()
 
 bool dispatchUntil (const std::function<bool()>& done, int timeoutMilliseconds)
 {
-    Waker waker;
-    return pumpMessagesUntil ([&]
-                              {
-                                  waker.nothingWaits();
-                                  return done();
-                              },
-                              timeoutMilliseconds);
+    return pumpMessagesUntil (done, timeoutMilliseconds);
 }
 
 void dispatchFor (int milliseconds)
@@ -232,8 +198,12 @@ void handleWhatTheServerSent()
         XSync (display(), False);
     }
 
-    Waker waker;
-    pumpMessagesUntil ([&waker] { return waker.nothingWaits(); });
+    // The program itself wakes its event loop for what a round trip left in the queue.
+    pumpMessagesUntil ([]
+                       {
+                           const juce::XWindowSystemUtilities::ScopedXLock xLock;
+                           return XEventsQueued (display(), QueuedAlready) == 0;
+                       });
 }
 
 void click (juce::Point<int> screenPosition)

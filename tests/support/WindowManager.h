@@ -43,10 +43,7 @@ void click (juce::Point<int> screenPosition);
 void handleWhatTheServerSent();
 
 /** Dispatches messages until done() holds, or for at most timeoutMilliseconds (or just for
-    that long). The framework's own menus read the buttons with round trips to the server,
-    which leave the events that came meanwhile waiting where nothing wakes the event loop for
-    them; on a desktop the next motion does. These wake it, so that input sent through the
-    server is handled while a list shows. */
+    that long). */
 bool dispatchUntil (const std::function<bool()>& done, int timeoutMilliseconds = 3000);
 void dispatchFor (int milliseconds);
 
@@ -54,11 +51,18 @@ void dispatchFor (int milliseconds);
 void pressKey (const char* keyName);
 
 /** A window of another program, on a connection to the server of its own: a desktop file
-    chooser, given the window it belongs to, marks itself as a dialog of that window. */
+    chooser, given the window it belongs to, marks itself as a dialog of that window; a host's
+    window may name the window group it belongs to (GTK's and Qt's do, the framework's do not). */
 class ForeignWindow
 {
 public:
-    ForeignWindow (juce::Rectangle<int> bounds, unsigned long dialogOf = 0);
+    ForeignWindow (juce::Rectangle<int> bounds, unsigned long dialogOf = 0, unsigned long group = 0);
+
+    /** Raises the window as its program would, on its own connection. */
+    void raise();
+
+    /** As group: the window leads a group of its own. */
+    static constexpr unsigned long groupOfItsOwn = ~0ul;
     ~ForeignWindow();
 
     unsigned long window() const { return handle; }

@@ -6,6 +6,7 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
 #include "editor/parts/WindowStacking.h"
+#include "tests/support/WindowManager.h"
 #include "tests/support/WindowRig.h"
 #include "tests/tools/ToolTestSupport.h"
 
@@ -81,7 +82,7 @@ void redock (juce::Component& editor)
 
 /** Where a window stands among the desktop's windows, counted from the bottom (the server's
     order: the root's children, bottom to top). */
-int stackPosition (juce::Component& c)
+int stackPosition (::Window window)
 {
     auto* x = juce::X11Symbols::getInstance();
     auto* display = juce::XWindowSystem::getInstance()->getDisplay();
@@ -95,13 +96,18 @@ int stackPosition (juce::Component& c)
     if (x->xQueryTree (display, x->xRootWindow (display, x->xDefaultScreen (display)), &root, &parent, &children, &count) != 0)
     {
         for (unsigned int i = 0; i < count; ++i)
-            if (children[i] == windowOf (c))
+            if (children[i] == window)
                 position = (int) i;
         if (children != nullptr)
             x->xFree (children);
     }
 
     return position;
+}
+
+int stackPosition (juce::Component& c)
+{
+    return stackPosition (windowOf (c));
 }
 
 /** What a window manager does to a window the user clicks or activates. */
@@ -257,9 +263,57 @@ TEST (ToolWindowStacking, ADialogOfTheProgramIsNeverCoveredByAToolWindow)
     rig.tick();
     EXPECT_LT (stackPosition (tool), stackPosition (dialog)) << "after a re-dock";
 
+    // The main window is raised over the tools while the dialog shows; once the dialog has gone
+    // they are above it again at once, with no click in between. A tool window asked for during
+    // the dialog shows then.
+    rig.findAs<juce::Button> ("about")->triggerClick();
+    kovra::test::pumpMessages (20);
+    raiseAsAWindowManagerWould (*rig.editor);
+    ASSERT_LT (stackPosition (tool), stackPosition (*rig.editor));
     dialog.exitModalState (0);
     dialog.removeFromDesktop();
     kovra::test::pumpMessages (20);
     rig.tick();
-    EXPECT_GT (stackPosition (tool), stackPosition (*rig.editor));
+    EXPECT_GT (stackPosition (tool), stackPosition (*rig.editor)) << "once the dialog has gone";
+    auto* about = Access::aboutWindow (*rig.editor);
+    ASSERT_NE (about, nullptr);
+    EXPECT_TRUE (about->isVisible()) << "the window asked for during the dialog";
+
+    // The user closes it; a later dialog comes and goes, and it stays closed.
+    about->closeButtonPressed();
+    {
+        const auto token = kovra::WindowStacking::dialogOpened();
+        rig.tick();
+    }
+    rig.tick();
+    kovra::test::pumpMessages (20);
+    EXPECT_FALSE (about->isVisible()) << "a window the user closed came back after a later dialog";
+}
+
+// An editor inside a host's window, as the plug-in wrapper puts it there, with no window manager
+// to keep the order: the host raises its window, and a click in the plug-in brings the tool
+// windows back above it.
+TEST (ToolWindowStacking, InAHostsWindowTheToolWindowsComeBackAboveItAtAClickInThePlugin)
+{
+    kovra::test::wm::ForeignWindow host ({ 50, 50, 1200, 830 });
+    kovra::test::WindowRig rig;
+    auto& editor = rig.open();
+    editor.setBounds (0, 0, 1200, 830);
+    editor.addToDesktop (0, reinterpret_cast<void*> (host.window()));
+    editor.setVisible (true);
+    kovra::test::pumpMessages (20);
+    rig.tick();
+
+    rig.findAs<juce::Button> ("open_mpc")->triggerClick();
+    kovra::test::pumpMessages (20);
+    auto& tool = *Access::mpcWindow (editor);
+    EXPECT_EQ (transientFor (windowOf (tool)), host.window()) << "a transient of the window that holds the plug-in";
+    EXPECT_EQ (groupOf (windowOf (tool)), 0u) << "in the host's group, above all its windows";
+    EXPECT_GT (stackPosition (tool), stackPosition (host.window()));
+
+    host.raise();
+    ASSERT_LT (stackPosition (tool), stackPosition (host.window()));
+    rig.click ({ 5, 450 });
+    kovra::test::pumpMessages (20);
+    EXPECT_GT (stackPosition (tool), stackPosition (host.window())) << "after a click in the plug-in";
 }

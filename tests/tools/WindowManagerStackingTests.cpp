@@ -53,107 +53,11 @@ struct ToolsBesideTheMainWindow
     std::unique_ptr<kovra::test::RenderThread> audio = std::make_unique<kovra::test::RenderThread> (rig.processor);
 };
 
-/** The list that shows now: the modal window of the framework's lists, which is temporary. */
-juce::Component* openList()
-{
-    auto& modal = *juce::ModalComponentManager::getInstance();
-    for (int i = 0; i < modal.getNumModalComponents(); ++i)
-        if (auto* c = modal.getModalComponent (i); c != nullptr && c->isOnDesktop())
-            if ((c->getPeer()->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) != 0)
-                return c;
-    return nullptr;
-}
-
-/** The centre of a list's first item, on the screen. */
-juce::Point<int> firstItemOf (juce::Component& list)
-{
-    juce::Component* first = nullptr;
-    std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
-    {
-        for (auto* child : c.getChildren())
-        {
-            if (child->getNumChildComponents() == 0 && child->getHeight() > 0
-                && (first == nullptr || child->getScreenY() < first->getScreenY()))
-                first = child;
-            visit (*child);
-        }
-    };
-    visit (list);
-    return first != nullptr ? first->getScreenBounds().getCentre() : list.getScreenBounds().getCentre();
-}
 } // namespace
 
 TEST (UnderWindowManager, TheDisplayHasAWindowManager)
 {
     ASSERT_TRUE (wm::isRunning()) << "run through scripts/with-window-manager.sh";
-}
-
-// However a list of the main window closes (Escape, a click on its own box, a pick, a click
-// elsewhere), the tool windows stay above the main window, and the next list opens on the first
-// click, with both recorders open and the transport playing.
-TEST (UnderWindowManager, ListsOpenAtTheFirstClickAndLeaveTheToolWindowsAboveTheMainWindow)
-{
-    ASSERT_TRUE (wm::isRunning());
-    ToolsBesideTheMainWindow f;
-    const auto elsewhere = f.rig.editor->localPointToGlobal (juce::Point<int> { 5, 450 });
-    wm::click (elsewhere);
-    ASSERT_TRUE (f.toolsAbove()) << "after a click in the main window";
-
-    const char* boxes[] = { "launch_mode", "mouse_quantize", "matrix_slices" };
-    for (const auto* box : boxes)
-        for (auto* tool : std::initializer_list<juce::Component*> { &f.pads(), &f.circle() })
-            ASSERT_FALSE (tool->getScreenBounds().contains (f.screenCentreOf (box))) << box << " is covered";
-
-    const std::pair<const char*, std::function<void (juce::Point<int> box, juce::Component& list)>> ways[] = {
-        { "Escape", [] (juce::Point<int>, juce::Component&) { wm::pressKey ("Escape"); } },
-        { "its own box again", [] (juce::Point<int> box, juce::Component&) { wm::click (box); } },
-        { "a pick", [] (juce::Point<int>, juce::Component& list) { wm::click (firstItemOf (list)); } },
-        { "a click elsewhere", [elsewhere] (juce::Point<int>, juce::Component&) { wm::click (elsewhere); } },
-    };
-
-    constexpr int listsPerWay = 20;
-    for (const auto& [way, close] : ways)
-    {
-        SCOPED_TRACE (way);
-        for (int i = 0; i < listsPerWay; ++i)
-        {
-            const auto box = f.screenCentreOf (boxes[i % 3]);
-            SCOPED_TRACE (boxes[i % 3]);
-            wm::click (box);
-            ASSERT_TRUE (wm::dispatchUntil ([] { return openList() != nullptr; }))
-                << "the list did not open at the first click, list " << i;
-            // A list that the framework closes as it opens is gone within a few frames; and the
-            // framework takes no pick in a list's first 250 ms, which no user's hand is quick
-            // enough to need.
-            wm::dispatchFor (300);
-            auto* list = openList();
-            ASSERT_NE (list, nullptr) << "the list closed as it opened, list " << i;
-            ASSERT_TRUE (f.toolsAbove()) << "while the list shows";
-
-            close (box, *list);
-            ASSERT_TRUE (wm::dispatchUntil ([] { return openList() == nullptr; })) << "the list did not close";
-            ASSERT_TRUE (wm::dispatchUntil ([&f] { return bool (f.toolsAbove()); }))
-                << f.toolsAbove() << " after the list closed, list " << i;
-        }
-    }
-}
-
-// The window manager keeps the tool windows above the main window as a group, yet each tool
-// window minimises alone: the main window and the other tool stay on the desktop.
-TEST (UnderWindowManager, EachToolWindowMinimisesAlone)
-{
-    ASSERT_TRUE (wm::isRunning());
-    ToolsBesideTheMainWindow f;
-
-    f.pads().setMinimised (true);
-    wm::settle();
-    ASSERT_TRUE (f.pads().isMinimised());
-    EXPECT_FALSE (f.rig.editor->getPeer()->isMinimised()) << "the main window went with it";
-    EXPECT_FALSE (f.circle().isMinimised()) << "the other tool window went with it";
-
-    f.pads().setMinimised (false);
-    wm::settle();
-    EXPECT_TRUE (f.toolsAbove()) << "after the tool window came back";
 }
 
 namespace
@@ -300,16 +204,77 @@ TEST (UnderWindowManager, EveryChooserIsInFrontWithTheKeysAndTheToolWindowsComeB
             EXPECT_TRUE (wm::isAbove (dialog->window(), wm::windowOf (*tool))) << tool->getName() << " came over the chooser";
         EXPECT_TRUE (aboveOtherProgram());
 
-        // The chooser answers and goes; the window it belonged to is active again.
+        // The chooser answers and goes: the tool windows are back above the main window at once,
+        // and stay there when the main window is clicked.
         dialog.reset();
         answerNone();
         answerNone = nullptr;
+        f.rig.tick();
+        wm::settle();
+        EXPECT_TRUE (f.toolsAbove()) << "once the chooser has gone";
         wm::click (f.rig.editor->localPointToGlobal (juce::Point<int> { 5, 450 }));
         f.rig.tick();
         wm::settle();
-        EXPECT_TRUE (f.toolsAbove()) << "after the chooser has gone";
+        EXPECT_TRUE (f.toolsAbove()) << "after a click in the main window";
         ASSERT_NE (Access::aboutWindow (*f.rig.editor), nullptr);
         EXPECT_TRUE (Access::aboutWindow (*f.rig.editor)->isVisible()) << "the tool window asked for meanwhile shows";
         EXPECT_TRUE (wm::isAbove (*Access::aboutWindow (*f.rig.editor), *f.rig.editor));
+    }
+}
+
+// An editor inside a host's window, as the plug-in wrapper puts it there: after a click in the
+// plug-in, the tool windows stand above the window that holds it, whether or not the host's
+// windows name a window group; and they float above that window alone, not above the host's
+// other windows.
+TEST (UnderWindowManager, InAHostsWindowTheToolWindowsStayAboveThePluginsWindowAlone)
+{
+    ASSERT_TRUE (wm::isRunning());
+
+    for (const bool grouped : { false, true })
+    {
+        SCOPED_TRACE (grouped ? "the host's windows name their group" : "the host's windows name no group");
+        wm::ForeignWindow host ({ 100, 100, 1200, 830 }, 0, grouped ? wm::ForeignWindow::groupOfItsOwn : 0);
+        wm::ForeignWindow mixer ({ 1250, 150, 600, 900 }, 0, grouped ? host.window() : 0);
+        wm::settle();
+
+        kovra::test::WindowRig rig;
+        auto& editor = rig.open();
+        editor.setBounds (0, 0, 1200, 830);
+        editor.addToDesktop (0, reinterpret_cast<void*> (host.window()));
+        editor.setVisible (true);
+        wm::settle();
+        rig.tick();
+
+        rig.findAs<juce::Button> ("open_mpc")->triggerClick();
+        rig.findAs<juce::Button> ("open_ringtracer")->triggerClick();
+        wm::settle();
+        auto& pads = *Access::mpcWindow (editor);
+        auto& circle = *Access::ringtracerWindow (editor);
+        pads.setTopLeftPosition (1200, 200);
+        circle.setTopLeftPosition (1200, 250 + pads.getHeight());
+        wm::settle();
+
+        const auto toolsAbove = [&] (unsigned long window)
+        {
+            for (auto* tool : std::initializer_list<juce::DocumentWindow*> { &pads, &circle })
+                if (! wm::isAbove (wm::windowOf (*tool), window))
+                    return ::testing::AssertionFailure() << tool->getName() << " is not above";
+            return ::testing::AssertionSuccess();
+        };
+
+        wm::click (editor.localPointToGlobal (juce::Point<int> { 5, 450 }));
+        rig.tick();
+        wm::settle();
+        EXPECT_TRUE (toolsAbove (host.window())) << "after a click in the plug-in";
+
+        wm::click ({ 1800, 1000 });
+        wm::settle();
+        for (auto* tool : std::initializer_list<juce::DocumentWindow*> { &pads, &circle })
+            EXPECT_TRUE (wm::isAbove (mixer.window(), wm::windowOf (*tool))) << tool->getName() << " stays above the host's mixer";
+
+        wm::click (editor.localPointToGlobal (juce::Point<int> { 5, 450 }));
+        rig.tick();
+        wm::settle();
+        EXPECT_TRUE (toolsAbove (host.window())) << "after a click back in the plug-in";
     }
 }

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "editor/logic/Layout.h"
+#include "tests/desktop/Desktop.h"
+
+#include <gtest/gtest.h>
+
+namespace kovra::test::desktop
+{
+inline const auto layout = kovra::layout::computeMainLayout (kovra::layout::initialWidth, kovra::layout::initialHeight);
+
+enum class Tools
+{
+    none,
+    pads,
+    both
+};
+
+/** The program with the tool windows asked for open beside the main window, overlapping its
+    right edge, and the transport as asked. */
+struct RunningProgram
+{
+    RunningProgram (Tools tools, bool playing)
+    {
+        if (program.mainWindow() == 0)
+            throw std::runtime_error ("the program's window did not show");
+
+        if (playing)
+            click (layout.transportPlay.getCentre());
+
+        const auto editor = program.editorBounds();
+        auto top = editor.getY() + 40;
+        const auto open = [&] (juce::Rectangle<int> button, const char* name)
+        {
+            click (button.getCentre());
+            const auto window = program.waitForWindow (name);
+            if (window == 0)
+                throw std::runtime_error (std::string (name) + " did not open");
+            display.move (window, { editor.getRight() - 30, top });
+            display.waitUntil ([&] { return display.screenBoundsOf (window).getY() == top; });
+            top += display.screenBoundsOf (window).getHeight() + 40;
+            toolWindows.push_back (window);
+        };
+
+        if (tools != Tools::none)
+            open (layout.openMpc, "Kovra / MPC");
+        if (tools == Tools::both)
+            open (layout.openRingtracer, "Kovra / Ringtracer");
+    }
+
+    void click (juce::Point<int> inEditor) const { display.click (program.onScreen (inEditor)); }
+
+    /** Every tool window stands above the main window in the window manager's list. */
+    ::testing::AssertionResult toolsAbove() const
+    {
+        for (auto window : toolWindows)
+            if (! display.isAbove (window, program.mainWindow()))
+                return ::testing::AssertionFailure() << display.nameOf (window) << " is not above the main window";
+        return ::testing::AssertionSuccess();
+    }
+
+    Window openList() const
+    {
+        const auto lists = program.lists();
+        return lists.empty() ? 0 : lists.front();
+    }
+
+    Display display;
+    Program program { display, juce::File::createTempFile ("home") };
+    std::vector<Window> toolWindows;
+};
+
+} // namespace kovra::test::desktop
