@@ -369,34 +369,6 @@ TEST (MpcPanel, RepaintsNothingWhileNothingMovesAndOnlyThePadsThePlayPositionMov
     f.panel.setCachedComponentImage (nullptr);
 }
 
-namespace
-{
-/** What the screen shows of the panel: the window's kept image of it, painted anew only where
-    the panel asked for a repaint since. */
-juce::Image screenOf (MpcPanel& panel)
-{
-    return panel.getParentComponent()->createComponentSnapshot (panel.getBounds());
-}
-
-/** The panel as a repaint of the whole of it draws it now. */
-juce::Image freshPaintOf (MpcPanel& panel)
-{
-    return panel.createComponentSnapshot (panel.getLocalBounds());
-}
-
-/** Where two images of one size differ; empty when they are the same. A clipped repaint may
-    round an anti-aliased edge one step apart from a whole one; stale content differs by far more. */
-juce::Rectangle<int> differingArea (const juce::Image& a, const juce::Image& b)
-{
-    juce::Rectangle<int> area;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (! kovra::test::coloursClose (a.getPixelAt (x, y), b.getPixelAt (x, y), 2))
-                area = area.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : area.getUnion ({ x, y, 1, 1 });
-    return area;
-}
-} // namespace
-
 // The panel repaints only what moved each frame; what the window then shows must equal a repaint
 // of the whole panel, or it shows stale lighting, playheads or slice boundaries.
 TEST (MpcPanel, WhatAFrameRepaintsLeavesTheWindowShowingWhatAFullRepaintShows)
@@ -430,7 +402,7 @@ TEST (MpcPanel, WhatAFrameRepaintsLeavesTheWindowShowingWhatAFullRepaintShows)
         f.panel.setBufferedToImage (true);
         const auto caughtUp = [&f]
         {
-            return differingArea (screenOf (f.panel), freshPaintOf (f.panel)).isEmpty();
+            return kovra::test::differingArea (kovra::test::screenOf (f.panel), kovra::test::freshPaintOf (f.panel)).isEmpty();
         };
         ASSERT_TRUE (caughtUp());
 
@@ -442,14 +414,14 @@ TEST (MpcPanel, WhatAFrameRepaintsLeavesTheWindowShowingWhatAFullRepaintShows)
         p.portionPhase.store (phaseInSlice (p, 3, 0.2));
         p.playing.store (true);
         ASSERT_TRUE (kovra::test::pumpMessagesUntil (caughtUp));
-        const auto before = freshPaintOf (f.panel);
+        const auto before = kovra::test::freshPaintOf (f.panel);
 
         c.apply (p);
-        ASSERT_FALSE (differingArea (freshPaintOf (f.panel), before).isEmpty()) << "the change shows";
+        ASSERT_FALSE (kovra::test::differingArea (kovra::test::freshPaintOf (f.panel), before).isEmpty()) << "the change shows";
 
         // Each frame repaints what it saw move; the window catches up at the next frame.
         kovra::test::pumpMessagesUntil (caughtUp);
-        const auto stale = differingArea (screenOf (f.panel), freshPaintOf (f.panel));
+        const auto stale = kovra::test::differingArea (kovra::test::screenOf (f.panel), kovra::test::freshPaintOf (f.panel));
         EXPECT_TRUE (stale.isEmpty()) << "stale on screen: " << stale.toString();
     }
 }

@@ -2,6 +2,7 @@
 
 #include "engine/KovraAudioProcessor.h"
 #include "tests/support/AllocationGuard.h"
+#include "tests/support/WindowRig.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -78,4 +79,28 @@ private:
     std::atomic<bool> stop { false };
     std::thread worker;
 };
+/** What the screen shows of a panel: its window's kept image of it, painted anew only where
+    the panel asked for a repaint since. */
+inline juce::Image screenOf (juce::Component& panel)
+{
+    return panel.getParentComponent()->createComponentSnapshot (panel.getBounds());
+}
+
+/** The panel as a repaint of the whole of it draws it now. */
+inline juce::Image freshPaintOf (juce::Component& panel)
+{
+    return panel.createComponentSnapshot (panel.getLocalBounds());
+}
+
+/** Where two images of one size differ; empty when they are the same. A clipped repaint may
+    round an anti-aliased edge one step apart from a whole one; stale content differs by far more. */
+inline juce::Rectangle<int> differingArea (const juce::Image& a, const juce::Image& b)
+{
+    juce::Rectangle<int> area;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (! coloursClose (a.getPixelAt (x, y), b.getPixelAt (x, y), 2))
+                area = area.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : area.getUnion ({ x, y, 1, 1 });
+    return area;
+}
 } // namespace kovra::test
