@@ -73,12 +73,7 @@ TEST (MpcGeometry, AFrameRepaintsThePadsAndRowsWhoseLightingMovedOrTheWholePanel
     playing.litLevel = 2;
     playing.playheadX = 130;
 
-    const auto with = [&playing] (const std::function<void (mpc::Frame&)>& change)
-    {
-        auto f = playing;
-        change (f);
-        return f;
-    };
+    const auto with = [&playing] (auto change) { return kovra::test::changed (playing, change); };
 
     struct Case
     {
@@ -101,22 +96,8 @@ TEST (MpcGeometry, AFrameRepaintsThePadsAndRowsWhoseLightingMovedOrTheWholePanel
         { "the time", with ([] (auto& f) { f.triplet = true; f.slices = 24; }), { panel } },
     };
 
-    const auto covers = [] (const juce::RectangleList<int>& outer, const juce::RectangleList<int>& inner)
-    {
-        auto left = inner;
-        left.subtract (outer);
-        return left.isEmpty();
-    };
-
     for (const auto& c : cases)
-    {
-        juce::RectangleList<int> expected;
-        for (const auto& r : c.parts)
-            expected.add (r);
-        const auto parts = mpc::changedParts (playing, c.now, panel, pads, strip);
-        EXPECT_TRUE (covers (parts, expected)) << c.change << ": stale where " << expected.getBounds().toString() << " is not repainted";
-        EXPECT_TRUE (covers (expected, parts)) << c.change << ": repaints " << parts.getBounds().toString() << " beyond what changed";
-    }
+        kovra::test::expectRepaints (mpc::changedParts (playing, c.now, panel, pads, strip), c.parts, c.change);
 
     // In triplet time six pads share a row.
     auto triplet = playing;
@@ -124,11 +105,8 @@ TEST (MpcGeometry, AFrameRepaintsThePadsAndRowsWhoseLightingMovedOrTheWholePanel
     triplet.slices = 24;
     auto next = triplet;
     next.litPad = 7;
-    const auto parts = mpc::changedParts (triplet, next, panel, pads, strip);
-    juce::RectangleList<int> expected;
-    expected.add (tripletPad (5, 0));
-    expected.add (tripletPad (1, 1));
-    EXPECT_TRUE (covers (parts, expected) && covers (expected, parts)) << parts.getBounds().toString();
+    kovra::test::expectRepaints (mpc::changedParts (triplet, next, panel, pads, strip), { tripletPad (5, 0), tripletPad (1, 1) },
+                                 "the lit pad in triplet time");
 }
 
 namespace

@@ -80,12 +80,7 @@ TEST (OrbitGeometry, AFrameRepaintsTheGridTheCircleOrTheWholePanel)
     playing.activeSlot = 2;
     playing.loaded = 0xff;
 
-    const auto with = [&playing] (const std::function<void (orbit::Frame&)>& change)
-    {
-        auto f = playing;
-        change (f);
-        return f;
-    };
+    const auto with = [&playing] (auto change) { return kovra::test::changed (playing, change); };
 
     struct Case
     {
@@ -113,22 +108,8 @@ TEST (OrbitGeometry, AFrameRepaintsTheGridTheCircleOrTheWholePanel)
         { "the ball's size", playing, with ([] (auto& f) { f.ballRadius = 0.2f; }), { panel } },
     };
 
-    const auto covers = [] (const juce::RectangleList<int>& outer, const juce::RectangleList<int>& inner)
-    {
-        auto left = inner;
-        left.subtract (outer);
-        return left.isEmpty();
-    };
-
     for (const auto& c : cases)
-    {
-        juce::RectangleList<int> expected;
-        for (const auto& r : c.parts)
-            expected.add (r);
-        const auto parts = orbit::changedParts (c.before, c.now, panel, grid, circle);
-        EXPECT_TRUE (covers (parts, expected)) << c.change << ": stale where " << expected.getBounds().toString() << " is not repainted";
-        EXPECT_TRUE (covers (expected, parts)) << c.change << ": repaints " << parts.getBounds().toString() << " beyond what changed";
-    }
+        kovra::test::expectRepaints (orbit::changedParts (c.before, c.now, panel, grid, circle), c.parts, c.change);
 }
 
 namespace

@@ -4,9 +4,11 @@
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/WindowRig.h"
 
+#include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <vector>
 #include <thread>
 
 namespace kovra::test
@@ -102,5 +104,28 @@ inline juce::Rectangle<int> differingArea (const juce::Image& a, const juce::Ima
             if (! coloursClose (a.getPixelAt (x, y), b.getPixelAt (x, y), 2))
                 area = area.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : area.getUnion ({ x, y, 1, 1 });
     return area;
+}
+/** A copy of a frame with one change made to it. */
+template <class Frame, class Change>
+Frame changed (Frame frame, Change&& change)
+{
+    change (frame);
+    return frame;
+}
+
+/** Expects a frame to repaint exactly the areas its change touched: less leaves stale content
+    on screen, more paints what did not change. */
+inline void expectRepaints (const juce::RectangleList<int>& parts, const std::vector<juce::Rectangle<int>>& areas, const char* change)
+{
+    juce::RectangleList<int> expected;
+    for (const auto& r : areas)
+        expected.add (r);
+
+    auto stale = expected;
+    stale.subtract (parts);
+    auto extra = parts;
+    extra.subtract (expected);
+    EXPECT_TRUE (stale.isEmpty()) << change << ": stale where " << stale.getBounds().toString() << " is not repainted";
+    EXPECT_TRUE (extra.isEmpty()) << change << ": repaints " << extra.getBounds().toString() << " beyond what changed";
 }
 } // namespace kovra::test
