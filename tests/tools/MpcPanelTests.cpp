@@ -378,10 +378,7 @@ TEST (MpcPanel, WhatAFrameRepaintsLeavesTheWindowShowingWhatAFullRepaintShows)
         auto& p = f.rig.processor;
         ASSERT_TRUE (mpc::isAvailable (p.triplet.load(), p.matrixSlices.load()));
         f.panel.setBufferedToImage (true);
-        const auto caughtUp = [&f]
-        {
-            return kovra::test::differingArea (kovra::test::screenOf (f.panel), kovra::test::freshPaintOf (f.panel)).isEmpty();
-        };
+        const auto caughtUp = [&f] { return kovra::test::showsFreshPaint (f.panel); };
         ASSERT_TRUE (caughtUp());
 
         // Slice 3 lit at level 1, its playhead a fifth of the way in: once the window shows it,
@@ -392,14 +389,8 @@ TEST (MpcPanel, WhatAFrameRepaintsLeavesTheWindowShowingWhatAFullRepaintShows)
         p.portionPhase.store (phaseInSlice (p, 3, 0.2));
         p.playing.store (true);
         ASSERT_TRUE (kovra::test::pumpMessagesUntil (caughtUp));
-        const auto before = kovra::test::freshPaintOf (f.panel);
-
-        c.apply (p);
-        ASSERT_FALSE (kovra::test::differingArea (kovra::test::freshPaintOf (f.panel), before).isEmpty()) << "the change shows";
 
         // Each frame repaints what it saw move; the window catches up at the next frame.
-        kovra::test::pumpMessagesUntil (caughtUp);
-        const auto stale = kovra::test::differingArea (kovra::test::screenOf (f.panel), kovra::test::freshPaintOf (f.panel));
-        EXPECT_TRUE (stale.isEmpty()) << "stale on screen: " << stale.toString();
+        kovra::test::expectFramesShow (f.panel, [&] { c.apply (p); });
     }
 }

@@ -332,24 +332,15 @@ TEST (OrbitPanel, WhatAFrameRepaintsLeavesTheWindowShowingWhatAFullRepaintShows)
         OrbitFixture f;
         auto& p = f.rig.processor;
         f.panel.setBufferedToImage (true);
-        const auto caughtUp = [&f]
-        {
-            return kovra::test::differingArea (kovra::test::screenOf (f.panel), kovra::test::freshPaintOf (f.panel)).isEmpty();
-        };
+        const auto caughtUp = [&f] { return kovra::test::showsFreshPaint (f.panel); };
         // The first look fills the window's kept image; from here on only the panel's repaints renew it.
         ASSERT_TRUE (caughtUp());
 
         // Playing at 0.3 of the lane: once the window shows it, the panel's frames have seen it.
         p.ringtracerPhase.store (0.3f);
         ASSERT_TRUE (kovra::test::pumpMessagesUntil (caughtUp));
-        const auto before = kovra::test::freshPaintOf (f.panel);
-
-        c.apply (p);
-        ASSERT_FALSE (kovra::test::differingArea (kovra::test::freshPaintOf (f.panel), before).isEmpty()) << "the change shows";
 
         // Each frame repaints what it saw move; the window catches up within a trail's life.
-        kovra::test::pumpMessagesUntil (caughtUp);
-        const auto stale = kovra::test::differingArea (kovra::test::screenOf (f.panel), kovra::test::freshPaintOf (f.panel));
-        EXPECT_TRUE (stale.isEmpty()) << "stale on screen: " << stale.toString();
+        kovra::test::expectFramesShow (f.panel, [&] { c.apply (p); });
     }
 }

@@ -8,6 +8,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <functional>
 #include <vector>
 #include <thread>
 
@@ -105,6 +106,26 @@ inline juce::Rectangle<int> differingArea (const juce::Image& a, const juce::Ima
                 area = area.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : area.getUnion ({ x, y, 1, 1 });
     return area;
 }
+/** The window shows the panel as a repaint of the whole of it draws it now. */
+inline bool showsFreshPaint (juce::Component& panel)
+{
+    return differingArea (screenOf (panel), freshPaintOf (panel)).isEmpty();
+}
+
+/** Makes a change that the panel is not told of, with the window caught up with the panel, and
+    expects the window to show it once the panel's frames have run: a frame that repaints less
+    than the change touched leaves part of it stale on screen. */
+inline void expectFramesShow (juce::Component& panel, const std::function<void()>& change)
+{
+    const auto before = freshPaintOf (panel);
+    change();
+    ASSERT_FALSE (differingArea (freshPaintOf (panel), before).isEmpty()) << "the change shows";
+
+    pumpMessagesUntil ([&panel] { return showsFreshPaint (panel); });
+    const auto stale = differingArea (screenOf (panel), freshPaintOf (panel));
+    EXPECT_TRUE (stale.isEmpty()) << "stale on screen: " << stale.toString();
+}
+
 /** A copy of a frame with one change made to it. */
 template <class Frame, class Change>
 Frame changed (Frame frame, Change&& change)
