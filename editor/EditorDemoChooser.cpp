@@ -1,5 +1,6 @@
 #include "editor/KovraAudioProcessorEditor.h"
 
+#include "editor/parts/Chooser.h"
 #include "engine/KovraAudioProcessor.h"
 
 void KovraAudioProcessorEditor::chooseDemoSamplesFolder()
@@ -27,12 +28,12 @@ void KovraAudioProcessorEditor::chooseDemoSamplesFolder()
         return;
     }
 
-    windows.demoChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                              [safe, dialog] (const juce::FileChooser& chooser)
-                              {
-                                  if (auto* editor = safe.getComponent())
-                                      editor->loadDemoSamplesFolder (chooser);
-                              });
+    kovra::launchChooser (*windows.demoChooser, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                          [safe, dialog] (const juce::FileChooser& chooser)
+                          {
+                              if (auto* editor = safe.getComponent())
+                                  editor->loadDemoSamplesFolder (chooser);
+                          });
 }
 
 void KovraAudioProcessorEditor::loadDemoSamplesFolder (const juce::FileChooser& chooser)

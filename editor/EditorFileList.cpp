@@ -1,5 +1,6 @@
 #include "editor/KovraAudioProcessorEditor.h"
 
+#include "editor/parts/Chooser.h"
 #include "editor/parts/FilePopup.h"
 #include "editor/parts/Palette.h"
 #include "editor/logic/RefreshText.h"
@@ -473,7 +474,7 @@ void KovraAudioProcessorEditor::launchFileChooser (kovra::FileKind kind, const j
     if (fileChooserLauncher != nullptr)
         return fileChooserLauncher (*windows.fileChooser, start, browserFlags, std::move (remembered));
 
-    windows.fileChooser->launchAsync (browserFlags, [remembered] (const juce::FileChooser& c) { remembered (c.getResults()); });
+    kovra::launchChooser (*windows.fileChooser, browserFlags, [remembered] (const juce::FileChooser& c) { remembered (c.getResults()); });
 }
 
 void KovraAudioProcessorEditor::addFiles()

@@ -2,6 +2,7 @@
 
 #include "editor/logic/GestureGeometry.h"
 #include "editor/logic/SessionFiles.h"
+#include "editor/parts/Chooser.h"
 #include "engine/Grid.h"
 #include "engine/KovraAudioProcessor.h"
 #include "engine/PortionCode.h"
@@ -430,7 +431,7 @@ void KovraAudioProcessorEditor::chooseSessionFile (kovra::session::Purpose purpo
     windows.fileChooser = kovra::makeChooser (spec.title, start, spec.pattern);
 
     juce::Component::SafePointer<KovraAudioProcessorEditor> editor (this);
-    windows.fileChooser->launchAsync (spec.flags, [editor, remembered] (const juce::FileChooser& chooser)
+    kovra::launchChooser (*windows.fileChooser, spec.flags, [editor, remembered] (const juce::FileChooser& chooser)
     {
         if (editor != nullptr)
             remembered (chooser.getResult());

@@ -1,5 +1,6 @@
 #include "tools/MissingFilesPanel.h"
 
+#include "editor/parts/Chooser.h"
 #include "editor/parts/Palette.h"
 #include "editor/parts/WindowStacking.h"
 #include "engine/DocumentFile.h"
@@ -161,7 +162,7 @@ void MissingFilesPanel::chooseFolder()
     if (folderChooserLauncher != nullptr)
         return folderChooserLauncher (*chooser, start, std::move (done));
 
-    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+    kovra::launchChooser (*chooser, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
                           [done] (const juce::FileChooser& fc) { done (fc.getResult()); });
 }
 

@@ -83,4 +83,27 @@ int rowLabelSpacing (float rowHeight) noexcept
 {
     return juce::jmax (1, (int) std::ceil (8.0f / rowHeight));
 }
+
+juce::RectangleList<int> changedParts (const Frame& before, const Frame& now, juce::Rectangle<int> panel,
+                                       juce::Rectangle<float> grid, juce::Rectangle<float> circle)
+{
+    if (now.triplet != before.triplet || now.bars != before.bars || now.fileCount != before.fileCount
+        || now.drawing != before.drawing || now.recording != before.recording || now.ballRadius != before.ballRadius)
+        return panel;
+
+    juce::RectangleList<int> parts;
+
+    // The grid's separator lines are rounded to whole pixels: one more on each side holds them.
+    if (now.steps != before.steps || now.playColumn != before.playColumn)
+        parts.add (grid.expanded (1.0f).getSmallestIntegerContainer().getIntersection (panel));
+
+    // The ball reaches past the circle by its radius and outline, over the grid and the footer.
+    if (now.ball != before.ball || now.activeSlot != before.activeSlot || now.loaded != before.loaded || now.trail || before.trail)
+    {
+        const float reach = now.ballRadius * circle.getWidth() * 0.5f + 3.0f;
+        parts.add (circle.expanded (reach).getSmallestIntegerContainer().getIntersection (panel));
+    }
+
+    return parts;
+}
 } // namespace kovra::orbit

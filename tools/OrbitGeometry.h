@@ -1,6 +1,10 @@
 #pragma once
 
+#include "engine/Lanes.h"
+
 #include <juce_graphics/juce_graphics.h>
+
+#include <array>
 
 /** Geometry, hit tests and texts of the Ringtracer window; no component needed. Single
     precision throughout: a fast stroke fills step k with the row t * (toRow - fromRow) + fromRow,
@@ -41,4 +45,32 @@ juce::String statusText (bool drawing, bool recording, bool triplet, int workspa
 
 /** Rows between two row labels, so labels stay at least 8 px apart. */
 int rowLabelSpacing (float rowHeight) noexcept;
+
+/** What a frame of the panel shows that changes without the panel being told. */
+struct Frame
+{
+    bool triplet = false;
+    int bars = 1;
+    int fileCount = 0;
+    bool drawing = false, recording = false;
+    /** The file of each step the grid shows; the steps past the workspace stay 0. */
+    std::array<int, laneFileSteps> steps {};
+    /** The grid column the play position lights; -1 while none is lit. */
+    int playColumn = -1;
+    /** The ball in circle units, and its radius as a part of the circle's. */
+    juce::Point<float> ball;
+    float ballRadius = 0.0f;
+    /** The markers' filled file and the slots (a bit each) with a sample. */
+    int activeSlot = -1;
+    juce::uint32 loaded = 0;
+    /** A trail shows: it fades each frame until it has gone. */
+    bool trail = false;
+};
+
+/** What to repaint when the panel went from showing before to showing now: the whole panel
+    when the status line, the grid's shape or the ball's size changed; the grid when a step or
+    the play column did; the circle, out to where the ball reaches, when the ball, a marker or
+    a trail did; nothing when nothing did. */
+juce::RectangleList<int> changedParts (const Frame& before, const Frame& now, juce::Rectangle<int> panel,
+                                       juce::Rectangle<float> grid, juce::Rectangle<float> circle);
 } // namespace kovra::orbit

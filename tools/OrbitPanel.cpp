@@ -4,7 +4,6 @@
 #include "editor/parts/Palette.h"
 #include "engine/Grid.h"
 #include "engine/KovraAudioProcessor.h"
-#include "tools/OrbitGeometry.h"
 
 #include <cmath>
 
@@ -284,7 +283,45 @@ void OrbitPanel::updateTrail()
     const auto firstKept = std::find_if (trail.begin(), trail.end(), [&] (const TrailPoint& t) { return now - t.timeMs <= keepMs; });
     trail.erase (trail.begin(), firstKept);
 
-    repaint();
+    repaintChangedParts();
+}
+
+OrbitPanel::Shown OrbitPanel::readShown() const
+{
+    Shown s;
+    s.state = processor.getWindowState();
+    auto& f = s.frame;
+    f.triplet = processor.triplet.load();
+    f.bars = processor.workspaceBars.load();
+    f.fileCount = processor.getDisplayedFileCount();
+    f.drawing = drawing;
+    f.recording = recording;
+
+    const int steps = kovra::grid::fileStepsPerBar (f.triplet) * f.bars;
+    for (int j = 0; j < steps; ++j)
+        f.steps[(size_t) j] = processor.fileSteps[(size_t) j].load();
+
+    const float phase = processor.ringtracerPhase.load();
+    f.playColumn = phase >= 0.0f ? (int) ((float) steps * phase) : -1;
+    f.ball = ballPosition;
+    f.ballRadius = processor.ringtracerRadius.load();
+    f.activeSlot = processor.activeSlot.load();
+    f.loaded = processor.loadedSlotsMask.load();
+    f.trail = trail.size() > 1;
+    return s;
+}
+
+void OrbitPanel::repaintChangedParts()
+{
+    auto now = readShown();
+
+    if (now.state != shown.state)
+        repaint();
+    else
+        for (const auto& part : kovra::orbit::changedParts (shown.frame, now.frame, getLocalBounds(), gridArea, circleArea))
+            repaint (part);
+
+    shown = std::move (now);
 }
 
 void OrbitPanel::clearPattern()
@@ -326,6 +363,7 @@ void OrbitPanel::resized()
 
 void OrbitPanel::paint (juce::Graphics& g)
 {
+    ++paintCount;
     const int fileCount = processor.getDisplayedFileCount();
 
     // The colours come from the processor's window state, read once and without a lock.

@@ -3,6 +3,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "engine/Trajectory.h"
+#include "engine/WindowState.h"
+#include "tools/OrbitGeometry.h"
 
 #include <array>
 #include <functional>
@@ -30,7 +32,8 @@ public:
     void drawGridAt (juce::Point<float> p);
     /** One step of a circle recording. */
     void trackCircleAt (juce::Point<float> p);
-    /** The per-frame update of the ball and its trail. */
+    /** The per-frame update of the ball and its trail; repaints what they and the processor's
+        published state changed, nothing while nothing did. */
     void updateTrail();
     /** "Clear": empties the file lane and the trajectory as one undo step. */
     void clearPattern();
@@ -47,6 +50,9 @@ public:
     /** Every key press. */
     std::function<bool (const juce::KeyPress&)> onKeyPress;
 
+    /** How often the panel has painted, for the tests that watch what a frame costs. */
+    int getPaintCount() const noexcept { return paintCount; }
+
 private:
     struct TrailPoint
     {
@@ -60,6 +66,18 @@ private:
     using SlotColours = std::array<juce::Colour, kovra::circle::maxFiles>;
 
     void timerCallback() override;
+
+    /** What a frame shows that changes without the panel being told: the slot colours, and what
+        the grid, the markers, the ball and its trail show. */
+    struct Shown
+    {
+        std::shared_ptr<const WindowState> state;
+        kovra::orbit::Frame frame;
+    };
+    Shown readShown() const;
+    /** Each frame: the parts whose content moved, or the whole panel when the colours did. */
+    void repaintChangedParts();
+
     void fillWholeLane (juce::Point<float> p);
     void beginGridDrawing (juce::Point<float> p);
     void beginCircleRecording (juce::Point<float> p);
@@ -85,6 +103,8 @@ private:
     int lastDrawnStep = -1;
     int lastDrawnRow = 0;
     LaneSnapshot snapshot;
+    Shown shown;
+    int paintCount = 0;
     std::unique_ptr<juce::VBlankAttachment> frameCallback;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrbitPanel)

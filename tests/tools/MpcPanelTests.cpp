@@ -73,12 +73,7 @@ TEST (MpcGeometry, AFrameRepaintsThePadsAndRowsWhoseLightingMovedOrTheWholePanel
     playing.litLevel = 2;
     playing.playheadX = 130;
 
-    const auto with = [&playing] (const std::function<void (mpc::Frame&)>& change)
-    {
-        auto f = playing;
-        change (f);
-        return f;
-    };
+    const auto with = [&playing] (auto change) { return kovra::test::changed (playing, change); };
 
     struct Case
     {
@@ -101,22 +96,8 @@ TEST (MpcGeometry, AFrameRepaintsThePadsAndRowsWhoseLightingMovedOrTheWholePanel
         { "the time", with ([] (auto& f) { f.triplet = true; f.slices = 24; }), { panel } },
     };
 
-    const auto covers = [] (const juce::RectangleList<int>& outer, const juce::RectangleList<int>& inner)
-    {
-        auto left = inner;
-        left.subtract (outer);
-        return left.isEmpty();
-    };
-
     for (const auto& c : cases)
-    {
-        juce::RectangleList<int> expected;
-        for (const auto& r : c.parts)
-            expected.add (r);
-        const auto parts = mpc::changedParts (playing, c.now, panel, pads, strip);
-        EXPECT_TRUE (covers (parts, expected)) << c.change << ": stale where " << expected.getBounds().toString() << " is not repainted";
-        EXPECT_TRUE (covers (expected, parts)) << c.change << ": repaints " << parts.getBounds().toString() << " beyond what changed";
-    }
+        kovra::test::expectRepaints (mpc::changedParts (playing, c.now, panel, pads, strip), c.parts, c.change);
 
     // In triplet time six pads share a row.
     auto triplet = playing;
@@ -124,11 +105,8 @@ TEST (MpcGeometry, AFrameRepaintsThePadsAndRowsWhoseLightingMovedOrTheWholePanel
     triplet.slices = 24;
     auto next = triplet;
     next.litPad = 7;
-    const auto parts = mpc::changedParts (triplet, next, panel, pads, strip);
-    juce::RectangleList<int> expected;
-    expected.add (tripletPad (5, 0));
-    expected.add (tripletPad (1, 1));
-    EXPECT_TRUE (covers (parts, expected) && covers (expected, parts)) << parts.getBounds().toString();
+    kovra::test::expectRepaints (mpc::changedParts (triplet, next, panel, pads, strip), { tripletPad (5, 0), tripletPad (1, 1) },
+                                 "the lit pad in triplet time");
 }
 
 namespace
@@ -369,34 +347,6 @@ TEST (MpcPanel, RepaintsNothingWhileNothingMovesAndOnlyThePadsThePlayPositionMov
     f.panel.setCachedComponentImage (nullptr);
 }
 
-namespace
-{
-/** What the screen shows of the panel: the window's kept image of it, painted anew only where
-    the panel asked for a repaint since. */
-juce::Image screenOf (MpcPanel& panel)
-{
-    return panel.getParentComponent()->createComponentSnapshot (panel.getBounds());
-}
-
-/** The panel as a repaint of the whole of it draws it now. */
-juce::Image freshPaintOf (MpcPanel& panel)
-{
-    return panel.createComponentSnapshot (panel.getLocalBounds());
-}
-
-/** Where two images of one size differ; empty when they are the same. A clipped repaint may
-    round an anti-aliased edge one step apart from a whole one; stale content differs by far more. */
-juce::Rectangle<int> differingArea (const juce::Image& a, const juce::Image& b)
-{
-    juce::Rectangle<int> area;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (! kovra::test::coloursClose (a.getPixelAt (x, y), b.getPixelAt (x, y), 2))
-                area = area.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : area.getUnion ({ x, y, 1, 1 });
-    return area;
-}
-} // namespace
-
 // The panel repaints only what moved each frame; what the window then shows must equal a repaint
 // of the whole panel, or it shows stale lighting, playheads or slice boundaries.
 TEST (MpcPanel, WhatAFrameRepaintsLeavesTheWindowShowingWhatAFullRepaintShows)
@@ -428,10 +378,7 @@ TEST (MpcPanel, WhatAFrameRepaintsLeavesTheWindowShowingWhatAFullRepaintShows)
         auto& p = f.rig.processor;
         ASSERT_TRUE (mpc::isAvailable (p.triplet.load(), p.matrixSlices.load()));
         f.panel.setBufferedToImage (true);
-        const auto caughtUp = [&f]
-        {
-            return differingArea (screenOf (f.panel), freshPaintOf (f.panel)).isEmpty();
-        };
+        const auto caughtUp = [&f] { return kovra::test::showsFreshPaint (f.panel); };
         ASSERT_TRUE (caughtUp());
 
         // Slice 3 lit at level 1, its playhead a fifth of the way in: once the window shows it,
@@ -442,14 +389,8 @@ TEST (MpcPanel, WhatAFrameRepaintsLeavesTheWindowShowingWhatAFullRepaintShows)
         p.portionPhase.store (phaseInSlice (p, 3, 0.2));
         p.playing.store (true);
         ASSERT_TRUE (kovra::test::pumpMessagesUntil (caughtUp));
-        const auto before = freshPaintOf (f.panel);
-
-        c.apply (p);
-        ASSERT_FALSE (differingArea (freshPaintOf (f.panel), before).isEmpty()) << "the change shows";
 
         // Each frame repaints what it saw move; the window catches up at the next frame.
-        kovra::test::pumpMessagesUntil (caughtUp);
-        const auto stale = differingArea (screenOf (f.panel), freshPaintOf (f.panel));
-        EXPECT_TRUE (stale.isEmpty()) << "stale on screen: " << stale.toString();
+        kovra::test::expectFramesShow (f.panel, [&] { c.apply (p); });
     }
 }

@@ -59,6 +59,59 @@ TEST (OrbitGeometry, BallKeepsItsFileUntilAnotherIsClearlyNearerAndWithinReach)
     EXPECT_NEAR (outside.y, 0.8f, 1e-6f);
 }
 
+// A frame repaints what changed and nothing more; anything it misses stays stale on screen.
+// Panel 520 x 650: the grid at (38, 68) 468 x 140, the circle at (59, 220) 402 x 402.
+TEST (OrbitGeometry, AFrameRepaintsTheGridTheCircleOrTheWholePanel)
+{
+    const juce::Rectangle<int> panel (0, 0, 520, 650);
+    const juce::Rectangle<float> grid (38.0f, 68.0f, 468.0f, 140.0f), circle (59.0f, 220.0f, 402.0f, 402.0f);
+    // The grid with one pixel around it for its separator lines, rounded to whole pixels.
+    const juce::Rectangle<int> gridPart (37, 67, 470, 142);
+    // The circle out to where a ball of radius 0.1 reaches: 0.1 x 201 px and 3 px of outline.
+    const juce::Rectangle<int> circlePart (35, 196, 450, 450);
+
+    orbit::Frame playing;
+    playing.fileCount = 8;
+    for (int j = 0; j < 16; ++j)
+        playing.steps[(size_t) j] = j % 8;
+    playing.playColumn = 3;
+    playing.ball = { 0.2f, -0.1f };
+    playing.ballRadius = 0.1f;
+    playing.activeSlot = 2;
+    playing.loaded = 0xff;
+
+    const auto with = [&playing] (auto change) { return kovra::test::changed (playing, change); };
+
+    struct Case
+    {
+        const char* change;
+        orbit::Frame before, now;
+        std::vector<juce::Rectangle<int>> parts;
+    };
+
+    const auto trailing = with ([] (auto& f) { f.trail = true; });
+    const Case cases[] = {
+        { "nothing", playing, playing, {} },
+        { "a step", playing, with ([] (auto& f) { f.steps[5] = 0; }), { gridPart } },
+        { "the play column", playing, with ([] (auto& f) { f.playColumn = 4; }), { gridPart } },
+        { "the ball", playing, with ([] (auto& f) { f.ball = { 0.25f, -0.1f }; }), { circlePart } },
+        { "the play position", playing, with ([] (auto& f) { f.playColumn = 4; f.ball = { 0.25f, -0.1f }; }), { gridPart, circlePart } },
+        { "the active file", playing, with ([] (auto& f) { f.activeSlot = 3; }), { circlePart } },
+        { "a sample unloaded", playing, with ([] (auto& f) { f.loaded = 0xfe; }), { circlePart } },
+        { "a trail that fades", trailing, trailing, { circlePart } },
+        { "the trail's last frame", trailing, playing, { circlePart } },
+        { "a recording started", playing, with ([] (auto& f) { f.recording = true; }), { panel } },
+        { "a drawing started", playing, with ([] (auto& f) { f.drawing = true; }), { panel } },
+        { "the file count", playing, with ([] (auto& f) { f.fileCount = 9; }), { panel } },
+        { "the bars", playing, with ([] (auto& f) { f.bars = 2; }), { panel } },
+        { "the time", playing, with ([] (auto& f) { f.triplet = true; }), { panel } },
+        { "the ball's size", playing, with ([] (auto& f) { f.ballRadius = 0.2f; }), { panel } },
+    };
+
+    for (const auto& c : cases)
+        kovra::test::expectRepaints (orbit::changedParts (c.before, c.now, panel, grid, circle), c.parts, c.change);
+}
+
 namespace
 {
 struct OrbitFixture
@@ -233,4 +286,61 @@ TEST (OrbitPanel, RecordingBallKeepsItsRedCentreVisible)
     EXPECT_TRUE (kovra::test::coloursClose (image.getPixelAt (inside.x, inside.y), fill, 3))
         << image.getPixelAt (inside.x, inside.y).toDisplayString (true);
     f.mouse.up (centre);
+}
+
+// Open with the transport stopped, the circle window paints nothing while nothing changes.
+TEST (OrbitPanel, RepaintsNothingWhileNothingMoves)
+{
+    OrbitFixture f;
+    f.rig.processor.ringtracerPhase.store (-1.0f);
+    ASSERT_TRUE (kovra::test::pumpMessagesUntil ([&] { return f.panel.getPaintCount() > 0; }));
+    kovra::test::pumpMessages (300);
+
+    const int settled = f.panel.getPaintCount();
+    kovra::test::pumpMessages (1000);
+    EXPECT_EQ (f.panel.getPaintCount(), settled) << "paints over one second with nothing moving";
+}
+
+// The panel repaints only what moved each frame; what the window then shows must equal a repaint
+// of the whole panel, or it shows a stale play column, step, marker, ball or trail.
+TEST (OrbitPanel, WhatAFrameRepaintsLeavesTheWindowShowingWhatAFullRepaintShows)
+{
+    struct Case
+    {
+        const char* change;
+        std::function<void (KovraAudioProcessor&)> apply;
+    };
+
+    const Case cases[] = {
+        { "the play position", [] (auto& p) { p.ringtracerPhase.store (0.7f); } },
+        { "a step drawn in another window", [] (auto& p)
+          {
+              auto lane = p.takeLaneSnapshot();
+              lane.editedSteps[5] = 3;
+              p.applyLaneSnapshot (lane);
+          } },
+        { "the active file", [] (auto& p) { p.activeSlot.store (3); } },
+        { "a sample unloaded", [] (auto& p) { p.loadedSlotsMask.store (0); } },
+        { "playback stopped", [] (auto& p) { p.ringtracerPhase.store (-1.0f); } },
+        { "the ball's size", [] (auto& p) { p.setRingtracerRadius (0.3f); } },
+        { "the file count", [] (auto& p) { p.setRingtracerCount (5); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.change);
+        OrbitFixture f;
+        auto& p = f.rig.processor;
+        f.panel.setBufferedToImage (true);
+        const auto caughtUp = [&f] { return kovra::test::showsFreshPaint (f.panel); };
+        // The first look fills the window's kept image; from here on only the panel's repaints renew it.
+        ASSERT_TRUE (caughtUp());
+
+        // Playing at 0.3 of the lane: once the window shows it, the panel's frames have seen it.
+        p.ringtracerPhase.store (0.3f);
+        ASSERT_TRUE (kovra::test::pumpMessagesUntil (caughtUp));
+
+        // Each frame repaints what it saw move; the window catches up within a trail's life.
+        kovra::test::expectFramesShow (f.panel, [&] { c.apply (p); });
+    }
 }

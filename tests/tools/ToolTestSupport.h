@@ -2,10 +2,14 @@
 
 #include "engine/KovraAudioProcessor.h"
 #include "tests/support/AllocationGuard.h"
+#include "tests/support/WindowRig.h"
 
+#include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <functional>
+#include <vector>
 #include <thread>
 
 namespace kovra::test
@@ -78,4 +82,71 @@ private:
     std::atomic<bool> stop { false };
     std::thread worker;
 };
+/** What the screen shows of a panel: its window's kept image of it, painted anew only where
+    the panel asked for a repaint since. */
+inline juce::Image screenOf (juce::Component& panel)
+{
+    return panel.getParentComponent()->createComponentSnapshot (panel.getBounds());
+}
+
+/** The panel as a repaint of the whole of it draws it now. */
+inline juce::Image freshPaintOf (juce::Component& panel)
+{
+    return panel.createComponentSnapshot (panel.getLocalBounds());
+}
+
+/** Where two images of one size differ; empty when they are the same. A clipped repaint may
+    round an anti-aliased edge one step apart from a whole one; stale content differs by far more. */
+inline juce::Rectangle<int> differingArea (const juce::Image& a, const juce::Image& b)
+{
+    juce::Rectangle<int> area;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (! coloursClose (a.getPixelAt (x, y), b.getPixelAt (x, y), 2))
+                area = area.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : area.getUnion ({ x, y, 1, 1 });
+    return area;
+}
+/** The window shows the panel as a repaint of the whole of it draws it now. */
+inline bool showsFreshPaint (juce::Component& panel)
+{
+    return differingArea (screenOf (panel), freshPaintOf (panel)).isEmpty();
+}
+
+/** Makes a change that the panel is not told of, with the window caught up with the panel, and
+    expects the window to show it once the panel's frames have run: a frame that repaints less
+    than the change touched leaves part of it stale on screen. */
+inline void expectFramesShow (juce::Component& panel, const std::function<void()>& change)
+{
+    const auto before = freshPaintOf (panel);
+    change();
+    ASSERT_FALSE (differingArea (freshPaintOf (panel), before).isEmpty()) << "the change shows";
+
+    pumpMessagesUntil ([&panel] { return showsFreshPaint (panel); });
+    const auto stale = differingArea (screenOf (panel), freshPaintOf (panel));
+    EXPECT_TRUE (stale.isEmpty()) << "stale on screen: " << stale.toString();
+}
+
+/** A copy of a frame with one change made to it. */
+template <class Frame, class Change>
+Frame changed (Frame frame, Change&& change)
+{
+    change (frame);
+    return frame;
+}
+
+/** Expects a frame to repaint exactly the areas its change touched: less leaves stale content
+    on screen, more paints what did not change. */
+inline void expectRepaints (const juce::RectangleList<int>& parts, const std::vector<juce::Rectangle<int>>& areas, const char* change)
+{
+    juce::RectangleList<int> expected;
+    for (const auto& r : areas)
+        expected.add (r);
+
+    auto stale = expected;
+    stale.subtract (parts);
+    auto extra = parts;
+    extra.subtract (expected);
+    EXPECT_TRUE (stale.isEmpty()) << change << ": stale where " << stale.getBounds().toString() << " is not repainted";
+    EXPECT_TRUE (extra.isEmpty()) << change << ": repaints " << extra.getBounds().toString() << " beyond what changed";
+}
 } // namespace kovra::test
