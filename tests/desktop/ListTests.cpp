@@ -70,6 +70,9 @@ TEST (UnderWindowManager, EveryListOpensAtTheFirstClickWhateverToolWindowsAreUp)
         SCOPED_TRACE (juce::String (toolNames[(int) row.tools]) + (row.playing ? ", playing" : ", stopped"));
         RunningProgram p (row.tools, row.playing);
         ASSERT_TRUE (p.toolsAbove());
+        // A window that has not painted for a few seconds lets go of its picture: the first
+        // list comes after the user left the mouse alone that long.
+        std::this_thread::sleep_for (std::chrono::milliseconds (3500));
 
         for (const auto& way : ways)
         {
