@@ -3,7 +3,10 @@
 #include "editor/parts/MenuDismissal.h"
 
 ToolWindow::ToolWindow (const juce::String& title, juce::Colour background, juce::Component* panel)
-    : juce::DocumentWindow (title, background, juce::DocumentWindow::closeButton, true)
+    // Off the desktop until it shows: the framework maps a window's native window whenever it
+    // makes one anew (a title bar or a border set on it), shown or not, which would put a tool
+    // window asked for during a dialog on the screen over the dialog.
+    : juce::DocumentWindow (title, background, juce::DocumentWindow::closeButton, false)
 {
     setUsingNativeTitleBar (true);
     setContentOwned (panel, true);

@@ -75,6 +75,8 @@ ServerEventWake::ServerEventWake()
     hooks->display = display;
     hooks->file = file;
     hooks->setWireToEvent = setWireToEvent;
+    // A wake signalled for an earlier holder's file was never read from this one.
+    wakeSignalled = false;
     wakeFile = file;
 
     auto* x = juce::X11Symbols::getInstance();

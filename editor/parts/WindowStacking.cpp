@@ -262,7 +262,7 @@ void WindowStacking::update()
     {
         for (auto& tool : waiting)
             if (tool != nullptr)
-                tool->setVisible (true);
+                show (*tool);
         waiting.clear();
         for (auto* window : tools())
             attach (*window, *main.getTopLevelComponent());
@@ -325,10 +325,19 @@ void WindowStacking::present (juce::Component& tool)
     if (isDialogUp())
         return waiting.push_back (&tool);
 
-    attach (tool, *main.getTopLevelComponent());
-    tool.setVisible (true);
+    show (tool);
     restack();
     tool.toFront (true);
+}
+
+void WindowStacking::show (juce::Component& tool)
+{
+    if (! tool.isOnDesktop())
+        if (auto* framed = dynamic_cast<juce::ResizableWindow*> (&tool))
+            framed->addToDesktop();
+
+    attach (tool, *main.getTopLevelComponent());
+    tool.setVisible (true);
 }
 
 void WindowStacking::watchMainWindow()

@@ -58,6 +58,8 @@ private:
     void componentBroughtToFront (juce::Component&) override;
     void watchMainWindow();
     void followMinimising();
+    /** Puts a tool window on the desktop, tied to the main window's holder, and shows it. */
+    void show (juce::Component& tool);
     bool isInMainWindow (const juce::Component*) const;
     void restack();
 

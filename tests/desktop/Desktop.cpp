@@ -247,6 +247,47 @@ void Display::activate (Window window) const
     XFlush (x (connection));
 }
 
+void Display::close (Window window) const
+{
+    XEvent request {};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = window;
+    request.xclient.message_type = atom ("_NET_CLOSE_WINDOW");
+    request.xclient.format = 32;
+    request.xclient.data.l[1] = 2; // from a pager or task bar
+    XSendEvent (x (connection), DefaultRootWindow (x (connection)), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    XFlush (x (connection));
+}
+
+OtherProgramWindow::OtherProgramWindow (juce::Rectangle<int> bounds) : connection (XOpenDisplay (nullptr))
+{
+    auto* d = x (connection);
+    if (d == nullptr)
+        return;
+
+    handle = XCreateSimpleWindow (d, DefaultRootWindow (d), bounds.getX(), bounds.getY(), (unsigned int) bounds.getWidth(),
+                                  (unsigned int) bounds.getHeight(), 0, 0, WhitePixel (d, DefaultScreen (d)));
+    XStoreName (d, handle, "another program");
+    XSizeHints placed {};
+    placed.flags = USPosition | USSize;
+    placed.x = bounds.getX();
+    placed.y = bounds.getY();
+    placed.width = bounds.getWidth();
+    placed.height = bounds.getHeight();
+    XSetWMNormalHints (d, handle, &placed);
+    XMapWindow (d, handle);
+    XSync (d, False);
+}
+
+OtherProgramWindow::~OtherProgramWindow()
+{
+    if (auto* d = x (connection))
+    {
+        XDestroyWindow (d, handle);
+        XCloseDisplay (d);
+    }
+}
+
 juce::Image Display::screenshot (juce::Rectangle<int> area) const
 {
     auto* d = x (connection);
@@ -287,9 +328,10 @@ Program::Program (const Display& d, const juce::File& home) : display (d)
     const auto program = standaloneProgram().getFullPathName().toStdString();
     const auto homeSetting = "HOME=" + home.getFullPathName().toStdString();
 
-    std::vector<std::string> settings { homeSetting };
+    const char* path = std::getenv ("PATH");
+    std::vector<std::string> settings { homeSetting, std::string ("PATH=") + KOVRA_STAND_IN_FOLDER + ":" + (path != nullptr ? path : "/usr/bin:/bin") };
     for (auto** variable = environ; *variable != nullptr; ++variable)
-        if (std::string (*variable).rfind ("HOME=", 0) != 0)
+        if (std::string (*variable).rfind ("HOME=", 0) != 0 && std::string (*variable).rfind ("PATH=", 0) != 0)
             settings.emplace_back (*variable);
 
     std::vector<char*> environment;

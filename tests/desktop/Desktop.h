@@ -75,6 +75,9 @@ public:
     /** Asks the window manager to bring a window back and activate it, as a task bar does. */
     void activate (Window) const;
 
+    /** Asks the window manager to close a window, as its title bar's close button does. */
+    void close (Window) const;
+
     /** The screen as it shows now. */
     juce::Image screenshot (juce::Rectangle<int> area) const;
 
@@ -91,8 +94,23 @@ private:
     void* connection = nullptr;
 };
 
+/** A window of another program on the desktop, on a connection of its own. */
+class OtherProgramWindow
+{
+public:
+    explicit OtherProgramWindow (juce::Rectangle<int> bounds);
+    ~OtherProgramWindow();
+
+    Window window() const { return handle; }
+
+private:
+    void* connection = nullptr;
+    Window handle = 0;
+};
+
 /** The shipped standalone program, started as its own process with a home folder of its own
-    (so the user's settings stay out of it) and the demo session. */
+    (so the user's settings stay out of it) and the demo session. The desktop's file chooser it
+    runs is a stand-in that answers as a cancelled chooser once the user closes it. */
 class Program
 {
 public:

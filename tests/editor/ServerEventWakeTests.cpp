@@ -27,24 +27,30 @@ void clickThenRoundTrip (juce::Point<int> screenPosition)
 } // namespace
 
 // Nothing else happens on the display after the click: without a wake, the click would wait in
-// the queue until the next event came in (on a desktop, the next move of the mouse).
+// the queue until the next event came in (on a desktop, the next move of the mouse). The wake
+// is held by every editor: a host closes the editor and opens a new one, which wakes as well.
 TEST (ServerEventWake, AClickReadByARoundTripOutsideTheEventHandlerIsHandledAtOnce)
 {
-    const juce::SharedResourcePointer<kovra::ServerEventWake> wake; // as every editor holds it
+    for (const auto* editor : { "the first editor", "an editor opened after the first closed" })
+    {
+        SCOPED_TRACE (editor);
+        const juce::SharedResourcePointer<kovra::ServerEventWake> wake;
 
-    juce::Component window;
-    juce::TextButton button ("press");
-    int clicks = 0;
-    button.onClick = [&clicks] { ++clicks; };
-    window.setSize (200, 100);
-    button.setBounds (20, 20, 160, 60);
-    window.addAndMakeVisible (button);
-    window.addToDesktop (0);
-    window.setVisible (true);
-    kovra::test::pumpMessages (100);
+        juce::Component window;
+        juce::TextButton button ("press");
+        int clicks = 0;
+        button.onClick = [&clicks] { ++clicks; };
+        window.setSize (200, 100);
+        button.setBounds (20, 20, 160, 60);
+        window.addAndMakeVisible (button);
+        window.addToDesktop (0);
+        window.setVisible (true);
+        kovra::test::pumpMessages (100);
 
-    clickThenRoundTrip (button.getScreenBounds().getCentre());
-    EXPECT_TRUE (kovra::test::pumpMessagesUntil ([&clicks] { return clicks == 1; }, 1500)) << "the click waited in the queue";
+        clickThenRoundTrip (button.getScreenBounds().getCentre());
+        EXPECT_TRUE (kovra::test::pumpMessagesUntil ([&clicks] { return clicks == 1; }, 1500)) << "the click waited in the queue";
 
-    window.removeFromDesktop();
+        // The editor closes straight after, with the wake for the window's last events unread.
+        window.removeFromDesktop();
+    }
 }

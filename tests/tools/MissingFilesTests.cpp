@@ -276,6 +276,7 @@ TEST (MissingFilesWindow, ClosingDuringASearchHidesAtOnceAndTheSearchEndsCancell
     MovedSession session;
     session.addWideFolders();
     auto window = std::make_unique<MissingFilesWindow> (session.processor);
+    window->addToDesktop();
     window->setVisible (true);
     auto& panel = window->getPanel();
 
@@ -417,6 +418,7 @@ TEST (MissingFilesWindow, TheFolderChooserStartsWhereTheFilesWereOrWhereTheLastS
     const auto startOfAChoice = [&] (const juce::File& answer)
     {
         MissingFilesWindow window (session.processor);
+        window.addToDesktop();
         window.setVisible (true);
         auto& panel = window.getPanel();
         panel.chooserFolders = &folders;

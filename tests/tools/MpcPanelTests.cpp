@@ -118,6 +118,7 @@ struct MpcFixture
     {
         rig.fillCells (0, 2);
         rig.processor.clearEditHistory();
+        window->addToDesktop();
         window->setVisible (true);
         kovra::test::pumpMessages (20);
     }

@@ -119,6 +119,7 @@ struct OrbitFixture
     OrbitFixture()
     {
         rig.processor.clearEditHistory();
+        window->addToDesktop();
         window->setVisible (true);
         kovra::test::pumpMessages (20);
     }
