@@ -38,18 +38,19 @@ TEST (FileList, ThreeWavsDroppedOnRow5FillSlots5To7AsOneUndoStep)
 TEST (FileList, ADropRunningPastSlot15LoadsWhatFitsAndReportsTheRest)
 {
     BankRig r (3);
-    const auto a = r.wav ("a.wav"), b = r.wav ("b.wav"), c = r.wav ("c.wav");
+    const auto a = r.wav ("a.wav"), b = r.wav ("b.wav"), c = r.wav ("c.wav"), d = r.wav ("d.wav");
     r.folder.file ("notes.txt").replaceWithText ("not audio");
     const auto row14 = r.rowCentre (14);
 
     r.editor().filesDropped ({ a.getFullPathName(), r.folder.file ("notes.txt").getFullPathName(), b.getFullPathName(),
-                               c.getFullPathName() },
+                               c.getFullPathName(), d.getFullPathName() },
                              row14.x, row14.y);
 
     EXPECT_EQ (r.pathOf (14), a.getFullPathName());
     EXPECT_EQ (r.pathOf (15), b.getFullPathName());
     EXPECT_EQ (r.processor().getSamplePaths().indexOf (c.getFullPathName()), -1);
-    EXPECT_EQ (r.status(), "WAV loaded at slot 14; file settings preserved. c.wav: The bank has 16 slots; remaining files were not loaded.");
+    EXPECT_EQ (r.processor().getSamplePaths().indexOf (d.getFullPathName()), -1);
+    EXPECT_EQ (r.status(), "WAV loaded at slot 14; file settings preserved. c.wav, d.wav: The bank has 16 slots; remaining files were not loaded.");
 
     ASSERT_TRUE (r.processor().undoLastEdit());
     EXPECT_EQ (r.processor().getSamplePaths().size(), 3);
@@ -173,6 +174,28 @@ TEST (FileList, AddingAFileAlreadyInTheBankSaysSoAndChangesNothing)
     }
 }
 
+// A file that was missing when the session was read and is back on the disk loads into its
+// own slot when added again: the status says it went in, not that it was there already.
+TEST (FileList, AddingAFileThatCameBackLoadsItIntoItsSlotAndSaysSo)
+{
+    for (const auto& way : addWays)
+    {
+        SCOPED_TRACE (way.how);
+        BankRig r (2);
+        const auto back = r.folder.file ("back.wav");
+        r.processor().addBankFile (back);
+        r.rig.tick();
+        ASSERT_EQ (r.pathOf (2), back.getFullPathName());
+        ASSERT_EQ (r.processor().loadedSlotsMask.load() & 4u, 0u);
+        r.wav ("back.wav");
+
+        way.add (r, { back });
+        EXPECT_NE (r.processor().loadedSlotsMask.load() & 4u, 0u);
+        EXPECT_EQ (r.status(), "Slot 2 : back.wav");
+        EXPECT_EQ (r.list().getSelectedRow (0), 2);
+    }
+}
+
 TEST (FileList, AddingPastAFullBankLoadsWhatFitsAndSaysTheRestDidNotGetIn)
 {
     BankRig r (15);
@@ -213,7 +236,7 @@ TEST (FileList, ReplaceAndClearActOnTheSelectedRow)
     Access::setFileChooserLauncher (r.editor(), chooserAnswering ({ makeFifo (r.folder.file ("pipe.wav")) }));
     Access::replaceButton (r.editor()).onClick();
     EXPECT_EQ (r.pathOf (1), fresh.getFullPathName());
-    EXPECT_EQ (r.status(), unreadable);
+    EXPECT_EQ (r.status(), "pipe.wav: " + unreadable);
 
     Access::fileClearButton (r.editor()).onClick();
     EXPECT_TRUE (r.pathOf (1).isEmpty());
