@@ -687,7 +687,8 @@ private:
 
     /** The slot the session names active, kept while no slot can be (its file was missing when a
         document named it): documents, undo steps and relinks name it as the active slot. It moves
-        with its slot and is forgotten when that slot is cleared. */
+        with its slot and is forgotten when that slot is cleared, or when a file goes into it by
+        any way, which makes that slot the active one. */
     std::atomic<int> namedActiveSlot { -1 };
 
     /** Decodes a slot's file for activateSlot. Empty: loadSampleFile. Tests put a decoder here
