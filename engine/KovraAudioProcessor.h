@@ -326,7 +326,8 @@ public:
     static constexpr int maxSlots = kovra::grid::bankSlots;
     static constexpr double maxSampleSeconds = 120.0;
 
-    /** Puts a file into slot 0..15, growing the bank; a file that does not decode changes nothing. */
+    /** Puts a file into slot 0..15, growing the bank; a file that does not decode changes nothing.
+        Into the active slot, or the one the session names active, it plays (as addBankSample). */
     juce::Result loadSlot (int slot, const juce::File& file, bool autoBars);
     /** loadSlot with the file decoded beforehand (null: it did not decode). */
     juce::Result loadSlot (int slot, const juce::File& file, SamplePtr sample, bool autoBars);

@@ -20,8 +20,8 @@ juce::String reasonText (Outcome outcome);
     cut-off file with what it holds, in the order the files came; empty when all went in whole. */
 juce::String describe (const std::vector<FileOutcome>& outcomes);
 
-/** The status line after an add or a drop: lead (what went in; may be empty) followed by what
-    describe says of outcomes, as one text of sentences. */
+/** The status line after a file went into a slot by any way: lead (what went in; may be empty)
+    followed by what describe says of outcomes, as one text of sentences. */
 juce::String statusText (const juce::String& lead, const std::vector<FileOutcome>& outcomes);
 
 /** A count and the words that follow it, one for a count of 1, many for any other:
