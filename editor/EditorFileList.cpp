@@ -10,35 +10,6 @@ namespace
 {
 constexpr int bankSlots = KovraAudioProcessor::maxSlots;
 
-/** A file of an add or a drop, checked and decoded once, before the processor takes its locks:
-    a slot is only taken by a file the loader accepts, so a FIFO or an implausible header never
-    sits in the bank as missing. Null with the reason, else the sample with what it holds. */
-std::pair<SamplePtr, kovra::addreport::FileOutcome> decodeForBank (const juce::File& file)
-{
-    using kovra::addreport::Outcome;
-    const auto name = file.getFileName();
-
-    if (! file.exists())
-        return { nullptr, { name, Outcome::missing } };
-
-    if (file.isDirectory())
-        return { nullptr, { name, Outcome::folder } };
-
-    auto sample = KovraAudioProcessor::loadSampleFile (file);
-
-    if (sample == nullptr)
-        return { nullptr, { name, Outcome::unreadable } };
-
-    const auto held = sample->audio.getNumSamples();
-    const auto declared = sample->headerFrames;
-    const auto rate = sample->sampleRate;
-
-    if (declared > held)
-        return { std::move (sample), { name, Outcome::cutShort, held / rate, (double) declared / rate } };
-
-    return { std::move (sample), { name, Outcome::added } };
-}
-
 bool isWavName (const juce::String& path)
 {
     return path.endsWithIgnoreCase (".wav");
@@ -315,7 +286,7 @@ void KovraAudioProcessorEditor::filesDropped (const juce::StringArray& paths, in
             continue;
         }
 
-        auto [sample, outcome] = decodeForBank (file);
+        auto [sample, outcome] = kovra::entry::decodeFile (file);
         outcomes.push_back (outcome);
 
         if (sample == nullptr)
@@ -389,7 +360,7 @@ std::pair<int, kovra::addreport::FileOutcome> KovraAudioProcessorEditor::addFile
 {
     using kovra::addreport::Outcome;
 
-    auto [sample, outcome] = decodeForBank (file);
+    auto [sample, outcome] = kovra::entry::decodeFile (file);
 
     if (sample == nullptr)
         return { -1, outcome };
@@ -502,21 +473,21 @@ void KovraAudioProcessorEditor::replaceSelectedFile()
                            if (editor == nullptr || files.isEmpty() || files.getReference (0) == juce::File())
                                return;
 
-                           const auto& file = files.getReference (0);
-                           const auto result = editor->processor.loadSlot (row, file, true);
-
-                           if (result.wasOk())
-                           {
-                               editor->processor.clearEditHistory();
-                               editor->statusText = "Slot " + juce::String (row) + " : " + file.getFileName();
-                           }
-                           else
-                           {
-                               editor->statusText = result.getErrorMessage();
-                           }
-
-                           editor->refreshFileList();
+                           editor->replaceFile (row, files.getReference (0));
                        });
+}
+
+void KovraAudioProcessorEditor::replaceFile (int row, const juce::File& file)
+{
+    auto [sample, outcome] = kovra::entry::decodeFile (file);
+    const bool loaded = processor.loadSlot (row, file, std::move (sample), true).wasOk();
+
+    if (loaded)
+        processor.clearEditHistory();
+
+    statusText = kovra::addreport::statusText (loaded ? "Slot " + juce::String (row) + " : " + file.getFileName() : juce::String(),
+                                               { outcome });
+    refreshFileList();
 }
 
 void KovraAudioProcessorEditor::clearSelectedFile()

@@ -80,10 +80,14 @@ void KovraAudioProcessorEditor::chooseKickFile()
 
 void KovraAudioProcessorEditor::loadChosenKick (const juce::File& file)
 {
+    auto [sample, outcome] = kovra::entry::decodeFile (file);
+
     processor.beginEditTransaction();
-    const auto result = processor.loadKick (file);
+    const auto result = processor.loadKick (file, std::move (sample));
     processor.endEditTransaction();
 
-    statusText = result.failed() ? result.getErrorMessage() : "Kick : " + file.getFileName();
+    // A refused kick is reported in the kick's own words; one cut short says what it holds.
+    statusText = result.failed() ? result.getErrorMessage()
+                                 : kovra::addreport::statusText ("Kick : " + file.getFileName(), { outcome });
     timerCallback();
 }

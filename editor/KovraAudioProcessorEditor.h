@@ -418,6 +418,8 @@ private:
     std::pair<int, kovra::addreport::FileOutcome> addFileToBank (const juce::File& file);
     void addFiles();
     void replaceSelectedFile();
+    /** Puts a chosen file into row as "replace" does and reports it as an add would. */
+    void replaceFile (int row, const juce::File& file);
     void clearSelectedFile();
     /** Rows take the right button themselves: the framework would select a right-clicked row
         first, which switches the playing slot, while the file popup edits a slot unselected. */

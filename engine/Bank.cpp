@@ -1,5 +1,6 @@
 #include "engine/KovraAudioProcessor.h"
 #include "engine/DocumentFile.h"
+#include "engine/FileEntry.h"
 #include "engine/MoveIndex.h"
 #include "engine/PortionCode.h"
 
@@ -70,23 +71,15 @@ void KovraAudioProcessor::retainSampleSet()
     // Reserved room lets the audio thread copy one bank over another, and this copy run under
     // the locks, without allocating; each set reserves once, and a reader's set comes reserved.
     for (auto* paths : { &samplePaths, &liveRetainedSet.paths })
-        if (paths->capacity() < (size_t) (2 * maxSlots))
-            paths->reserve (2 * maxSlots);
+        if (paths->capacity() < (size_t) kovra::pathRoom)
+            kovra::reserveRoom (*paths, kovra::pathRoom);
     for (auto* list : { &samples, &liveRetainedSet.samples })
-        if (list->capacity() < (size_t) maxSlots)
-            list->reserve (maxSlots);
-    if (slotSettings.capacity() < (size_t) maxSlots)
-        slotSettings.reserve (maxSlots);
+        if (list->capacity() < (size_t) kovra::bankRoom)
+            kovra::reserveRoom (*list, kovra::bankRoom);
+    if (slotSettings.capacity() < (size_t) kovra::bankRoom)
+        kovra::reserveRoom (slotSettings, kovra::bankRoom);
 
     fillRetainedSet (liveRetainedSet);
-}
-
-RetainedSampleSet KovraAudioProcessor::roomForRetainedSet()
-{
-    RetainedSampleSet room;
-    kovra::reserveRoom (room.paths, 2 * maxSlots);
-    kovra::reserveRoom (room.samples, maxSlots);
-    return room;
 }
 
 void KovraAudioProcessor::retainSampleSet (RetainedSampleSet& room)
@@ -113,7 +106,7 @@ juce::Result KovraAudioProcessor::loadSlot (int slot, const juce::File& file, bo
     if (slot < 0 || slot >= maxSlots)
         return juce::Result::fail (invalidSlotMessage);
 
-    return loadSlot (slot, file, loadSampleFile (file), autoBars);
+    return loadSlot (slot, file, kovra::entry::decodeFile (file).sample, autoBars);
 }
 
 juce::Result KovraAudioProcessor::loadSlot (int slot, const juce::File& file, SamplePtr sample, bool autoBars)
@@ -126,12 +119,9 @@ juce::Result KovraAudioProcessor::loadSlot (int slot, const juce::File& file, Sa
 
     const auto path = file.getFullPathName();
     const int bars = detectedLoopBars (*sample);
-    auto room = roomForRetainedSet();
     SamplePtr replaced, previousActive;
     juce::String replacedPath = path;
-
-    const juce::ScopedLock bank (bankLock);
-    const juce::ScopedLock engine (engineLock);
+    const BankEdit edit (*this);
 
     growBankTo (slot);
     std::swap (samplePaths[(size_t) slot], replacedPath);
@@ -142,15 +132,23 @@ juce::Result KovraAudioProcessor::loadSlot (int slot, const juce::File& file, Sa
         setSlotLoopBars (slot, bars);
 
     loadedSlotsMask.fetch_or (slotBit (slot));
-
-    if (slot == activeSlot.load())
-    {
-        previousActive = std::exchange (activeSample, sample);
-        resetVoice();
-    }
-
-    retainSampleSet (room);
+    playIfActive (slot, previousActive);
     return juce::Result::ok();
+}
+
+void KovraAudioProcessor::playIfActive (int slot, SamplePtr& previousActive) noexcept
+{
+    // The slot the session names active, while its file was missing, is the active loop that
+    // waited for a file: given one, by whichever way, it plays as a relink would make it play.
+    // Otherwise a document saved now would name a loop that never played before it.
+    const int active = activeSlot.load();
+    if (slot != active && ! (active < 0 && slot == namedActiveSlot.load()))
+        return;
+
+    previousActive = std::exchange (activeSample, samples[(size_t) slot]);
+    activeSlot.store (slot);
+    namedActiveSlot.store (-1);
+    resetVoice();
 }
 
 juce::Result KovraAudioProcessor::activateSlot (int slot)
@@ -176,12 +174,20 @@ juce::Result KovraAudioProcessor::activateSlot (int slot)
 
         if (sample == nullptr && path.isNotEmpty())
         {
-            // Inside a session read, a file that the read already tried is not decoded again.
+            // Inside a session read, a file that the read already tried is not decoded again. A
+            // host's thread may swap the read's files meanwhile, under the state lock.
             const auto file = kovra::documentFile (path);
-            const auto tried = decodedForRead.find (file.getFullPathName());
-            if (tried != decodedForRead.end())
-                sample = tried->second;
-            else
+            bool tried = false;
+            {
+                const juce::ScopedLock state (stateLock);
+                if (const auto found = decodedForRead.find (file.getFullPathName()); found != decodedForRead.end())
+                {
+                    sample = found->second;
+                    tried = true;
+                }
+            }
+
+            if (! tried)
                 sample = slotFileDecoder != nullptr ? slotFileDecoder (file) : loadSampleFile (file);
 
             if (sample == nullptr)
@@ -197,16 +203,13 @@ juce::Result KovraAudioProcessor::activateSlot (int slot)
 
 bool KovraAudioProcessor::installActiveSlot (int slot, const juce::String& path, const SamplePtr& sample)
 {
-    auto room = roomForRetainedSet();
     SamplePtr previousActive;
-
-    const juce::ScopedLock bank (bankLock);
+    const BankEdit edit (*this);
 
     // A preset switch may have put another bank in place since the slot was read.
     if (slot >= (int) samplePaths.size() || samplePaths[(size_t) slot] != path)
         return false;
 
-    const juce::ScopedLock engine (engineLock);
     growBankTo (slot);
 
     if (samples[(size_t) slot] == nullptr)
@@ -219,7 +222,6 @@ bool KovraAudioProcessor::installActiveSlot (int slot, const juce::String& path,
     activeSlot.store (slot);
     editedSlot.store (slot);
     resetVoice();
-    retainSampleSet (room);
     return true;
 }
 
@@ -244,12 +246,9 @@ juce::Result KovraAudioProcessor::selectEditedSlot (int slot)
 void KovraAudioProcessor::clearSlot (int slot)
 {
     // The cleared path and loop, and the retained set that held them too, are released after the locks.
-    auto room = roomForRetainedSet();
     juce::String clearedPath;
     SamplePtr cleared, previousActive;
-
-    const juce::ScopedLock bank (bankLock);
-    const juce::ScopedLock engine (engineLock);
+    const BankEdit edit (*this);
 
     if (slot < 0 || slot >= (int) samplePaths.size())
         return;
@@ -267,8 +266,6 @@ void KovraAudioProcessor::clearSlot (int slot)
         std::swap (activeSample, previousActive);
         resetVoice();
     }
-
-    retainSampleSet (room);
 }
 
 void KovraAudioProcessor::moveSlot (int from, int to)
@@ -325,10 +322,9 @@ int KovraAudioProcessor::addBankSample (const juce::File& file, SamplePtr sample
 {
     const auto path = file.getFullPathName();
     const int bars = sample != nullptr ? detectedLoopBars (*sample) : 1;
-    auto room = roomForRetainedSet();
     auto replacedPath = path;
-
-    const juce::ScopedLock bank (bankLock);
+    SamplePtr previousActive;
+    const BankEdit edit (*this);
     int slot = findSamplePath (samplePaths, path);
 
     if (slot < 0)
@@ -342,7 +338,6 @@ int KovraAudioProcessor::addBankSample (const juce::File& file, SamplePtr sample
             slot = (int) samplePaths.size();
     }
 
-    const juce::ScopedLock engine (engineLock);
     growBankTo (slot);
 
     if (samples[(size_t) slot] != nullptr)
@@ -351,12 +346,12 @@ int KovraAudioProcessor::addBankSample (const juce::File& file, SamplePtr sample
     std::swap (samplePaths[(size_t) slot], replacedPath);
     usedSlotsMask.fetch_or (slotBit (slot));
     samples[(size_t) slot] = std::move (sample);
-    retainSampleSet (room);
 
     if (samples[(size_t) slot] != nullptr)
     {
         setSlotLoopBars (slot, bars);
         loadedSlotsMask.fetch_or (slotBit (slot));
+        playIfActive (slot, previousActive);
     }
 
     return slot;
@@ -365,7 +360,7 @@ int KovraAudioProcessor::addBankSample (const juce::File& file, SamplePtr sample
 juce::StringArray KovraAudioProcessor::getSamplePaths() const
 {
     SamplePaths paths;
-    kovra::reserveRoom (paths, 2 * maxSlots);
+    kovra::reserveRoom (paths, kovra::pathRoom);
     {
         const juce::ScopedLock bank (bankLock);
         kovra::assignWithinCapacity (paths, samplePaths);
@@ -543,23 +538,19 @@ void KovraAudioProcessor::setKickSettings (KickSettings k)
 
 juce::Result KovraAudioProcessor::loadKick (const juce::File& file)
 {
-    if (! file.hasFileExtension ("wav"))
+    return loadKick (file, kovra::entry::decodeFile (file).sample);
+}
+
+juce::Result KovraAudioProcessor::loadKick (const juce::File& file, SamplePtr sample)
+{
+    if (! file.hasFileExtension ("wav") || sample == nullptr)
         return juce::Result::fail (kickLoadMessage);
 
-    auto sample = loadSampleFile (file);
-
-    if (sample == nullptr)
-        return juce::Result::fail (kickLoadMessage);
-
-    // The replaced kick and its path leave with the previous retained set, after the locks.
+    // The replaced kick and its path leave in sample and path, after the locks.
     auto path = file.getFullPathName();
-    auto room = roomForRetainedSet();
-
-    const juce::ScopedLock bank (bankLock);
-    const juce::ScopedLock engine (engineLock);
+    const BankEdit edit (*this);
     std::swap (kick, sample);
     std::swap (kickPath, path);
-    retainSampleSet (room);
     resetKickState();
     return juce::Result::ok();
 }
@@ -615,8 +606,8 @@ juce::int64 KovraAudioProcessor::getSampleMemoryBytes() const
             visitOwn (*p.partnerInstance);
     };
 
-    // Preset instances change only on the message thread, and the audio thread only reads them,
-    // so they are walked after the locks: with many presets the walk is the longest part.
+    // Preset instances are replaced under the state lock too, and the audio thread only reads
+    // them, so they are walked under that lock alone: with many presets the walk is the longest part.
     std::function<void (const KovraAudioProcessor&)> visitPresets = [&] (const KovraAudioProcessor& p)
     {
         for (const auto& instance : p.localPresetInstances)
@@ -630,12 +621,14 @@ juce::int64 KovraAudioProcessor::getSampleMemoryBytes() const
 
     {
         const juce::ScopedLock state (stateLock);
-        const juce::ScopedLock bank (bankLock);
-        const juce::ScopedLock engine (engineLock);
-        visitOwn (*this);
-    }
+        {
+            const juce::ScopedLock bank (bankLock);
+            const juce::ScopedLock engine (engineLock);
+            visitOwn (*this);
+        }
 
-    visitPresets (*this);
+        visitPresets (*this);
+    }
 
     std::unordered_set<const Sample*> seen;
     juce::int64 bytes = 0;

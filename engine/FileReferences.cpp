@@ -1,4 +1,5 @@
 #include "engine/KovraAudioProcessor.h"
+#include "engine/FileEntry.h"
 #include "engine/DocumentFile.h"
 #include "engine/RegularFile.h"
 
@@ -116,17 +117,25 @@ std::vector<FileMetadata> KovraAudioProcessor::getMissingFiles()
 
 juce::Result KovraAudioProcessor::relinkFiles (const std::map<juce::String, juce::File>& oldToNew)
 {
-    std::map<juce::String, SamplePtr> decoded;
     std::map<juce::String, SamplePtr> newFiles;
+    for (const auto& [oldPath, newFile] : oldToNew)
+        if (const auto path = newFile.getFullPathName(); newFiles.count (path) == 0)
+            newFiles[path] = kovra::entry::decodeFile (newFile).sample;
+
+    return relinkFiles (oldToNew, std::move (newFiles));
+}
+
+juce::Result KovraAudioProcessor::relinkFiles (const std::map<juce::String, juce::File>& oldToNew,
+                                               std::map<juce::String, SamplePtr> newFiles)
+{
+    std::map<juce::String, SamplePtr> decoded;
 
     for (const auto& [oldPath, newFile] : oldToNew)
     {
-        auto& sample = newFiles[newFile.getFullPathName()];
-        if (sample == nullptr && newFile.hasFileExtension ("wav"))
-            sample = loadSampleFile (newFile);
-        if (sample == nullptr)
+        const auto found = newFiles.find (newFile.getFullPathName());
+        if (! newFile.hasFileExtension ("wav") || found == newFiles.end() || found->second == nullptr)
             return juce::Result::fail (relinkFailedMessage + newFile.getFullPathName());
-        decoded[oldPath] = sample;
+        decoded[oldPath] = found->second;
     }
 
     // Written, edited and read outside the locks the audio thread tries, as any session read:

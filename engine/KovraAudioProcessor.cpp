@@ -15,10 +15,10 @@ KovraAudioProcessor::KovraAudioProcessor (bool primary)
 
     // A full bank's room from the start, so that a file installed under the locks never grows
     // a container; every bank swapped in from another instance brings the same room.
-    kovra::reserveRoom (samplePaths, 2 * maxSlots);
-    kovra::reserveRoom (samples, maxSlots);
-    kovra::reserveRoom (slotSettings, maxSlots);
-    liveRetainedSet = roomForRetainedSet();
+    kovra::reserveRoom (samplePaths, kovra::pathRoom);
+    kovra::reserveRoom (samples, kovra::bankRoom);
+    kovra::reserveRoom (slotSettings, kovra::bankRoom);
+    liveRetainedSet = kovra::roomForRetainedSet();
 
     inactiveRhythm = InactiveRhythm {};
 

@@ -6,6 +6,7 @@
 #include "engine/Lanes.h"
 #include "engine/PortionCode.h"
 #include "engine/RenderTypes.h"
+#include "engine/RetainedSet.h"
 #include "engine/Sample.h"
 #include "engine/ScopeBuffer.h"
 #include "engine/SessionRecords.h"
@@ -45,8 +46,10 @@
 
     Locks, outermost first: stateLock, bankLock, engineLock, localPresetsLock; aliasesLock
     is innermost. processBlock try-locks the bank and engine locks and renders silence when one
-    stays busy past a copy's moment (the state lock guards nothing it reads); everyone else holds them only to copy or swap plain data, into
-    room made before the lock (engine/RoomyCopy.h), so no heap call happens under them. */
+    stays busy past a copy's moment (the state lock guards nothing it reads); everyone else holds
+    them only to copy or swap plain data, into room made before the lock (engine/RoomyCopy.h), so
+    no heap call happens under them; an edit of what it plays takes them through a
+    kovra::ScopedBankEdit (engine/RetainedSet.h). */
 class KovraAudioProcessor : public juce::AudioProcessor
 {
 public:
@@ -323,7 +326,8 @@ public:
     static constexpr int maxSlots = kovra::grid::bankSlots;
     static constexpr double maxSampleSeconds = 120.0;
 
-    /** Puts a file into slot 0..15, growing the bank; a file that does not decode changes nothing. */
+    /** Puts a file into slot 0..15, growing the bank; a file that does not decode changes nothing.
+        Into the active slot, or the one the session names active, it plays (as addBankSample). */
     juce::Result loadSlot (int slot, const juce::File& file, bool autoBars);
     /** loadSlot with the file decoded beforehand (null: it did not decode). */
     juce::Result loadSlot (int slot, const juce::File& file, SamplePtr sample, bool autoBars);
@@ -376,6 +380,8 @@ public:
     void setKickSettings (KickSettings settings);
     /** Replaces the kick sample with a .wav file; the settings stay. */
     juce::Result loadKick (const juce::File& file);
+    /** loadKick with the file decoded beforehand (null: it did not decode). */
+    juce::Result loadKick (const juce::File& file, SamplePtr sample);
     /** A copy of the kick sample, settings and path. */
     KickInfo getKickInfo() const;
 
@@ -385,9 +391,8 @@ public:
     /** Refreshes liveRetainedSet in place, dropping what the previous set held: only for an
         instance that nothing plays yet, such as a session reader; the caller holds bankLock and engineLock. */
     void retainSampleSet();
-    /** Room for the next retained set, made before the locks are taken. */
-    static RetainedSampleSet roomForRetainedSet();
-    /** retainSampleSet in room from roomForRetainedSet, which leaves with the previous set. */
+    /** retainSampleSet in room from kovra::roomForRetainedSet, which leaves with the previous
+        set; a kovra::ScopedBankEdit calls it at its end. */
     void retainSampleSet (RetainedSampleSet& room);
 
 private:
@@ -428,6 +433,10 @@ public:
     void buildLocalPresetInstance (int n);
     /** Rebuilds instance n from document, which preset n stores or is about to store. */
     void buildLocalPresetInstance (int n, const juce::XmlElement& document);
+    /** Adds to snapshot the samples decoded by the preset instances and the read under way, and
+        a kick of the preset's path; the caller holds stateLock. */
+    void widenWithDecodedSamples (HistorySnapshot& snapshot, const juce::String& kickPathOfPreset,
+                                  const juce::String& kickFileOfPreset) const;
     /** Sets the launch mode (0 immediate, 1 next beat, 2 next 4-beat bar) and re-times a pending switch. */
     void setLaunchMode (int mode);
     /** Moves preset a to b, shifting those between; colours stay as shown and indexes follow. */
@@ -445,7 +454,9 @@ public:
 
 private:
     std::map<int, LocalPreset> localPresets; // under localPresetsLock
-    // Replaced under bankLock and engineLock, and only by the message thread.
+    // Replaced under stateLock, bankLock and engineLock, on the message thread or on whichever
+    // thread a host restores a state from: the audio thread reads them under its two locks,
+    // every other reader holds stateLock.
     std::array<std::unique_ptr<KovraAudioProcessor>, numLocalPresets> localPresetInstances;
     std::unique_ptr<KovraAudioProcessor> partnerInstance;
 
@@ -575,6 +586,9 @@ public:
     /** Points every reference of each old path at its new file and reloads the session;
         decodes every new file first and changes nothing when one fails. */
     juce::Result relinkFiles (const std::map<juce::String, juce::File>& oldToNew);
+    /** relinkFiles with the new files decoded beforehand, keyed by full path; one absent there
+        or null did not decode. */
+    juce::Result relinkFiles (const std::map<juce::String, juce::File>& oldToNew, std::map<juce::String, SamplePtr> newFiles);
 
 private:
     std::map<juce::String, juce::String, kovra::CaseInsensitiveLess> fileAliases; // under aliasesLock
@@ -634,6 +648,9 @@ private:
     friend struct RendererProbe;
     /** The tests' one doorway to the locks and what they guard (tests/support/ProcessorProbe.h). */
     friend struct ProcessorProbe;
+    /** Every edit of what the audio thread plays takes the locks through one. */
+    friend class kovra::ScopedBankEdit<KovraAudioProcessor>;
+    using BankEdit = kovra::ScopedBankEdit<KovraAudioProcessor>;
 
     // The parts of the session document that live under the engine and local-preset locks
     static void readInactiveRhythm (KovraAudioProcessor&, const juce::XmlElement* e);
@@ -671,7 +688,8 @@ private:
 
     /** The slot the session names active, kept while no slot can be (its file was missing when a
         document named it): documents, undo steps and relinks name it as the active slot. It moves
-        with its slot and is forgotten when that slot is cleared. */
+        with its slot and is forgotten when that slot is cleared, or when a file goes into it by
+        any way, which makes that slot the active one. */
     std::atomic<int> namedActiveSlot { -1 };
 
     /** Decodes a slot's file for activateSlot. Empty: loadSampleFile. Tests put a decoder here
@@ -895,6 +913,9 @@ private:
     double bankTempo() const noexcept;
     /** Copies the bank's paths and samples, the active sample and the kick into set's room. */
     void fillRetainedSet (RetainedSampleSet& set);
+    /** Plays slot's new sample when it is the active slot, or the one the session names active
+        while none is; what played before goes to previousActive. Under bankLock and engineLock. */
+    void playIfActive (int slot, SamplePtr& previousActive) noexcept;
     /** Makes slot active with path's decoded sample (or its own); false when it no longer names path. */
     bool installActiveSlot (int slot, const juce::String& path, const SamplePtr& sample);
     /** The loop length of a sample at the bank's tempo, found before the locks are taken. */

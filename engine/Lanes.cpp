@@ -285,12 +285,9 @@ void KovraAudioProcessor::resetPattern()
     playingLoopBar.store (-1);
     startOffset.store (0);
 
-    // The sample that stops playing leaves with the previous retained set, after the locks.
-    auto room = roomForRetainedSet();
+    // The sample that stops playing leaves in previousActive, after the locks.
     SamplePtr previousActive;
-
-    const juce::ScopedLock bank (bankLock);
-    const juce::ScopedLock engine (engineLock);
+    const BankEdit edit (*this);
     clearLoopState();
     idleCaptureWords();
 
@@ -317,7 +314,6 @@ void KovraAudioProcessor::resetPattern()
     currentFileStep.store (-1);
     fileStepPhase.store (0.0f);
     activeLocalPreset.store (-1);
-    retainSampleSet (room);
 
     resetVoice();
     currentSlice.store (-1);

@@ -202,21 +202,18 @@ void KovraAudioProcessor::clearLocalPreset (int n)
     // alone, which a state write may hold: nothing waits for it with the audio thread's locks held.
     std::unique_ptr<KovraAudioProcessor> instance;
     decltype (localPresets)::node_type entry;
-    auto retained = roomForRetainedSet();
     {
         const juce::ScopedLock presets (localPresetsLock);
         entry = localPresets.extract (n);
     }
 
-    const juce::ScopedLock state (stateLock);
-    const juce::ScopedLock bank (bankLock);
-    const juce::ScopedLock engine (engineLock);
+    // The live bank may hold the instance's samples and paths since a MIDI switch: the edit
+    // retains them before the instance is freed.
+    const BankEdit edit (*this, BankEdit::Locks::stateBankAndEngine);
 
     if (pendingLocalPreset.load() == n)
         pendingLocalPreset.store (-1);
 
-    // The live bank may hold the instance's samples and paths since a MIDI switch.
-    retainSampleSet (retained);
     std::swap (instance, localPresetInstances[(size_t) n]);
 
     if (activeLocalPreset.load() == n)
@@ -271,17 +268,13 @@ bool KovraAudioProcessor::launchLocalPreset (int n)
     auto partner = std::make_unique<KovraAudioProcessor> (false);
     partner->readStateXml (*copy, false, snapshot.get());
     RetainedSampleSet retained { partner->samplePaths, partner->samples, partner->activeSample, partner->kick, partner->kickPath };
-    auto liveRetained = roomForRetainedSet();
     std::unique_ptr<HistorySnapshot> droppedRedo;
 
-    const juce::ScopedLock state (stateLock);
-    const juce::ScopedLock bank (bankLock);
-    const juce::ScopedLock engine (engineLock);
+    const BankEdit edit (*this, BankEdit::Locks::stateBankAndEngine);
     settleHistorySwaps();
 
     switchFromPreset = false;
     std::swap (partnerRetainedSet, retained);
-    retainSampleSet (liveRetained);
     std::swap (partnerInstance, partner);
     std::swap (partnerUndoSnapshot, snapshot);
     std::swap (partnerRedoSnapshot, droppedRedo);
@@ -301,57 +294,6 @@ void KovraAudioProcessor::buildLocalPresetInstance (int n, const juce::XmlElemen
     if (! isPresetIndex (n))
         return;
 
-    // The samples the instance may share: the live bank and kick, then those of the other
-    // instances, which only the message thread ever replaces.
-    auto snapshot = std::make_unique<HistorySnapshot>();
-    kovra::reserveRoom (snapshot->samplePaths, maxSlots);
-    kovra::reserveRoom (snapshot->samples, maxSlots);
-    {
-        const juce::ScopedLock bank (bankLock);
-        const juce::ScopedLock engine (engineLock);
-        kovra::assignWithinCapacity (snapshot->samplePaths, samplePaths);
-        kovra::assignWithinCapacity (snapshot->samples, samples);
-        snapshot->kick = kick;
-    }
-
-    for (const auto& instance : localPresetInstances)
-    {
-        if (instance == nullptr)
-            continue;
-
-        for (size_t slot = 0; slot < instance->samplePaths.size() && slot < instance->samples.size(); ++slot)
-        {
-            const auto& sample = instance->samples[slot];
-            if (sample == nullptr)
-                continue;
-
-            const auto& path = instance->samplePaths[slot];
-            const int known = findSamplePath (snapshot->samplePaths, path);
-
-            if (known < 0)
-            {
-                snapshot->samplePaths.push_back (path);
-                snapshot->samples.resize (snapshot->samplePaths.size());
-                snapshot->samples.back() = sample;
-            }
-            else if ((size_t) known < snapshot->samples.size() && snapshot->samples[(size_t) known] == nullptr)
-            {
-                snapshot->samples[(size_t) known] = sample;
-            }
-        }
-    }
-
-    // Files the session read under way has decoded, for those that no slot kept.
-    for (const auto& [path, sample] : decodedForRead)
-    {
-        if (sample != nullptr && findSamplePath (snapshot->samplePaths, path) < 0)
-        {
-            snapshot->samplePaths.push_back (path);
-            snapshot->samples.resize (snapshot->samplePaths.size());
-            snapshot->samples.back() = sample;
-        }
-    }
-
     juce::String kickPathOfPreset;
     if (const auto* kickElement = kovra::firstChildIgnoringCase (document, "Kick"))
         kickPathOfPreset = kickElement->getStringAttribute ("path");
@@ -359,34 +301,80 @@ void KovraAudioProcessor::buildLocalPresetInstance (int n, const juce::XmlElemen
     // A decoded kick's path is stored in full, however the preset's document spells it.
     const auto kickFileOfPreset = kovra::documentFile (kickPathOfPreset).getFullPathName();
 
+    // The samples the instance may share: the live bank and kick, then those of the other
+    // instances and of a session read under way. A state restored on a host's thread replaces
+    // the instances and the read's files under the state lock, which the audio thread never
+    // takes: it is held while they are looked through, and released before the decoding.
+    auto snapshot = std::make_unique<HistorySnapshot>();
+    kovra::reserveRoom (snapshot->samplePaths, kovra::bankRoom);
+    kovra::reserveRoom (snapshot->samples, kovra::bankRoom);
+    {
+        const juce::ScopedLock state (stateLock);
+        {
+            const juce::ScopedLock bank (bankLock);
+            const juce::ScopedLock engine (engineLock);
+            kovra::assignWithinCapacity (snapshot->samplePaths, samplePaths);
+            kovra::assignWithinCapacity (snapshot->samples, samples);
+            snapshot->kick = kick;
+        }
+        widenWithDecodedSamples (*snapshot, kickPathOfPreset, kickFileOfPreset);
+    }
+
+    auto built = std::make_unique<KovraAudioProcessor> (false);
+    built->readStateXml (document, false, snapshot.get());
+
+    // The instances are the audio thread's, under its locks; the local-presets lock guards
+    // only the entries. The live engine may be playing the old instance's samples: the edit
+    // retains them before the old instance is freed.
+    const BankEdit edit (*this, BankEdit::Locks::stateBankAndEngine);
+    std::swap (localPresetInstances[(size_t) n], built);
+}
+
+void KovraAudioProcessor::widenWithDecodedSamples (HistorySnapshot& snapshot, const juce::String& kickPathOfPreset,
+                                                   const juce::String& kickFileOfPreset) const
+{
+    const auto share = [&snapshot] (const juce::String& path, const SamplePtr& sample)
+    {
+        if (sample == nullptr)
+            return;
+
+        const int known = findSamplePath (snapshot.samplePaths, path);
+
+        if (known < 0)
+        {
+            snapshot.samplePaths.push_back (path);
+            snapshot.samples.resize (snapshot.samplePaths.size());
+            snapshot.samples.back() = sample;
+        }
+        else if ((size_t) known < snapshot.samples.size() && snapshot.samples[(size_t) known] == nullptr)
+        {
+            snapshot.samples[(size_t) known] = sample;
+        }
+    };
+
+    for (const auto& instance : localPresetInstances)
+        if (instance != nullptr)
+            for (size_t slot = 0; slot < instance->samplePaths.size() && slot < instance->samples.size(); ++slot)
+                share (instance->samplePaths[slot], instance->samples[slot]);
+
+    // Files the session read under way has decoded, for those that no slot kept.
+    for (const auto& [path, sample] : decodedForRead)
+        share (path, sample);
+
     for (const auto& instance : localPresetInstances)
     {
         if (instance != nullptr && instance->kick != nullptr
             && (instance->kickPath == kickPathOfPreset || instance->kickPath == kickFileOfPreset))
         {
-            snapshot->kick = instance->kick;
+            snapshot.kick = instance->kick;
             break;
         }
     }
 
     if (const auto decoded = decodedForRead.find (kickFileOfPreset);
         kickPathOfPreset.isNotEmpty() && decoded != decodedForRead.end() && decoded->second != nullptr
-        && (snapshot->kick == nullptr || snapshot->kick->path != kickFileOfPreset))
-        snapshot->kick = decoded->second;
-
-    auto built = std::make_unique<KovraAudioProcessor> (false);
-    built->readStateXml (document, false, snapshot.get());
-    auto retained = roomForRetainedSet();
-
-    // The instances are the audio thread's, under its locks; the local-presets lock guards
-    // only the entries.
-    const juce::ScopedLock state (stateLock);
-    const juce::ScopedLock bank (bankLock);
-    const juce::ScopedLock engine (engineLock);
-
-    // The live engine may be playing the old instance's samples; they must outlive it.
-    retainSampleSet (retained);
-    std::swap (localPresetInstances[(size_t) n], built);
+        && (snapshot.kick == nullptr || snapshot.kick->path != kickFileOfPreset))
+        snapshot.kick = decoded->second;
 }
 
 void KovraAudioProcessor::setLaunchMode (int mode)

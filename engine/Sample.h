@@ -67,16 +67,6 @@ struct SampleFileProbe
     audio thread's locks can see (engine/RoomyCopy.h). */
 using SamplePaths = std::vector<juce::String>;
 
-/** Keeps one set of samples alive so that the audio thread never drops the last reference. */
-struct RetainedSampleSet
-{
-    SamplePaths paths;
-    std::vector<SamplePtr> samples;
-    SamplePtr activeSample;
-    SamplePtr kick;
-    juce::String kickPath;
-};
-
 namespace kovra
 {
 /** The read-rate factor of a transposition in semitones; no transposition costs no power. */

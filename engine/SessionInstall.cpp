@@ -55,8 +55,8 @@ std::unique_ptr<KovraAudioProcessor> KovraAudioProcessor::prepareSessionRead (co
 
     if (restoreFrom == nullptr)
     {
-        kovra::reserveRoom (reader->samplePaths, maxSlots);
-        kovra::reserveRoom (reader->samples, maxSlots);
+        kovra::reserveRoom (reader->samplePaths, kovra::bankRoom);
+        kovra::reserveRoom (reader->samples, kovra::bankRoom);
         const juce::ScopedLock bank (bankLock);
         const juce::ScopedLock engine (engineLock);
         kovra::assignWithinCapacity (reader->samplePaths, samplePaths);

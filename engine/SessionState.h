@@ -2,7 +2,7 @@
 
 #include "engine/Grid.h"
 #include "engine/Lanes.h"
-#include "engine/RoomyCopy.h"
+#include "engine/RetainedSet.h"
 #include "engine/Sample.h"
 
 #include <array>
@@ -16,9 +16,9 @@ struct SessionState
     /** With room for a full bank, so the copy under the locks never allocates. */
     SessionState()
     {
-        kovra::reserveRoom (samplePaths, kovra::grid::bankSlots);
-        kovra::reserveRoom (samples, kovra::grid::bankSlots);
-        kovra::reserveRoom (slotSettings, kovra::grid::bankSlots);
+        kovra::reserveRoom (samplePaths, kovra::bankRoom);
+        kovra::reserveRoom (samples, kovra::bankRoom);
+        kovra::reserveRoom (slotSettings, kovra::bankRoom);
     }
 
     double tempo = 120.0;

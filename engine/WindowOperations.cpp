@@ -71,7 +71,7 @@ std::shared_ptr<WindowState> KovraAudioProcessor::assembleWindowState()
     auto s = std::make_shared<WindowState>();
     int bankSize = 0;
     SamplePaths paths;
-    kovra::reserveRoom (paths, WindowState::slotCount);
+    kovra::reserveRoom (paths, kovra::bankRoom);
 
     {
         const juce::ScopedLock bank (bankLock);

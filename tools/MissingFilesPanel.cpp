@@ -1,5 +1,6 @@
 #include "tools/MissingFilesPanel.h"
 
+#include "editor/logic/AddReport.h"
 #include "editor/parts/Chooser.h"
 #include "editor/parts/Palette.h"
 #include "editor/parts/WindowStacking.h"
@@ -198,7 +199,7 @@ void MissingFilesPanel::timerCallback()
 
     if (! search->finished.load())
     {
-        statusLabel.setText ("Searching subfolders... " + juce::String (search->filesChecked.load()) + " files checked.",
+        statusLabel.setText ("Searching subfolders... " + kovra::addreport::counted (search->filesChecked.load(), "file", "files") + " checked.",
                              juce::dontSendNotification);
         return;
     }
@@ -254,8 +255,8 @@ void MissingFilesPanel::updateMatchSummary()
         if (box->getSelectedId() > 1)
             ++matched;
 
-    statusLabel.setText (juce::String (matched) + " / " + juce::String ((int) matchBoxes.size())
-                             + " files matched. Review your choices, then click Relink.",
+    statusLabel.setText (juce::String (matched) + " / " + kovra::addreport::counted ((int) matchBoxes.size(), "file", "files")
+                             + " matched. Review your choices, then click Relink.",
                          juce::dontSendNotification);
     relinkButton.setEnabled (matched > 0 && searchSucceeded());
 }
@@ -274,17 +275,29 @@ void MissingFilesPanel::applyRelink()
         return;
     }
 
-    // The file is built from the path as found, never from the text shown in the box.
+    // The file is built from the path as found, never from the text shown in the box. Each is
+    // checked and decoded as every file that goes into a slot is, and reported the same way.
     std::map<juce::String, juce::File> oldToNew;
+    std::map<juce::String, SamplePtr> newFiles;
+    std::vector<kovra::addreport::FileOutcome> outcomes;
     for (size_t i = 0; i < matchBoxes.size(); ++i)
     {
         const int id = matchBoxes[i]->getSelectedId();
         const auto& found = search->candidates[i];
-        if (id >= 2 && id < 2 + (int) found.size())
-            oldToNew[missingFiles[i].path] = juce::File (found[(size_t) id - 2].path);
+        if (id < 2 || id >= 2 + (int) found.size())
+            continue;
+
+        const juce::File newFile (found[(size_t) id - 2].path);
+        oldToNew[missingFiles[i].path] = newFile;
+        if (newFiles.count (newFile.getFullPathName()) == 0)
+        {
+            auto [sample, outcome] = kovra::entry::decodeFile (newFile);
+            newFiles[newFile.getFullPathName()] = std::move (sample);
+            outcomes.push_back (outcome);
+        }
     }
 
-    const auto result = processor.relinkFiles (oldToNew);
+    const auto result = processor.relinkFiles (oldToNew, std::move (newFiles));
     if (result.failed())
     {
         statusLabel.setText (result.getErrorMessage(), juce::dontSendNotification);
@@ -295,8 +308,10 @@ void MissingFilesPanel::applyRelink()
     resultsShown = false;
     rebuildList();
 
-    const auto relinked = missingFiles.empty() ? juce::String ("All WAVs found. Use Save to store the new paths.")
-                                               : juce::String ((int) missingFiles.size()) + " WAVs are still missing. Choose another folder or continue.";
+    const auto lead = missingFiles.empty() ? juce::String ("All WAVs found. Use Save to store the new paths.")
+                                           : kovra::addreport::counted ((int) missingFiles.size(), "WAV is", "WAVs are")
+                                                 + " still missing. Choose another folder or continue.";
+    const auto relinked = kovra::addreport::statusText (lead, outcomes);
     statusLabel.setText (relinked, juce::dontSendNotification);
     if (onRelinked)
         onRelinked (relinked);

@@ -71,4 +71,9 @@ juce::String statusText (const juce::String& lead, const std::vector<FileOutcome
         return lead + report;
     return lead + (lead.endsWithChar ('.') ? " " : ". ") + report;
 }
+
+juce::String counted (int count, const juce::String& one, const juce::String& many)
+{
+    return juce::String (count) + " " + (count == 1 ? one : many);
+}
 } // namespace kovra::addreport

@@ -66,3 +66,10 @@ TEST (AddReport, TheStatusSaysWhatWentInThenWhatDidNotGoInWhole)
     for (const auto& c : cases)
         EXPECT_EQ (kovra::addreport::statusText (c.lead, c.outcomes), c.text) << c.lead;
 }
+
+TEST (AddReport, ACountAgreesWithItsWords)
+{
+    EXPECT_EQ (kovra::addreport::counted (0, "file", "files"), "0 files");
+    EXPECT_EQ (kovra::addreport::counted (1, "WAV is", "WAVs are"), "1 WAV is");
+    EXPECT_EQ (kovra::addreport::counted (2, "WAV is", "WAVs are"), "2 WAVs are");
+}

@@ -77,13 +77,17 @@ TEST (ActiveLoop, ASaveWhileItsFileIsMissingNamesItAndItPlaysOnceTheFileIsBack)
 
 // A session read while slot 1's file is missing names slot 1 active; slots 0 and 2 play.
 // Each edit leaves the slot that a save names and that a relink of the missing file activates.
+// A file that gets into slot 1 by any way makes it the active loop, as a relink does: the
+// document then names the loop that plays. A slot selected since is the one a save names.
 TEST (ActiveLoop, TheNamedSlotFollowsMovesIsForgottenWhenClearedAndSurvivesUndoAndRedo)
 {
     const TempFolder temp;
     const auto first = writeRampWav (temp.file ("first.wav"), 64, 1000.0, 1).getFullPathName();
-    const auto gone = temp.file ("gone.wav").getFullPathName();
+    const auto goneFile = temp.file ("gone.wav");
+    const auto gone = goneFile.getFullPathName();
     const auto third = writeRampWav (temp.file ("third.wav"), 64, 1000.0, 1).getFullPathName();
-    const auto found = writeRampWav (temp.file ("found.wav"), 64, 1000.0, 1);
+    const auto found = writeRampWav (temp.file ("found.wav"), 64, 1000.0, 1).getFullPathName();
+    const auto other = writeRampWav (temp.file ("other.wav"), 64, 1000.0, 1);
 
     const auto edit = [] (KovraAudioProcessor& p, const std::function<void()>& change)
     {
@@ -92,57 +96,84 @@ TEST (ActiveLoop, TheNamedSlotFollowsMovesIsForgottenWhenClearedAndSurvivesUndoA
         p.endEditTransaction();
     };
 
+    // As the file list drops a file on a row: one transaction, the row edited after. In FILE
+    // SEQ mode that selects nothing to play.
+    const auto dropOnRow1 = [&] (KovraAudioProcessor& p)
+    {
+        p.fileSequenceEnabled.store (true);
+        edit (p, [&]
+              {
+                  ASSERT_TRUE (p.loadSlot (1, other, KovraAudioProcessor::loadSampleFile (other), true).wasOk());
+                  ASSERT_TRUE (p.selectEditedSlot (1).wasOk());
+              });
+    };
+
     struct Case
     {
         const char* what;
         std::function<void (KovraAudioProcessor&)> change;
+        int active;
         int named;
+        juce::String playsAfterRelink;
     };
 
     const Case cases[] = {
-        { "nothing", [] (KovraAudioProcessor&) {}, 1 },
-        { "its slot moved down to 3", [] (KovraAudioProcessor& p) { p.moveSlot (1, 3); }, 3 },
-        { "slot 2 moved above it", [] (KovraAudioProcessor& p) { p.moveSlot (2, 0); }, 2 },
-        { "slot 0 moved below it", [] (KovraAudioProcessor& p) { p.moveSlot (0, 2); }, 0 },
-        { "another slot cleared", [] (KovraAudioProcessor& p) { p.clearSlot (2); }, 1 },
-        { "its slot cleared", [] (KovraAudioProcessor& p) { p.clearSlot (1); }, -1 },
+        { "nothing", [] (KovraAudioProcessor&) {}, -1, 1, found },
+        { "its slot moved down to 3", [] (KovraAudioProcessor& p) { p.moveSlot (1, 3); }, -1, 3, found },
+        { "slot 2 moved above it", [] (KovraAudioProcessor& p) { p.moveSlot (2, 0); }, -1, 2, found },
+        { "slot 0 moved below it", [] (KovraAudioProcessor& p) { p.moveSlot (0, 2); }, -1, 0, found },
+        { "another slot cleared", [] (KovraAudioProcessor& p) { p.clearSlot (2); }, -1, 1, found },
+        { "its slot cleared", [] (KovraAudioProcessor& p) { p.clearSlot (1); }, -1, -1, {} },
         { "a cell edit undone", [&] (KovraAudioProcessor& p)
           {
               edit (p, [&p] { p.setMatrixCell (3, 9, 1); });
               ASSERT_TRUE (p.undoLastEdit());
           },
-          1 },
+          -1, 1, found },
         { "a cell edit undone and redone", [&] (KovraAudioProcessor& p)
           {
               edit (p, [&p] { p.setMatrixCell (3, 9, 1); });
               ASSERT_TRUE (p.undoLastEdit());
               ASSERT_TRUE (p.redoLastEdit());
           },
-          1 },
+          -1, 1, found },
         { "the clearing of its slot undone", [&] (KovraAudioProcessor& p)
           {
               edit (p, [&p] { p.clearSlot (1); });
               ASSERT_TRUE (p.undoLastEdit());
           },
-          1 },
+          -1, 1, found },
         { "a move undone", [] (KovraAudioProcessor& p)
           {
               p.moveSlot (1, 3);
               ASSERT_TRUE (p.undoLastEdit());
           },
-          1 },
+          -1, 1, found },
         { "a move undone and redone", [] (KovraAudioProcessor& p)
           {
               p.moveSlot (1, 3);
               ASSERT_TRUE (p.undoLastEdit());
               ASSERT_TRUE (p.redoLastEdit());
           },
-          3 },
+          -1, 3, found },
+        { "slot 0 selected since", [] (KovraAudioProcessor& p) { ASSERT_TRUE (p.selectEditedSlot (0).wasOk()); }, 0, 0, first },
+        { "its slot replaced", [&] (KovraAudioProcessor& p) { ASSERT_TRUE (p.loadSlot (1, other, true).wasOk()); },
+          1, 1, other.getFullPathName() },
+        { "a file dropped on its row in FILE SEQ mode", dropOnRow1, 1, 1, other.getFullPathName() },
+        { "another file replacing a slot beside it", [&] (KovraAudioProcessor& p) { ASSERT_TRUE (p.loadSlot (2, other, true).wasOk()); },
+          -1, 1, found },
+        { "its own file added once it is back", [&] (KovraAudioProcessor& p)
+          {
+              writeRampWav (goneFile, 64, 1000.0, 1);
+              p.addBankFile (goneFile);
+          },
+          1, 1, found },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
+        goneFile.deleteFile();
         const auto document = kovra::test::sessionOfFiles ({ first, gone, third });
         document->setAttribute ("activeSlot", 1);
         KovraAudioProcessor p (false);
@@ -150,15 +181,15 @@ TEST (ActiveLoop, TheNamedSlotFollowsMovesIsForgottenWhenClearedAndSurvivesUndoA
         ASSERT_EQ (p.activeSlot.load(), -1);
 
         c.change (p);
-        EXPECT_EQ (p.activeSlot.load(), -1);
+        EXPECT_EQ (p.activeSlot.load(), c.active);
         EXPECT_EQ (savedActiveSlot (p), c.named);
 
         if (c.named < 0)
             continue;
 
-        ASSERT_TRUE (p.relinkFiles ({ { gone, found } }).wasOk());
+        ASSERT_TRUE (p.relinkFiles ({ { gone, juce::File (found) } }).wasOk());
         EXPECT_EQ (p.activeSlot.load(), c.named);
-        EXPECT_EQ (activePath (p), found.getFullPathName());
+        EXPECT_EQ (activePath (p), c.playsAfterRelink);
     }
 }
 

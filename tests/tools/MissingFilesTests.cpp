@@ -1,6 +1,7 @@
 #include "editor/logic/SessionFiles.h"
 #include "engine/KovraAudioProcessor.h"
 #include "tests/support/Fixtures.h"
+#include "tests/tools/MissingFilesRig.h"
 #include "tests/tools/ToolTestSupport.h"
 #include "tests/support/WindowRig.h"
 #include "tools/MissingFileSearch.h"
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 
 using kovra::test::pumpMessages;
+using kovra::test::waitForSearch;
 
 namespace
 {
@@ -66,20 +68,6 @@ struct MovedSession
     juce::File tree;
 };
 
-bool waitForSearch (const MissingFilesPanel& panel, int timeoutMs = 20000)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-    {
-        pumpMessages (10);
-        if (panel.getSearch() != nullptr && panel.getSearch()->finished.load())
-        {
-            pumpMessages (150); // the panel's 100 ms poll shows the results
-            return true;
-        }
-    }
-    return false;
-}
 } // namespace
 
 TEST (MissingFileSearch, MatchesNamesInAnyCaseAndRecordedMetadata)
@@ -390,15 +378,24 @@ TEST (MissingFilesWindow, AfterARelinkTheMainStatusSaysWhatIsStillMissing)
     ASSERT_NE (window, nullptr);
     auto& panel = window->getPanel();
 
-    const std::pair<const char*, const char*> relinks[] = {
-        { "onlyOne.wav", "1 WAVs are still missing. Choose another folder or continue." },
-        { "onlyTwo.wav", "All WAVs found. Use Save to store the new paths." },
+    // Every count agrees with its words, one file or more.
+    const struct
+    {
+        const char* searched;
+        const char* matched;
+        const char* result;
+    } relinks[] = {
+        { "onlyOne.wav", "1 / 2 files matched. Review your choices, then click Relink.",
+          "1 WAV is still missing. Choose another folder or continue." },
+        { "onlyTwo.wav", "1 / 1 file matched. Review your choices, then click Relink.",
+          "All WAVs found. Use Save to store the new paths." },
     };
-    for (const auto& [searched, result] : relinks)
+    for (const auto& [searched, matched, result] : relinks)
     {
         SCOPED_TRACE (searched);
         panel.searchFolder (folder.file (searched));
         ASSERT_TRUE (waitForSearch (panel));
+        EXPECT_EQ (panel.getStatusLabel().getText(), matched);
         panel.applyRelink();
         rig.tick();
         EXPECT_EQ (panel.getStatusLabel().getText(), result);
