@@ -164,11 +164,14 @@ void placeAbove (::Display* display, ::Window window, ::Window sibling)
     reconfigure (display, window, juce::X11Symbols::getInstance()->xDefaultScreen (display), CWSibling | CWStackMode, &changes);
 }
 
-/** Puts each window of the list above the one before it, moving only those found below it: the
-    framework closes an open list whenever a window of the program moves on the desktop, a
-    restack that changes nothing included. Only ever "above": a window manager may take "below"
-    as "to the bottom of the desktop". */
-void stackInOrder (::Display* display, const std::vector<::Window>& windows)
+/** Puts each tool window found below the holder directly above it, and a dialog found below a
+    tool window above the topmost one, moving nothing else: the framework closes an open list
+    whenever a window of the program moves on the desktop, a restack that changes nothing
+    included. The order among the tool windows is the window manager's (or the user's): one
+    imposed here would be undone by the window manager's next raise of the holder, and every
+    such move closes the list that raise came with. Only ever "above": a window manager may
+    take "below" as "to the bottom of the desktop". */
+void keepAbove (::Display* display, ::Window holder, const std::vector<::Window>& tools, ::Window dialog)
 {
     auto* x = juce::X11Symbols::getInstance();
     ::Window root = 0, parent = 0, *order = nullptr;
@@ -176,25 +179,33 @@ void stackInOrder (::Display* display, const std::vector<::Window>& windows)
     if (x->xQueryTree (display, x->xRootWindow (display, x->xDefaultScreen (display)), &root, &parent, &order, &count) == 0)
         return;
 
-    // A window put directly above the one before it stands between that one and whatever
-    // stood above it: half a place up.
-    double floor = -1.0;
-    ::Window previous = 0;
+    // A window put directly above the holder stands between it and whatever stood above it:
+    // half a place up.
+    const auto holderDepth = (double) depthOf (display, holder, order, count);
+    auto topmost = holder;
+    auto topDepth = holderDepth;
     bool moved = false;
-    for (auto window : windows)
+
+    for (auto tool : tools)
     {
-        const auto depth = (double) depthOf (display, window, order, count);
-        if (previous != 0 && depth <= floor)
+        auto depth = (double) depthOf (display, tool, order, count);
+        if (depth < holderDepth)
         {
-            placeAbove (display, window, previous);
-            floor += 0.5;
+            placeAbove (display, tool, holder);
+            depth = holderDepth + 0.5;
             moved = true;
         }
-        else
+        if (depth > topDepth)
         {
-            floor = depth;
+            topmost = tool;
+            topDepth = depth;
         }
-        previous = window;
+    }
+
+    if (dialog != 0 && (double) depthOf (display, dialog, order, count) < topDepth)
+    {
+        placeAbove (display, dialog, topmost);
+        moved = true;
     }
 
     if (order != nullptr)
@@ -382,21 +393,22 @@ void WindowStacking::componentBroughtToFront (juce::Component&)
 
 void WindowStacking::restack()
 {
-    // Each stands above the one before, the first above the window that holds the main window,
-    // and a dialog of the program's own above them all.
+    // The tools above the window that holds the main window, and a dialog of the program's own
+    // above them all.
     auto* display = juce::XWindowSystem::getInstance()->getDisplay();
     if (display == nullptr)
         return;
 
     const juce::XWindowSystemUtilities::ScopedXLock xLock;
-    std::vector<::Window> wanted { holderOf (display, *main.getTopLevelComponent()) };
-    for (auto* window : tools())
-        wanted.push_back (nativeWindowOf (*window));
-    if (auto* dialog = ownDialog())
-        wanted.push_back (nativeWindowOf (*dialog));
+    const auto holder = holderOf (display, *main.getTopLevelComponent());
+    if (holder == 0)
+        return;
 
-    if (wanted.front() != 0)
-        stackInOrder (display, wanted);
+    std::vector<::Window> shown;
+    for (auto* window : tools())
+        shown.push_back (nativeWindowOf (*window));
+    auto* dialog = ownDialog();
+    keepAbove (display, holder, shown, dialog != nullptr ? nativeWindowOf (*dialog) : 0);
 }
 
 std::unique_ptr<juce::FileChooser> makeChooser (const juce::String& title, const juce::File& start, const juce::String& pattern)

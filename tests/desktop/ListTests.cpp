@@ -2,6 +2,7 @@
 // under a window manager, with the tool windows up or not and the transport stopped or playing.
 #include "tests/desktop/RunningProgram.h"
 
+#include <set>
 #include <thread>
 
 namespace
@@ -23,6 +24,34 @@ const ListBox listBoxes[] = {
     { "slices per bar", layout.slicesPerBar }, { "slices", layout.matrixSlices },     { "quantise", layout.mouseQuantize },
     { "loop bars", layout.fileLoopBars },     { "workspace", layout.workspaceBars }, { "launch", layout.launchMode },
 };
+
+/** A picture of the program's windows as they show now, in the build folder. */
+void saveScreen (const RunningProgram& p, const juce::String& name)
+{
+    const auto around = p.program.editorBounds().expanded (450, 0).getIntersection ({ 0, 0, 2560, 1600 });
+    juce::PNGImageFormat png;
+    juce::FileOutputStream out (desktop::screenshotFolder().getChildFile (name + ".png"));
+    out.setPosition (0);
+    out.truncate();
+    png.writeImageToStream (p.display.screenshot (around), out);
+}
+
+/** The list is on the screen as drawn, items and all, not a blank or stale window: a picture of
+    the desktop around it goes to the build folder. */
+void expectTheListShows (const RunningProgram& p, Window list, const juce::String& when)
+{
+    const auto bounds = p.display.screenBoundsOf (list);
+    const auto shot = p.display.screenshot (bounds);
+    std::set<juce::uint32> colours;
+    for (int y = 0; y < shot.getHeight(); ++y)
+        for (int x = 0; x < shot.getWidth(); ++x)
+            colours.insert (shot.getPixelAt (x, y).getARGB());
+    EXPECT_GT (colours.size(), 8u) << "the list shows no items: " << when;
+
+    saveScreen (p, "list " + when);
+}
+
+const char* const toolNames[] = { "no tool window", "the pad recorder", "both recorders" };
 
 struct Way
 {
@@ -63,7 +92,6 @@ TEST (UnderWindowManager, EveryListOpensAtTheFirstClickWhateverToolWindowsAreUp)
         { Tools::none, false, 6 }, { Tools::pads, false, 6 }, { Tools::both, false, 20 },
         { Tools::none, true, 6 },  { Tools::pads, true, 6 },  { Tools::both, true, 20 },
     };
-    const char* toolNames[] = { "no tool window", "the pad recorder", "both recorders" };
 
     for (const auto& row : rows)
     {
@@ -83,12 +111,18 @@ TEST (UnderWindowManager, EveryListOpensAtTheFirstClickWhateverToolWindowsAreUp)
                 SCOPED_TRACE (juce::String (box.name) + ", list " + juce::String (i));
                 p.click (box.area.getCentre());
 
-                ASSERT_TRUE (p.display.waitUntil ([&p] { return p.openList() != 0; }, 1500)) << "the list did not open";
+                if (! p.display.waitUntil ([&p] { return p.openList() != 0; }, 1500))
+                {
+                    saveScreen (p, "list did not open " + juce::String (toolNames[(int) row.tools]) + " " + way.name + " " + juce::String (i));
+                    FAIL() << "the list did not open";
+                }
                 // A list the program closes as it opens is gone within a few frames.
                 std::this_thread::sleep_for (std::chrono::milliseconds (300));
                 const auto list = p.openList();
                 ASSERT_NE (list, 0u) << "the list closed as it opened";
                 ASSERT_TRUE (p.toolsAbove()) << "while the list shows";
+                if (i == 0)
+                    expectTheListShows (p, list, juce::String (toolNames[(int) row.tools]) + (row.playing ? " playing " : " stopped ") + way.name);
 
                 way.close (p, box, list);
                 ASSERT_TRUE (p.display.waitUntil ([&p] { return p.openList() == 0; })) << "the list did not close";

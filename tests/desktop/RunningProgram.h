@@ -38,8 +38,21 @@ struct RunningProgram
             const auto window = program.waitForWindow (name);
             if (window == 0)
                 throw std::runtime_error (std::string (name) + " did not open");
-            display.move (window, { editor.getRight() - 30, top });
-            display.waitUntil ([&] { return display.screenBoundsOf (window).getY() == top; });
+            // As a user drags it aside: once it has shown, and until it stays where it was put
+            // (the framework sets a window's bounds anew at its first paint).
+            const juce::Point<int> aside { editor.getRight() - 30, top };
+            const auto isAside = [&] { return display.screenBoundsOf (window).getPosition() == aside; };
+            bool placed = false;
+            for (int attempt = 0; attempt < 3 && ! placed; ++attempt)
+            {
+                std::this_thread::sleep_for (std::chrono::milliseconds (300));
+                display.move (window, aside);
+                placed = display.waitUntil (isAside, 2000);
+                std::this_thread::sleep_for (std::chrono::milliseconds (300));
+                placed = placed && isAside();
+            }
+            if (! placed)
+                throw std::runtime_error (std::string (name) + " did not stay where it was moved");
             top += display.screenBoundsOf (window).getHeight() + 40;
             toolWindows.push_back (window);
         };
