@@ -317,3 +317,31 @@ TEST (ToolWindowStacking, InAHostsWindowTheToolWindowsComeBackAboveItAtAClickInT
     kovra::test::pumpMessages (20);
     EXPECT_GT (stackPosition (tool), stackPosition (host.window())) << "after a click in the plug-in";
 }
+
+// A restack lifts only what stands below the main window, and leaves the tool windows in the
+// order the user (or a window manager) gave them: moving a window that was in place would close
+// a list that the same click opens.
+TEST (ToolWindowStacking, ARestackLiftsOnlyWhatStandsBelowTheMainWindowAndKeepsTheToolWindowsOrder)
+{
+    kovra::test::WindowRig rig;
+    rig.show();
+    rig.tick();
+    rig.findAs<juce::Button> ("open_mpc")->triggerClick();
+    rig.findAs<juce::Button> ("open_ringtracer")->triggerClick();
+    kovra::test::pumpMessages (20);
+    auto& pads = *Access::mpcWindow (*rig.editor);
+    auto& circle = *Access::ringtracerWindow (*rig.editor);
+    ASSERT_LT (stackPosition (pads), stackPosition (circle)) << "the circle recorder, opened last, is in front";
+
+    const auto before = std::make_pair (stackPosition (pads), stackPosition (circle));
+    rig.click ({ 5, 450 });
+    kovra::test::pumpMessages (20);
+    EXPECT_EQ (std::make_pair (stackPosition (pads), stackPosition (circle)), before) << "a window in place was moved";
+
+    raiseAsAWindowManagerWould (*rig.editor);
+    rig.click ({ 5, 450 });
+    kovra::test::pumpMessages (20);
+    EXPECT_GT (stackPosition (pads), stackPosition (*rig.editor));
+    EXPECT_GT (stackPosition (circle), stackPosition (*rig.editor));
+    EXPECT_LT (stackPosition (pads), stackPosition (circle)) << "the tool windows' order changed";
+}
