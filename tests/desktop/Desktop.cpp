@@ -213,20 +213,25 @@ void Display::pressKey (const char* keyName) const
     XFlush (d);
 }
 
+void Display::askWindowManager (Window window, const char* request, std::initializer_list<long> data) const
+{
+    XEvent message {};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = window;
+    message.xclient.message_type = atom (request);
+    message.xclient.format = 32;
+    int i = 0;
+    for (auto item : data)
+        message.xclient.data.l[i++] = item;
+    XSendEvent (x (connection), DefaultRootWindow (x (connection)), False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
+    XFlush (x (connection));
+}
+
 void Display::move (Window window, juce::Point<int> topLeft) const
 {
     // The window manager places the frame so that the client area lands where asked
     // (static gravity), as a pager's move request does.
-    XEvent request {};
-    request.xclient.type = ClientMessage;
-    request.xclient.window = window;
-    request.xclient.message_type = atom ("_NET_MOVERESIZE_WINDOW");
-    request.xclient.format = 32;
-    request.xclient.data.l[0] = StaticGravity | (1 << 8) | (1 << 9) | (2 << 12);
-    request.xclient.data.l[1] = topLeft.x;
-    request.xclient.data.l[2] = topLeft.y;
-    XSendEvent (x (connection), DefaultRootWindow (x (connection)), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
-    XFlush (x (connection));
+    askWindowManager (window, "_NET_MOVERESIZE_WINDOW", { StaticGravity | (1 << 8) | (1 << 9) | (2 << 12), topLeft.x, topLeft.y });
 }
 
 void Display::minimise (Window window) const
@@ -237,26 +242,12 @@ void Display::minimise (Window window) const
 
 void Display::activate (Window window) const
 {
-    XEvent request {};
-    request.xclient.type = ClientMessage;
-    request.xclient.window = window;
-    request.xclient.message_type = atom ("_NET_ACTIVE_WINDOW");
-    request.xclient.format = 32;
-    request.xclient.data.l[0] = 2; // from a pager or task bar
-    XSendEvent (x (connection), DefaultRootWindow (x (connection)), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
-    XFlush (x (connection));
+    askWindowManager (window, "_NET_ACTIVE_WINDOW", { 2 }); // from a pager or task bar
 }
 
 void Display::close (Window window) const
 {
-    XEvent request {};
-    request.xclient.type = ClientMessage;
-    request.xclient.window = window;
-    request.xclient.message_type = atom ("_NET_CLOSE_WINDOW");
-    request.xclient.format = 32;
-    request.xclient.data.l[1] = 2; // from a pager or task bar
-    XSendEvent (x (connection), DefaultRootWindow (x (connection)), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
-    XFlush (x (connection));
+    askWindowManager (window, "_NET_CLOSE_WINDOW", { 0, 2 }); // from a pager or task bar
 }
 
 OtherProgramWindow::OtherProgramWindow (juce::Rectangle<int> bounds) : connection (XOpenDisplay (nullptr))

@@ -89,6 +89,8 @@ public:
 
 private:
     unsigned long atom (const char* name) const;
+    /** Sends the window manager a request about a window, as a pager or a task bar does. */
+    void askWindowManager (Window, const char* request, std::initializer_list<long> data) const;
     std::vector<unsigned long> property (Window, const char* name, unsigned long type) const;
 
     void* connection = nullptr;
