@@ -4,10 +4,12 @@
 
 /** The framework closes a popup menu (every combo box's list is one) on a press outside it, and
     then hands that same press on to whatever lies under the pointer: a click meant only to close
-    a list would also press a button, move a slider or pick a row. So while a menu shows, every
-    window of the program wears a clear shield on top of its controls. The shield takes the press
-    that closes the menu, and its release; it goes once the menu has closed and no button is
-    held. */
+    a list would also press a button, move a slider or pick a row. So while a menu shows, a clear
+    shield stands over the controls of every window of the program. The shield takes the press
+    that closes the menu, and its release; the shields step aside once the menu has closed and
+    that press, which may still be on its way to the program, has been let go. A menu that opens
+    under the pointer while the press that opened it is held takes no notice of the pointer until
+    that press is let go, so the release picks nothing. */
 namespace kovra
 {
 /** Watches a menu window from its creation on: the windows are shielded while it shows. */
