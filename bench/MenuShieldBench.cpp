@@ -1,108 +1,45 @@
+#include "bench/PlayingEditor.h"
 #include "editor/parts/MenuDismissal.h"
-#include "tests/support/WindowRig.h"
 
-#include <benchmark/benchmark.h>
-
-#include <chrono>
-#include <memory>
-
-// What a list or menu costs the main window beyond the list's own window: the shields the
-// windows wear while it shows, put up as it opens and taken down as it closes, and the paint of
-// every area of the window that this marks dirty. "dirty_windows" counts that area in whole
-// windows, "list_to_full_paint" sets the time against a full paint of the window in the same
-// run. The window paints into a software image at 100 % as the framework does on Linux; run
-// under scripts/with-display.sh.
+// What a list or menu costs the playing main window beyond the list's own window: the shields
+// the windows wear while it shows, put up as it opens and taken down as it closes, and the paint
+// of every area of the window that this marks dirty. "dirty_windows" counts that area in whole
+// windows; "list_to_frame" sets the time against a playing frame (its animation and paint) and
+// "list_to_full" against a full paint of the window, both measured in the same run. Run under
+// scripts/with-display.sh.
 namespace
 {
-/** The demo session in an editor on the desktop at 1200 × 830, its repaints recorded, not sent. */
-class ShownEditor : public benchmark::Fixture
+using kovra::bench::PlayingEditor;
+
+// Each iteration opens a list and closes it: a component watched as a list's window stands in
+// for one, since the shields answer to its watch and its deletion alone.
+BENCHMARK_DEFINE_F (PlayingEditor, ListOpenedAndClosed) (benchmark::State& state)
 {
-public:
-    void SetUp (benchmark::State& state) override
-    {
-        processor = std::make_unique<KovraAudioProcessor> (false);
-        const auto failure = processor->loadEmbeddedDemo (juce::File (KOVRA_DEMO_SAMPLES_DIR), true);
-        if (failure.isNotEmpty())
-        {
-            state.SkipWithError (failure.toRawUTF8());
-            return;
-        }
-
-        editor = std::make_unique<KovraAudioProcessorEditor> (*processor);
-        editor->setSize (1200, 830);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        static_cast<juce::Timer&> (*editor).stopTimer();
-        static_cast<juce::Timer&> (*editor).timerCallback();
-
-        recorder = new kovra::test::RepaintRecorder();
-        recorder->bounds = editor->getLocalBounds();
-        editor->setCachedComponentImage (recorder);
-        paint (editor->getLocalBounds());
-    }
-
-    void TearDown (benchmark::State&) override
-    {
-        editor.reset();
-        processor.reset();
-    }
-
-protected:
-    void paint (const juce::RectangleList<int>& areas)
-    {
-        juce::Graphics g (image);
-        g.reduceClipRegion (areas);
-        editor->paintEntireComponent (g, true);
-    }
-
-    /** Paints what was marked dirty since the last call; returns its share of the window. */
-    double paintDirty()
-    {
-        double pixels = 0.0;
-        for (const auto& area : recorder->areas)
-            pixels += (double) area.getWidth() * area.getHeight();
-
-        if (! recorder->areas.isEmpty())
-            paint (recorder->areas);
-        recorder->areas.clear();
-        return pixels / (1200.0 * 830.0);
-    }
-
-    std::unique_ptr<KovraAudioProcessor> processor;
-    std::unique_ptr<KovraAudioProcessorEditor> editor;
-    kovra::test::RepaintRecorder* recorder = nullptr;
-    juce::Image image { juce::Image::RGB, 1200, 830, true };
-};
-
-// Each iteration opens a list and closes it (a component watched as a list's window stands in
-// for one: the shields answer to its watch and its deletion alone), painting what each step
-// marked dirty.
-BENCHMARK_DEFINE_F (ShownEditor, ListOpenedAndClosed) (benchmark::State& state)
-{
-    double dirty = 0.0, milliseconds = 0.0;
+    double dirty = 0.0;
+    double milliseconds = 0.0;
+    recorder->areas.clear();
 
     for (auto _ : state)
     {
-        const auto opened = std::chrono::steady_clock::now();
+        const auto start = std::chrono::steady_clock::now();
         {
             juce::Component list;
             kovra::watchMenuWindow (list);
-            dirty += paintDirty();
+            dirty += paintWhatWasMarked();
         }
-        dirty += paintDirty();
-        milliseconds += std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - opened).count();
+        dirty += paintWhatWasMarked();
+        milliseconds += std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
     }
 
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 20; ++i)
-        paint (editor->getLocalBounds());
-    const double fullPaint = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count() / 20.0;
-
+    // The loop has ended, so these are not in the benchmark's own time.
     const auto lists = (double) state.iterations();
+    const double frame = timePlayingFrames (20);
+    const double fullPaint = timeFullPaints (20);
+
     state.counters["dirty_windows"] = benchmark::Counter (dirty / lists);
-    state.counters["full_paint_ms"] = benchmark::Counter (fullPaint);
-    state.counters["list_to_full_paint"] = benchmark::Counter (milliseconds / lists / fullPaint);
+    state.counters["list_to_frame"] = benchmark::Counter (milliseconds / lists / frame);
+    state.counters["list_to_full"] = benchmark::Counter (milliseconds / lists / fullPaint);
 }
 
-BENCHMARK_REGISTER_F (ShownEditor, ListOpenedAndClosed)->Unit (benchmark::kMillisecond);
+BENCHMARK_REGISTER_F (PlayingEditor, ListOpenedAndClosed)->Arg (100)->Unit (benchmark::kMillisecond);
 } // namespace

@@ -1,7 +1,5 @@
 #include "tools/ToolWindow.h"
 
-#include "editor/parts/MenuDismissal.h"
-
 ToolWindow::ToolWindow (const juce::String& title, juce::Colour background, juce::Component* panel)
     // Off the desktop until it shows: the framework maps a window's native window whenever it
     // makes one anew (a title bar or a border set on it), shown or not, which would put a tool
@@ -10,8 +8,6 @@ ToolWindow::ToolWindow (const juce::String& title, juce::Colour background, juce
 {
     setUsingNativeTitleBar (true);
     setContentOwned (panel, true);
-    // A tool window may sit idle for long while lists of the main window open and close.
-    kovra::hangMenuShield (*this);
 }
 
 void ToolWindow::setSizeLimits (juce::Point<int> smallest, juce::Point<int> largest, bool withCorner)

@@ -1,5 +1,10 @@
+// The X headers come with the framework's own window-system declarations.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
 #include "editor/parts/MenuDismissal.h"
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -7,6 +12,8 @@ namespace kovra
 {
 namespace
 {
+const juce::String shieldId ("menu_shield");
+
 bool anyButtonHeld()
 {
     for (const auto& source : juce::Desktop::getInstance().getMouseSources())
@@ -15,49 +22,109 @@ bool anyButtonHeld()
     return false;
 }
 
-/** Clear and on top of a window's controls, and raised only while a menu shows. A press
-    outside an open menu lands here then: the framework offers it to the menu first (a modal
-    input attempt), which closes the menu, and then hands it to the shield, which does nothing
-    with it. It never takes the keyboard focus: a menu closes itself once no window of the
-    program has the focus.
+/** Input the program has read from the display server but not handled yet. A round trip to the
+    server reads all the server sent before its answer; the framework's event loop then handles
+    it, or, after a round trip made outside that loop, leaves it for the next event to wake it. */
+bool inputWaiting()
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    if (display == nullptr)
+        return false;
 
-    It stays hung once it is, and raising or lowering it only changes what takes the clicks:
-    nothing repaints. That matters: a window that has not painted for a few seconds lets go of
-    its picture, and the framework answers the next paint by setting the window's bounds anew,
-    which a window manager answers with a configure event, which closes the open menu. */
+    const juce::XWindowSystemUtilities::ScopedXLock xLock;
+    return juce::X11Symbols::getInstance()->xEventsQueued (display, QueuedAlready) > 0;
+}
+
+/** A press at rest under a component that was shown or hidden meanwhile reaches what is there
+    now only once the framework has looked for it again. */
+void lookUnderThePointersAgain()
+{
+    for (auto source : juce::Desktop::getInstance().getMouseSources())
+        if (! source.isDragging())
+            source.triggerFakeMove();
+}
+
+/** What of a window wears a shield. A frame of the framework's (the standalone program's window,
+    the tool windows, dialogs) keeps no child but its own parts and asserts so as it goes: each
+    part wears one (its content, its title-bar buttons, its resizers). Any other window wears
+    one over all it holds. */
+juce::Array<juce::Component*> partsOf (juce::Component& window)
+{
+    if (dynamic_cast<juce::ResizableWindow*> (&window) != nullptr)
+        return window.getChildren();
+    return { &window };
+}
+
+bool wearsAShield (juce::Component& window)
+{
+    for (auto* part : partsOf (window))
+        if (part->findChildWithID (shieldId) != nullptr)
+            return true;
+    return false;
+}
+
+/** A shield's pixels: there are none, so showing it and sizing it ask no window for a repaint. */
+struct NoPixels final : juce::CachedComponentImage
+{
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { return false; }
+    bool invalidate (const juce::Rectangle<int>&) override { return false; }
+    void releaseResources() override {}
+};
+
+/** Clear, and on top of what it covers for as long as that lives; in the pointer's way only while
+    raised, so going up and down changes nothing a window paints. A press outside an open menu
+    lands here: the framework offers it to the menu first (a modal input attempt), which closes
+    the menu, and then hands it to the shield, which does nothing with it. It never takes the
+    keyboard focus: a menu closes itself once no window of the program has the focus. */
 class Shield final : public juce::Component
 {
 public:
-    explicit Shield (std::function<void()> onRelease) : released (std::move (onRelease))
+    explicit Shield (std::function<void()> onPointer) : pointerCame (std::move (onPointer))
     {
-        setComponentID ("menu_shield");
+        setComponentID (shieldId);
         setAlwaysOnTop (true);
         setWantsKeyboardFocus (false);
         setMouseClickGrabsKeyboardFocus (false);
         setAccessible (false);
-        lower();
+        setPaintingIsUnclipped (true);
+        setCachedComponentImage (new NoPixels());
     }
 
-    void raise() { setInterceptsMouseClicks (true, false); }
-    void lower() { setInterceptsMouseClicks (false, false); }
+    void raise()
+    {
+        up = true;
+        toFront (false); // over what came into its component after it
+    }
+
+    void lower() { up = false; }
+
+    /** A call-out shown in the window is modal, and a press on it must land on the call-out's
+        own shields: one landing here instead would close the call-out as a click outside it. */
+    bool hitTest (int x, int y) override
+    {
+        if (! up)
+            return false;
+
+        const auto onScreen = localPointToGlobal (juce::Point<int> (x, y));
+        auto& modal = *juce::ModalComponentManager::getInstance();
+
+        for (int i = 0; i < modal.getNumModalComponents(); ++i)
+            if (auto* callOut = modal.getModalComponent (i); getParentComponent()->isParentOf (callOut) && wearsAShield (*callOut)
+                                                            && callOut->getScreenBounds().contains (onScreen))
+                return false;
+
+        return true;
+    }
 
     void parentSizeChanged() override { setBounds (getParentComponent()->getLocalBounds()); }
-    void mouseUp (const juce::MouseEvent&) override { released(); }
+    void mouseDown (const juce::MouseEvent&) override { pointerCame(); }
+    void mouseUp (const juce::MouseEvent&) override { pointerCame(); }
 
 private:
-    std::function<void()> released;
+    std::function<void()> pointerCame;
+    bool up = false;
 };
-
-/** Where a window's shield hangs: over a window's content, which holds all its controls (a
-    window that frames its content keeps no children of its own besides), or over the window
-    itself. */
-juce::Component& shieldHostOf (juce::Component& window)
-{
-    if (auto* framed = dynamic_cast<juce::ResizableWindow*> (&window))
-        if (auto* content = framed->getContentComponent())
-            return *content;
-    return window;
-}
 
 class Shields final : private juce::ComponentListener, private juce::Timer
 {
@@ -66,8 +133,9 @@ public:
     {
         for (auto* menu : menus)
             menu->removeComponentListener (this);
-        for (auto& [host, shield] : hung)
-            host->removeComponentListener (this);
+        for (auto& shield : shields)
+            if (auto* part = shield->getParentComponent())
+                part->removeComponentListener (this);
     }
 
     void watch (juce::Component& menuWindow)
@@ -75,59 +143,135 @@ public:
         menuWindow.addComponentListener (this);
         menus.add (&menuWindow);
         raise();
+        holdOffTheOpeningPress (menuWindow);
     }
-
-    /** Hangs a window's shield ahead of the first menu, so that a menu never has to add a
-        child to it (which repaints it) while it shows. */
-    void hang (juce::Component& window) { shieldOf (shieldHostOf (window)); }
 
 private:
-    Shield& shieldOf (juce::Component& host)
-    {
-        for (auto& [owner, shield] : hung)
-            if (owner == &host)
-                return *shield;
-
-        auto& shield = *hung.emplace_back (&host, std::make_unique<Shield> ([this] { settle(); })).second;
-        host.addAndMakeVisible (shield);
-        shield.setBounds (host.getLocalBounds());
-        host.addComponentListener (this);
-        if (! menus.isEmpty())
-            shield.raise();
-        return shield;
-    }
-
-    /** Covers every window of the program but the menus. A submenu opens over its parent menu,
-        whose window is already on the desktop then; the menu being made is not there yet. */
+    /** Covers every window of the program but the menus, and every call-out shown inside one.
+        A submenu opens over its parent menu, whose window is already on the desktop then; the
+        menu being made is not there yet. */
     void raise()
     {
-        stopTimer();
         auto& desktop = juce::Desktop::getInstance();
 
         for (int i = 0; i < desktop.getNumComponents(); ++i)
             if (auto* window = desktop.getComponent (i); ! menus.contains (window))
-                shieldOf (shieldHostOf (*window)).raise();
+                for (auto* part : partsOf (*window))
+                    shieldOn (*part).raise();
+
+        auto& modal = *juce::ModalComponentManager::getInstance();
+        for (int i = 0; i < modal.getNumModalComponents(); ++i)
+            if (auto* callOut = modal.getModalComponent (i); ! callOut->isOnDesktop() && ! menus.contains (callOut))
+                for (auto* part : partsOf (*callOut))
+                    shieldOn (*part).raise();
+
+        raised = true;
+        lookUnderThePointersAgain();
     }
 
-    /** Once the menus have closed and no button is held, the shields go down; a press that
-        closed a menu keeps them up until its release, which they take too. */
-    void settle()
+    Shield& shieldOn (juce::Component& part)
     {
-        if (! menus.isEmpty())
+        if (auto* shield = dynamic_cast<Shield*> (part.findChildWithID (shieldId)))
+            return *shield;
+
+        auto& shield = *shields.emplace_back (std::make_unique<Shield> ([this] { settle(); }));
+        part.addChildComponent (shield);
+        shield.setBounds (part.getLocalBounds());
+        shield.setVisible (true);
+        part.addComponentListener (this);
+        return shield;
+    }
+
+    void lower()
+    {
+        for (auto& shield : shields)
+            shield->lower();
+        raised = false;
+        lookUnderThePointersAgain();
+    }
+
+    /** A menu that opens under the pointer while the press that opened it is held (the
+        standalone program's Options menu opens at the pointer) takes no notice of the pointer
+        until that press is let go. Else the release, held or read late (the framework's own
+        painting and menus leave events waiting for the next), picks the item under it. */
+    void holdOffTheOpeningPress (juce::Component& menuWindow)
+    {
+        for (const auto& source : juce::Desktop::getInstance().getMouseSources())
+        {
+            if (source.isDragging() && menuWindow.getScreenBounds().toFloat().contains (source.getScreenPosition()))
+            {
+                auto& held = heldOff.emplace_back();
+                held.menu = &menuWindow;
+                menuWindow.getInterceptsMouseClicks (held.takesClicks, held.childrenTakeClicks);
+                menuWindow.setInterceptsMouseClicks (false, false);
+                return startTimer (20);
+            }
+        }
+    }
+
+    void letGoOfTheOpeningPresses()
+    {
+        if (anyButtonHeld())
             return;
 
-        if (anyButtonHeld())
-            return startTimer (20); // a release the shields never see (outside the program) ends the wait as well
+        for (auto& held : heldOff)
+            if (held.menu != nullptr)
+                held.menu->setInterceptsMouseClicks (held.takesClicks, held.childrenTakeClicks);
+        heldOff.clear();
+    }
 
-        stopTimer();
-        for (auto& [host, shield] : hung)
-            shield->lower();
+    /** A window manager that raises a window at a click has the framework close the menus from
+        that window's configure event, which the server sends ahead of the press itself. The
+        button is down at the server then, or, let go already, the press and its release came
+        with the answer to asking for the buttons and wait to be handled. */
+    void notePressOnItsWay()
+    {
+        const auto pointer = juce::Desktop::getInstance().getMainMouseSource();
+        buttonDownAtClose = juce::ComponentPeer::getCurrentModifiersRealtime().isAnyMouseButtonDown();
+        pressOnItsWay = buttonDownAtClose || inputWaiting();
+        lastPressBefore = pointer.getLastMouseDownTime();
+        pointerBefore = pointer.getScreenPosition();
+    }
+
+    /** The press came (to whatever it reached), or the pointer moved on over the program's
+        windows after it went elsewhere. With no button down at the close, a press could only be
+        among the input waiting then: once that is handled, none is coming. */
+    bool pressStillOnItsWay()
+    {
+        if (! pressOnItsWay)
+            return false;
+
+        const auto pointer = juce::Desktop::getInstance().getMainMouseSource();
+        if (pointer.getLastMouseDownTime() != lastPressBefore || pointer.getScreenPosition() != pointerBefore
+            || (! buttonDownAtClose && ! inputWaiting()))
+            pressOnItsWay = false;
+        return pressOnItsWay;
+    }
+
+    /** Once the menus have closed, and the press that closed them has come and been let go, the
+        shields go down; presses and releases the shields never see (outside the program, another
+        pointer's) are waited for as well. */
+    void settle()
+    {
+        letGoOfTheOpeningPresses();
+
+        if (raised && menus.isEmpty() && ! pressStillOnItsWay() && ! anyButtonHeld())
+            lower();
+
+        if (! heldOff.empty() || (raised && menus.isEmpty()))
+            startTimer (20);
+        else
+            stopTimer();
     }
 
     void forget (juce::Component& menuWindow)
     {
         menuWindow.removeComponentListener (this);
         menus.removeFirstMatchingValue (&menuWindow);
+
+        pressOnItsWay = false;
+        if (menus.isEmpty() && ! anyButtonHeld())
+            notePressOnItsWay();
         settle();
     }
 
@@ -142,15 +286,27 @@ private:
         if (menus.contains (&c))
             return forget (c);
 
-        // A window going away takes its shield with it.
+        // A part goes, and its shield with it.
         c.removeComponentListener (this);
-        hung.erase (std::remove_if (hung.begin(), hung.end(), [&c] (const auto& entry) { return entry.first == &c; }), hung.end());
+        shields.erase (std::remove_if (shields.begin(), shields.end(), [&c] (const auto& s) { return s->getParentComponent() == &c; }),
+                       shields.end());
     }
 
     void timerCallback() override { settle(); }
 
+    struct HeldOffMenu
+    {
+        juce::Component::SafePointer<juce::Component> menu;
+        bool takesClicks = true, childrenTakeClicks = true;
+    };
+
     juce::Array<juce::Component*> menus;
-    std::vector<std::pair<juce::Component*, std::unique_ptr<Shield>>> hung;
+    std::vector<std::unique_ptr<Shield>> shields;
+    std::vector<HeldOffMenu> heldOff;
+    bool raised = false;
+    bool pressOnItsWay = false, buttonDownAtClose = false;
+    juce::Time lastPressBefore;
+    juce::Point<float> pointerBefore;
 };
 
 Shields& shields()
@@ -163,11 +319,6 @@ Shields& shields()
 void watchMenuWindow (juce::Component& menuWindow)
 {
     shields().watch (menuWindow);
-}
-
-void hangMenuShield (juce::Component& window)
-{
-    shields().hang (window);
 }
 
 MenuWatchingLook::MenuWatchingLook()

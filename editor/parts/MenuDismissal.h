@@ -4,18 +4,16 @@
 
 /** The framework closes a popup menu (every combo box's list is one) on a press outside it, and
     then hands that same press on to whatever lies under the pointer: a click meant only to close
-    a list would also press a button, move a slider or pick a row. So while a menu shows, every
-    window of the program wears a clear shield on top of its controls. The shield takes the press
-    that closes the menu, and its release; it goes once the menu has closed and no button is
-    held. The shields stay hung and only take the clicks while a menu shows. */
+    a list would also press a button, move a slider or pick a row. So while a menu shows, a clear
+    shield stands over the controls of every window of the program. The shield takes the press
+    that closes the menu, and its release; the shields step aside once the menu has closed and
+    that press, which may still be on its way to the program, has been let go. A menu that opens
+    under the pointer while the press that opened it is held takes no notice of the pointer until
+    that press is let go, so the release picks nothing. */
 namespace kovra
 {
 /** Watches a menu window from its creation on: the windows are shielded while it shows. */
 void watchMenuWindow (juce::Component& menuWindow);
-
-/** Gives a window of the program its shield now rather than at the first menu: a window that
-    may sit idle while a menu opens (a tool window) must not be repainted then. */
-void hangMenuShield (juce::Component& window);
 
 /** The look of the windows that are not ours to style (the standalone program's own window, its
     Options menu and settings): the framework's own, except that its menus are watched too.

@@ -1,3 +1,10 @@
+// The X headers come with the framework's window-system declarations: input sent through the
+// server goes on the framework's own connection, in order with its own requests. The test
+// framework comes first: the X headers' macros would break its declarations.
+#include <gtest/gtest.h>
+
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
 #include "editor/logic/SessionFiles.h"
 #include "tests/editor/PopupRig.h"
 #include "tests/support/WindowManager.h"
@@ -8,6 +15,8 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+#include <X11/extensions/XTest.h>
 
 using namespace kovra::test;
 using Access = EditorTestAccess;
@@ -532,24 +541,21 @@ TEST (PopupDismiss, TheClickThatClosesTheCircleRecordersSetupClearsNothing)
 
 namespace
 {
-/** A clear shield takes the clicks over one of the program's windows (they do while a list shows). */
+/** A shield inside c stands in the pointer's way. */
+bool shieldUpIn (juce::Component& c)
+{
+    for (auto* child : c.getChildren())
+        if ((child->getComponentID() == "menu_shield" && child->hitTest (0, 0)) || shieldUpIn (*child))
+            return true;
+    return false;
+}
+
+/** A clear shield covers one of the program's windows (they wear one while a list shows). */
 bool shieldsUp()
 {
-    std::function<bool (juce::Component&)> raisedIn = [&raisedIn] (juce::Component& c)
-    {
-        for (auto* child : c.getChildren())
-        {
-            bool takesClicks = false, childrenTakeClicks = false;
-            child->getInterceptsMouseClicks (takesClicks, childrenTakeClicks);
-            if ((child->getComponentID() == "menu_shield" && takesClicks) || raisedIn (*child))
-                return true;
-        }
-        return false;
-    };
-
     auto& desktop = juce::Desktop::getInstance();
     for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (raisedIn (*desktop.getComponent (i)))
+        if (shieldUpIn (*desktop.getComponent (i)))
             return true;
     return false;
 }
@@ -561,12 +567,44 @@ bool menuShown()
     return top != nullptr && dynamic_cast<juce::CallOutBox*> (top) == nullptr;
 }
 
+/** What the tool windows did outside the program: links opened, folder choosers shown. */
+struct Outside
+{
+    int links = 0, choosers = 0;
+};
+
+Outside outside;
+
+/** The call-out boxes inside c. */
+int callOutsIn (juce::Component& c)
+{
+    int count = dynamic_cast<juce::CallOutBox*> (&c) != nullptr ? 1 : 0;
+    for (auto* child : c.getChildren())
+        count += callOutsIn (*child);
+    return count;
+}
+
 /** What a click on the targets below changes, but for opening a list: the session, the undo
-    history, the slot being edited. */
+    history, the slot being edited, a capture of the pad recorder, the file sequence, the tool
+    windows shown and their places, call-outs shown, and what went outside the program. */
 juce::String userVisibleState (BankRig& r)
 {
-    return everything (r) + " undo " + juce::String ((int) r.processor().hasUndoStep()) + " slot "
-         + juce::String (r.processor().editedSlot.load());
+    auto& p = r.processor();
+    juce::String state = everything (r) + " undo " + juce::String ((int) p.hasUndoStep()) + " slot " + juce::String (p.editedSlot.load())
+                       + " capture " + juce::String (p.captureCommand.load()) + " sequence " + juce::String ((int) p.fileSequenceEnabled.load());
+
+    for (const auto step : r.fileSteps())
+        state << " " << step;
+
+    int callOuts = callOutsIn (r.editor());
+    for (auto* window : Access::shownToolWindows (r.editor()))
+    {
+        state << " " << window->getName() << " " << window->getBounds().toString();
+        callOuts += callOutsIn (*window);
+    }
+
+    return state + " call-outs " + juce::String (callOuts) + " links " + juce::String (outside.links) + " choosers "
+         + juce::String (outside.choosers);
 }
 
 /** The open list does not cover p (in target's coordinates) on the screen. */
@@ -597,9 +635,10 @@ void movePointerTo (juce::Point<int> screenPosition)
     kovra::test::wm::handleWhatTheServerSent();
 }
 
-/** A press at p of target, held while the windows go on working, dragged by `drag` and
-    released, all through target's window peer. */
-void pressThroughPeer (juce::Component& target, juce::Point<int> p, juce::Point<int> drag)
+/** A press at p of target, held while the windows go on working (whileHeld runs then), dragged
+    by `drag` and released, all through target's window peer. */
+void pressThroughPeer (juce::Component& target, juce::Point<int> p, juce::Point<int> drag, juce::ModifierKeys button,
+                       const std::function<void()>& whileHeld)
 {
     auto* peer = target.getPeer();
     ASSERT_NE (peer, nullptr);
@@ -609,13 +648,101 @@ void pressThroughPeer (juce::Component& target, juce::Point<int> p, juce::Point<
                                 mods, juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                                 juce::Time::currentTimeMillis());
     };
-    const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
     send (p, {});
-    send (p, left);
+    send (p, button);
     pumpMessages (60);
+    whileHeld();
     if (! drag.isOrigin())
-        send (p + drag, left);
+        send (p + drag, button);
     send (p + drag, {});
+}
+
+::Display* xDisplay()
+{
+    return juce::XWindowSystem::getInstance()->getDisplay();
+}
+
+/** A hand's click through the X server, as a user's comes, where the pointer is: the press, the
+    button held for holdMilliseconds while the program goes on working (whileHeld runs then), the
+    pointer drifting a pixel, the release. pressSent runs once the press is on its way. */
+void clickThroughTheServer (juce::ModifierKeys button, int holdMilliseconds,
+                            const std::function<void()>& pressSent, const std::function<void()>& whileHeld)
+{
+    const auto xButton = button.isRightButtonDown() ? Button3 : Button1;
+    {
+        const juce::XWindowSystemUtilities::ScopedXLock xLock;
+        XTestFakeButtonEvent (xDisplay(), xButton, True, CurrentTime);
+        XFlush (xDisplay());
+    }
+    pressSent();
+    kovra::test::wm::dispatchFor (holdMilliseconds);
+    whileHeld();
+    {
+        const juce::XWindowSystemUtilities::ScopedXLock xLock;
+        XTestFakeRelativeMotionEvent (xDisplay(), 1, 0, CurrentTime);
+        XTestFakeButtonEvent (xDisplay(), xButton, False, CurrentTime);
+        XFlush (xDisplay());
+    }
+    kovra::test::wm::handleWhatTheServerSent();
+}
+
+/** Stands in for a window manager that raises a window at a click into it: it holds the press
+    with a grab of the window's buttons, raises the window (the server sends the window a
+    configure event, which the framework takes for a drag of the window's title bar and so closes
+    an open list), then lets the press go on to the window. It speaks to the server on a
+    connection of its own, as a window manager does. */
+class RaisingWindowManager
+{
+public:
+    explicit RaisingWindowManager (::Window windowToRaise) : connection (XOpenDisplay (nullptr)), window (windowToRaise)
+    {
+        XGrabButton (connection, AnyButton, AnyModifier, window, False, ButtonPressMask, GrabModeSync, GrabModeAsync, None, None);
+        XSync (connection, False);
+    }
+
+    ~RaisingWindowManager()
+    {
+        XUngrabButton (connection, AnyButton, AnyModifier, window);
+        XCloseDisplay (connection);
+    }
+
+    void raiseAtThePress()
+    {
+        XEvent press {};
+        const auto end = juce::Time::getMillisecondCounter() + 3000;
+        while (! XCheckWindowEvent (connection, window, ButtonPressMask, &press))
+        {
+            ASSERT_LT (juce::Time::getMillisecondCounter(), end) << "the press reached the window manager";
+            juce::Thread::sleep (1);
+        }
+
+        XWindowAttributes attributes {};
+        XGetWindowAttributes (connection, window, &attributes);
+        XEvent configure {};
+        configure.xconfigure.type = ConfigureNotify;
+        configure.xconfigure.event = window;
+        configure.xconfigure.window = window;
+        configure.xconfigure.x = attributes.x;
+        configure.xconfigure.y = attributes.y;
+        configure.xconfigure.width = attributes.width;
+        configure.xconfigure.height = attributes.height;
+        XSendEvent (connection, window, False, StructureNotifyMask, &configure);
+        XAllowEvents (connection, ReplayPointer, CurrentTime);
+        XFlush (connection);
+    }
+
+private:
+    ::Display* connection;
+    ::Window window;
+    JUCE_DECLARE_NON_COPYABLE (RaisingWindowManager)
+};
+
+/** A hand's click where the pointer is over target, as it comes through a window manager that
+    raises the window it lands in. */
+void clickIntoARaisedWindow (juce::Component& target, juce::ModifierKeys button, const std::function<void()>& whileHeld)
+{
+    RaisingWindowManager windowManager ((::Window) kovra::test::wm::windowOf (target));
+    clickThroughTheServer (button, 60, [&windowManager] { windowManager.raiseAtThePress(); }, whileHeld);
 }
 
 void openMainList (BankRig& r)
@@ -623,21 +750,82 @@ void openMainList (BankRig& r)
     r.rig.click (r.centreOf ("workspace_bars"));
 }
 
-OrbitPanel& openCircleRecorder (BankRig& r)
+/** Opens a tool window by its button in the main window. */
+template <typename Window>
+Window& openTool (BankRig& r, const char* opener, Window* (*windowOf) (const KovraAudioProcessorEditor&))
 {
-    r.rig.findAs<juce::Button> ("open_ringtracer")->triggerClick();
-    const auto shown = [&r]
+    r.rig.findAs<juce::Button> (opener)->triggerClick();
+    const auto shown = [&r, windowOf]
     {
-        auto* window = Access::ringtracerWindow (r.editor());
+        auto* window = windowOf (r.editor());
         return window != nullptr && window->isShowing();
     };
-    EXPECT_TRUE (pumpMessagesUntil (shown)) << "the circle recorder opened";
+    EXPECT_TRUE (pumpMessagesUntil (shown)) << opener;
     // The server's answers to showing the window (a window with a title bar configured, then
     // what the program does as the focus moves to it) close a list of the program's that is
     // open by then.
     pumpMessages (settleMilliseconds);
     kovra::test::wm::handleWhatTheServerSent();
+    return *windowOf (r.editor());
+}
+
+OrbitPanel& openCircleRecorder (BankRig& r)
+{
+    return openTool (r, "open_ringtracer", &Access::ringtracerWindow).getPanel();
+}
+
+/** The circle recorder open over a file lane of steps on the second file. */
+void circleRecorderOverSteps (BankRig& r)
+{
+    for (auto& step : r.processor().fileSteps)
+        step.store (1);
+    openCircleRecorder (r);
+}
+
+/** The pad recorder open while the transport plays: it captures only then. */
+void padRecorderPlaying (BankRig& r)
+{
+    r.processor().playing.store (true);
+    openTool (r, "open_mpc", &Access::mpcWindow);
+}
+
+void aboutWindow (BankRig& r)
+{
+    openTool (r, "about", &Access::aboutWindow).getPanel().openAddress = [] (const juce::String&) { ++outside.links; };
+}
+
+/** The window of a session whose second file went missing. */
+void missingFilesWindow (BankRig& r)
+{
+    r.folder.file ("l1.wav").deleteFile();
+    r.rig.tick();
+    auto& panel = openTool (r, "find_missing_files", &Access::missingFilesWindow).getPanel();
+    panel.folderChooserLauncher = [] (juce::FileChooser&, const juce::File&, std::function<void (const juce::File&)>) { ++outside.choosers; };
+}
+
+juce::Component& circlePanel (BankRig& r)
+{
     return Access::ringtracerWindow (r.editor())->getPanel();
+}
+
+juce::Component& padPanel (BankRig& r)
+{
+    return Access::mpcWindow (r.editor())->getPanel();
+}
+
+juce::Component& missingFilesPanel (BankRig& r)
+{
+    return Access::missingFilesWindow (r.editor())->getPanel();
+}
+
+kovra::orbit::Layout circleLayout (juce::Component& panel)
+{
+    return kovra::orbit::layoutFor ((float) panel.getWidth(), (float) panel.getHeight());
+}
+
+kovra::mpc::Layout padLayout (juce::Component& panel)
+{
+    return kovra::mpc::layoutFor (panel.getWidth(), panel.getHeight());
 }
 } // namespace
 
@@ -649,92 +837,132 @@ TEST (PopupDismiss, TheClickThatClosesAListPressesNoControl)
     struct Target
     {
         const char* what;
-        std::function<void (BankRig&)> prepareAndOpenList;
+        std::function<void (BankRig&)> prepare;
         std::function<juce::Component& (BankRig&)> target;
         std::function<juce::Point<int> (juce::Component&)> point;
         juce::Point<int> drag {};
+        /** The click comes through the X server into a window that a window manager raises at
+            the click, as every click in a tool window comes while a list of the main window
+            shows; else through the window's peer. */
+        bool intoARaisedWindow = false;
+        juce::ModifierKeys button { juce::ModifierKeys::leftButtonModifier };
+        std::function<void (BankRig&)> openList = openMainList;
+    };
+
+    const auto nothing = [] (BankRig&) {};
+    const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier), right (juce::ModifierKeys::rightButtonModifier);
+    const auto gridPoint = [] (juce::Component& panel) { return circleLayout (panel).grid.getRelativePoint (0.3f, 0.8f).roundToInt(); };
+    const auto circlePoint = [] (juce::Component& panel) { return circleLayout (panel).circle.getRelativePoint (0.3f, 0.5f).roundToInt(); };
+    const auto padPoint = [] (juce::Component& panel) { return padLayout (panel).pads.getCentre(); };
+    const auto stripPoint = [] (juce::Component& panel) { return padLayout (panel).strip.getCentre(); };
+    const auto button = [] (juce::Component& (*panel) (BankRig&), const char* text)
+    {
+        return [panel, text] (BankRig& r) -> juce::Component& { return buttonCalled (panel (r), text); };
     };
 
     const Target targets[] = {
-        { "a lane's \"random\"", openMainList,
-          [] (BankRig& r) -> juce::Component& { return Access::sliceOrderRandomButton (r.editor()); }, centreOfComponent },
-        { "the file list's \"clear\"",
-          [] (BankRig& r)
-          {
-              r.list().selectRow (1);
-              openMainList (r);
-          },
-          [] (BankRig& r) -> juce::Component& { return Access::fileClearButton (r.editor()); }, centreOfComponent },
-        { "a file row", openMainList, [] (BankRig& r) -> juce::Component& { return r.list(); },
-          [] (juce::Component& list) { return dynamic_cast<juce::ListBox&> (list).getRowPosition (1, true).getCentre(); } },
-        { "another list's box", openMainList, [] (BankRig& r) -> juce::Component& { return *r.rig.find ("launch_mode"); },
+        { "a lane's \"random\"", nothing, [] (BankRig& r) -> juce::Component& { return Access::sliceOrderRandomButton (r.editor()); },
           centreOfComponent },
+        { "the file list's \"clear\"", [] (BankRig& r) { r.list().selectRow (1); },
+          [] (BankRig& r) -> juce::Component& { return Access::fileClearButton (r.editor()); }, centreOfComponent },
+        { "a file row", nothing, [] (BankRig& r) -> juce::Component& { return r.list(); },
+          [] (juce::Component& list) { return dynamic_cast<juce::ListBox&> (list).getRowPosition (1, true).getCentre(); } },
+        { "another list's box", nothing, [] (BankRig& r) -> juce::Component& { return *r.rig.find ("launch_mode"); }, centreOfComponent },
         { "a slider in a popup",
+          [] (BankRig& r) { ASSERT_NE (openPopup<FilePopup> (r, [] (KovraAudioProcessorEditor& e) { Access::openFilePopup (e, 1); }), nullptr); },
+          [] (BankRig& r) -> juce::Component& { return *findById<juce::Slider> (r.editor(), "popup_file_pitch"); }, nearTrackStart,
+          { 40, 0 }, // the popups' sliders move by dragging only
+          false, left,
           [] (BankRig& r)
           {
-              auto* popup = openPopup<FilePopup> (r, [] (KovraAudioProcessorEditor& e) { Access::openFilePopup (e, 1); });
-              ASSERT_NE (popup, nullptr);
-              auto* list = findById<juce::ComboBox> (*popup, "popup_loop_bars");
-              ASSERT_NE (list, nullptr);
-              clickThroughPeer (*list, list->getLocalBounds().getCentre());
-          },
-          [] (BankRig& r) -> juce::Component& { return *findById<juce::Slider> (r.editor(), "popup_file_pitch"); }, nearTrackStart,
-          { 40, 0 } }, // the popups' sliders move by dragging only
+              auto& list = *findById<juce::ComboBox> (r.editor(), "popup_loop_bars");
+              clickThroughPeer (list, list.getLocalBounds().getCentre());
+          } },
+
+        // The tool windows, every control that takes a press.
+        { "a step of the circle recorder's grid", circleRecorderOverSteps, circlePanel, gridPoint, {}, true },
+        { "the circle recorder's grid, right button", circleRecorderOverSteps, circlePanel, gridPoint, {}, true, right },
+        { "the circle recorder's circle", circleRecorderOverSteps, circlePanel, circlePoint, {}, true },
+        { "the circle recorder's \"Clear\"", circleRecorderOverSteps, button (circlePanel, "Clear"), centreOfComponent, {}, true },
+        { "the circle recorder's \"Setup\"", circleRecorderOverSteps, button (circlePanel, "Setup"), centreOfComponent, {}, true },
         // A list of the main window shown over the setup of the circle recorder, which stays open.
-        { "a slider in a tool window",
+        { "a slider in the circle recorder's setup",
           [] (BankRig& r)
           {
               openCircleRecorder (r).showSetup();
               pumpMessages (settleMilliseconds);
-              r.rig.findAs<juce::ComboBox> ("workspace_bars")->showPopup();
           },
-          [] (BankRig& r) -> juce::Component&
-          { return nthSlider (*findInside<juce::CallOutBox> (Access::ringtracerWindow (r.editor())->getPanel())->getChildComponent (0), 1); },
-          nearTrackStart },
-        { "a tool window's button",
-          [] (BankRig& r)
-          {
-              for (auto& step : r.processor().fileSteps)
-                  step.store (1);
-              openCircleRecorder (r);
-              openMainList (r);
-          },
-          [] (BankRig& r) -> juce::Component& { return buttonCalled (Access::ringtracerWindow (r.editor())->getPanel(), "Clear"); },
-          centreOfComponent },
+          [] (BankRig& r) -> juce::Component& { return nthSlider (*findInside<juce::CallOutBox> (circlePanel (r))->getChildComponent (0), 1); },
+          nearTrackStart, {}, true, left, [] (BankRig& r) { r.rig.findAs<juce::ComboBox> ("workspace_bars")->showPopup(); } },
+        { "a pad of the pad recorder", padRecorderPlaying, padPanel, padPoint, {}, true },
+        { "the pad recorder's repeat strip", padRecorderPlaying, padPanel, stripPoint, {}, true },
+        { "the pad recorder's repeat strip, right button", padRecorderPlaying, padPanel, stripPoint, {}, true, right },
+        { "the pad recorder's \"Close\"", padRecorderPlaying, button (padPanel, "Close"), centreOfComponent, {}, true },
+        { "the about window's link", aboutWindow,
+          [] (BankRig& r) -> juce::Component& { return *findById<juce::Button> (Access::aboutWindow (r.editor())->getPanel(), "about_downloads"); },
+          centreOfComponent, {}, true },
+        { "the missing-files window's \"Choose folder...\"", missingFilesWindow, button (missingFilesPanel, "Choose folder..."),
+          centreOfComponent, {}, true },
+        { "the missing-files window's \"Continue / Close\"", missingFilesWindow, button (missingFilesPanel, "Continue / Close"),
+          centreOfComponent, {}, true },
+        { "a list box of the missing-files window", missingFilesWindow,
+          [] (BankRig& r) -> juce::Component& { return Access::missingFilesWindow (r.editor())->getPanel().getMatchBox (0); },
+          centreOfComponent, {}, true },
     };
 
     for (const auto& t : targets)
     {
         SCOPED_TRACE (t.what);
+        outside = {};
         auto r = standaloneBank();
         // An edit the user can still undo.
         r->processor().beginEditTransaction();
         r->processor().startOffset.store (r->processor().startOffset.load() + 3);
         r->processor().endEditTransaction();
 
-        t.prepareAndOpenList (*r);
-        ASSERT_TRUE (pumpMessagesUntil (menuShown)) << "the list opened";
+        t.prepare (*r);
         auto& target = t.target (*r);
         const auto point = t.point (target);
+
+        // A list that closed by itself before the click (on a loaded machine the server's late
+        // answer to a tool window's showing closes it) is opened again, as a user would.
+        for (int attempt = 0; attempt == 0 || (attempt < 3 && ! menuShown()); ++attempt)
+        {
+            t.openList (*r);
+            ASSERT_TRUE (pumpMessagesUntil (menuShown)) << "the list opened";
+            movePointerTo (target.localPointToGlobal (point));
+        }
+        ASSERT_TRUE (menuShown()) << "the list is open at the click";
         expectBesideTheList (target, point);
         const auto before = userVisibleState (*r);
-        movePointerTo (target.localPointToGlobal (point));
 
-        pressThroughPeer (target, point, t.drag);
+        bool changedWhileHeld = false;
+        const auto watchWhileHeld = [&] { changedWhileHeld = changedWhileHeld || userVisibleState (*r) != before; };
+        const auto press = [&]
+        {
+            if (t.intoARaisedWindow)
+                clickIntoARaisedWindow (target, t.button, watchWhileHeld);
+            else
+                pressThroughPeer (target, point, t.drag, t.button, watchWhileHeld);
+        };
+
+        press();
         EXPECT_TRUE (pumpMessagesUntil ([] { return ! menuShown(); })) << "the click closed the list";
         EXPECT_TRUE (pumpMessagesUntil ([] { return ! shieldsUp(); })) << "the shields went";
         r->rig.tick();
+        EXPECT_FALSE (changedWhileHeld) << "the press that closed the list pressed the control";
         EXPECT_TRUE (userVisibleState (*r) == before) << "the click that closed the list pressed the control";
         EXPECT_FALSE (menuShown()) << "the click that closed the list opened another";
 
         // The next click is the user's own. Sooner, at the same place, it would make a double
         // click with the press that closed the list, as the framework counts clicks.
         pumpMessages (juce::MouseEvent::getDoubleClickTimeout() + 50);
-        pressThroughPeer (target, point, t.drag);
+        press();
         pumpMessages (20);
         r->rig.tick();
-        EXPECT_TRUE (userVisibleState (*r) != before || menuShown()) << "the next click did nothing";
+        EXPECT_TRUE (changedWhileHeld || userVisibleState (*r) != before || menuShown()) << "the next click did nothing";
         closePopups();
+        ASSERT_TRUE (pumpMessagesUntil ([] { return ! listOpen(); })) << "nothing modal is left for the next row";
     }
 }
 
@@ -817,4 +1045,145 @@ TEST (PopupDismiss, TheClickThatClosesTheStandalonesOptionsMenuEditsNothing)
     pumpMessages (juce::MouseEvent::getDoubleClickTimeout() + 50);
     clickThroughPeer (*editor, point, 60);
     EXPECT_FALSE (document() == before) << "the next click toggles it";
+}
+
+namespace
+{
+/** A frame of the framework's on the desktop (the standalone program's window, a tool window),
+    with what it holds. */
+struct Frame
+{
+    juce::ResizableWindow* window;
+    juce::Array<juce::Component*> children;
+};
+
+std::vector<Frame> framesOnTheDesktop()
+{
+    std::vector<Frame> frames;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* frame = dynamic_cast<juce::ResizableWindow*> (desktop.getComponent (i)))
+            frames.push_back ({ frame, frame->getChildren() });
+    return frames;
+}
+
+/** The standalone program's own window, its editor answering no demo question. */
+std::unique_ptr<juce::StandaloneFilterWindow> standaloneWindow()
+{
+    auto window = std::make_unique<juce::StandaloneFilterWindow> ("Kovra", juce::Colours::black, nullptr, false);
+    if (auto* editor = findInside<KovraAudioProcessorEditor> (*window))
+        Access::setDemoChooserLauncher (*editor, [] (juce::FileChooser&, std::function<void (const juce::File&)>) {});
+    window->setVisible (true);
+    pumpMessages (20);
+    kovra::test::wm::handleWhatTheServerSent();
+    return window;
+}
+
+void openListOf (KovraAudioProcessorEditor& editor)
+{
+    auto* box = findById<juce::ComboBox> (editor, "workspace_bars");
+    ASSERT_NE (box, nullptr);
+    clickThroughPeer (*box, box->getLocalBounds().getCentre());
+    ASSERT_TRUE (pumpMessagesUntil (listOpen)) << "the list opened";
+}
+
+bool aDialogShows()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (dynamic_cast<juce::DialogWindow*> (desktop.getComponent (i)) != nullptr)
+            return true;
+    return false;
+}
+} // namespace
+
+// A frame of the framework's deletes its content and then asserts that nothing else hangs on it:
+// closing the program's window while a list showed deleted tool windows that carried a shield
+// of their own. The frame's own buttons are covered all the same: the click that closes a list
+// on "Options" opens no menu.
+TEST (PopupDismiss, AListHangsNothingOnAFrameAndTheFramesPartsPressNothing)
+{
+    auto window = standaloneWindow();
+    auto* editor = findInside<KovraAudioProcessorEditor> (*window);
+    ASSERT_NE (editor, nullptr);
+    for (const char* opener : { "open_ringtracer", "open_mpc", "about" })
+        findById<juce::Button> (*editor, opener)->triggerClick();
+    pumpMessages (settleMilliseconds);
+    kovra::test::wm::handleWhatTheServerSent();
+    const auto frames = framesOnTheDesktop();
+    ASSERT_EQ (frames.size(), 4u) << "the program's window and three tool windows";
+
+    openListOf (*editor);
+    for (const auto& frame : frames)
+    {
+        SCOPED_TRACE (frame.window->getName());
+        EXPECT_TRUE (frame.window->getChildren() == frame.children)
+            << "the list hung something on the frame: it holds " << frame.window->getNumChildComponents() << " components, "
+            << frame.children.size() << " before";
+        auto* content = frame.window->getContentComponent();
+        const auto* atCentre = frame.window->getComponentAt (content->getBounds().getCentre());
+        EXPECT_TRUE (atCentre != nullptr && atCentre->getComponentID() == "menu_shield") << "a shield covers the frame's content";
+    }
+
+    auto& options = buttonCalled (*window, "Options");
+    clickThroughPeer (options, options.getLocalBounds().getCentre(), 60);
+    EXPECT_TRUE (pumpMessagesUntil ([] { return ! listOpen(); })) << "the click on Options closed the list and opened no menu";
+
+    openListOf (*editor);
+    window.reset();
+    pumpMessages (20);
+    EXPECT_TRUE (framesOnTheDesktop().empty()) << "the program's window and its tool windows closed";
+    EXPECT_FALSE (shieldsUp());
+}
+
+// While the press that closed a list is held, another pointer (a tablet's pen, a touch) may
+// press: until that first press is let go the shields stay, and its presses reach nothing.
+TEST (PopupDismiss, TheShieldsStayUntilTheClosingPressIsLetGo)
+{
+    auto r = standaloneBank();
+    openMainList (*r);
+    ASSERT_TRUE (pumpMessagesUntil (listOpen)) << "the list opened";
+    const auto closing = pointBesideMenu (*r, r->areas().reverseLane, { { 0.1f, 0.5f }, { 0.5f, 0.5f }, { 0.9f, 0.5f } });
+    const auto random = r->centreOf (Access::sliceOrderRandomButton (r->editor()));
+    const auto before = everything (*r);
+
+    r->rig.mouseDown (closing);
+    ASSERT_TRUE (pumpMessagesUntil ([] { return ! listOpen(); })) << "the press closed the list";
+    for (int click = 0; click < 2; ++click)
+    {
+        secondPointerClick (r->editor(), random);
+        pumpMessages (juce::MouseEvent::getDoubleClickTimeout() + 50);
+    }
+    r->rig.tick();
+    EXPECT_TRUE (everything (*r) == before) << "the pen's click reached the window while the closing press was held";
+    EXPECT_TRUE (shieldsUp());
+
+    r->rig.mouseUp (closing);
+    EXPECT_TRUE (pumpMessagesUntil ([] { return ! shieldsUp(); })) << "the shields went with the release";
+    secondPointerClick (r->editor(), random);
+    r->rig.tick();
+    EXPECT_FALSE (everything (*r) == before) << "the pen's next click is the user's own";
+}
+
+// The standalone program's Options menu opens at the pointer, its first item under it. A
+// release the program reads a quarter of a second after the menu opened (the framework's own
+// painting and menus leave events waiting for the next one) picks that item, as a button held
+// that long and let go over it does: one click opened the audio settings.
+TEST (PopupDismiss, TheReleaseOfTheClickThatOpensTheOptionsMenuPicksNothing)
+{
+    for (const int holdMilliseconds : { 90, 400 })
+    {
+        SCOPED_TRACE (juce::String ("the button held ") + juce::String (holdMilliseconds) + " ms");
+        auto window = standaloneWindow();
+        auto& options = buttonCalled (*window, "Options");
+
+        movePointerTo (options.getScreenBounds().getCentre());
+        clickThroughTheServer (juce::ModifierKeys::leftButtonModifier, holdMilliseconds, [] {}, [] {});
+        kovra::test::wm::dispatchFor (300);
+
+        EXPECT_FALSE (aDialogShows()) << "the release picked an item";
+        EXPECT_TRUE (listOpen()) << "the menu shows after the click";
+        closePopups();
+        EXPECT_TRUE (pumpMessagesUntil ([] { return ! aDialogShows(); }));
+    }
 }
