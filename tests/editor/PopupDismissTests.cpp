@@ -635,6 +635,13 @@ void movePointerTo (juce::Point<int> screenPosition)
     kovra::test::wm::handleWhatTheServerSent();
 }
 
+/** The pointer goes out of the way of the windows the next cases open: a list that opens under
+    it would take it for a pointer over the list. */
+void parkThePointer()
+{
+    movePointerTo (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea.getBottomRight() - juce::Point<int> (1, 1));
+}
+
 /** A press at p of target, held while the windows go on working (whileHeld runs then), dragged
     by `drag` and released, all through target's window peer. */
 void pressThroughPeer (juce::Component& target, juce::Point<int> p, juce::Point<int> drag, juce::ModifierKeys button,
@@ -675,6 +682,7 @@ void clickThroughTheServer (juce::ModifierKeys button, int holdMilliseconds,
         XFlush (xDisplay());
     }
     pressSent();
+    kovra::test::wm::handleWhatTheServerSent();
     kovra::test::wm::dispatchFor (holdMilliseconds);
     whileHeld();
     {
@@ -962,6 +970,7 @@ TEST (PopupDismiss, TheClickThatClosesAListPressesNoControl)
         r->rig.tick();
         EXPECT_TRUE (changedWhileHeld || userVisibleState (*r) != before || menuShown()) << "the next click did nothing";
         closePopups();
+        parkThePointer();
         ASSERT_TRUE (pumpMessagesUntil ([] { return ! listOpen(); })) << "nothing modal is left for the next row";
     }
 }
@@ -1045,6 +1054,7 @@ TEST (PopupDismiss, TheClickThatClosesTheStandalonesOptionsMenuEditsNothing)
     pumpMessages (juce::MouseEvent::getDoubleClickTimeout() + 50);
     clickThroughPeer (*editor, point, 60);
     EXPECT_FALSE (document() == before) << "the next click toggles it";
+    parkThePointer();
 }
 
 namespace
@@ -1184,6 +1194,7 @@ TEST (PopupDismiss, TheReleaseOfTheClickThatOpensTheOptionsMenuPicksNothing)
         EXPECT_FALSE (aDialogShows()) << "the release picked an item";
         EXPECT_TRUE (listOpen()) << "the menu shows after the click";
         closePopups();
+        parkThePointer();
         EXPECT_TRUE (pumpMessagesUntil ([] { return ! aDialogShows(); }));
     }
 }
