@@ -47,6 +47,20 @@ bool popupGone (BankRig& r)
     return findInside<juce::CallOutBox> (r.editor()) == nullptr;
 }
 
+/** Waits until the server's answers to showing a tool window have been handled. A window's
+    first paint sends its bounds to the server once more; the answer (a window with a title bar
+    configured), like the answers to showing it and to what the program does as the focus moves
+    to it, closes a list of the program's that is open by then. The paint is made now rather
+    than waited for, so that a loaded machine changes nothing. */
+void settleShownWindow (juce::Component& window)
+{
+    window.getPeer()->performAnyPendingRepaintsNow();
+    pumpMessages (settleMilliseconds);
+    kovra::test::wm::handleWhatTheServerSent();
+    // And the answers to what the program asked while it handled those.
+    kovra::test::wm::handleWhatTheServerSent();
+}
+
 /** A click of a second pointer (a tablet's pen) while the mouse is held. */
 void secondPointerClick (KovraAudioProcessorEditor& editor, juce::Point<int> position)
 {
@@ -491,6 +505,8 @@ TEST (PopupDismiss, TheClickThatClosesAListEditsNothingInAToolWindow)
         r->rig.findAs<juce::Button> (target.opener)->triggerClick();
         pumpMessages (20);
         auto& panel = target.panel (r->editor());
+        ASSERT_TRUE (pumpMessagesUntil ([&panel] { return panel.isShowing(); }));
+        settleShownWindow (*panel.getTopLevelComponent());
         const auto before = everything (*r);
 
         r->rig.click (r->centreOf ("workspace_bars"));
@@ -769,11 +785,7 @@ Window& openTool (BankRig& r, const char* opener, Window* (*windowOf) (const Kov
         return window != nullptr && window->isShowing();
     };
     EXPECT_TRUE (pumpMessagesUntil (shown)) << opener;
-    // The server's answers to showing the window (a window with a title bar configured, then
-    // what the program does as the focus moves to it) close a list of the program's that is
-    // open by then.
-    pumpMessages (settleMilliseconds);
-    kovra::test::wm::handleWhatTheServerSent();
+    settleShownWindow (*windowOf (r.editor()));
     return *windowOf (r.editor());
 }
 
