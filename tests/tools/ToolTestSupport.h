@@ -114,16 +114,22 @@ inline bool showsFreshPaint (juce::Component& panel)
 
 /** Makes a change that the panel is not told of, with the window caught up with the panel, and
     expects the window to show it once the panel's frames have run: a frame that repaints less
-    than the change touched leaves part of it stale on screen. */
+    than the change touched leaves part of it stale on screen for good. A fading trail looks
+    different a moment later without any frame, so the window has caught up as soon as one look
+    finds it showing what a whole repaint shows, however late a loaded machine makes that look. */
 inline void expectFramesShow (juce::Component& panel, const std::function<void()>& change)
 {
     const auto before = freshPaintOf (panel);
     change();
     ASSERT_FALSE (differingArea (freshPaintOf (panel), before).isEmpty()) << "the change shows";
 
-    pumpMessagesUntil ([&panel] { return showsFreshPaint (panel); });
-    const auto stale = differingArea (screenOf (panel), freshPaintOf (panel));
-    EXPECT_TRUE (stale.isEmpty()) << "stale on screen: " << stale.toString();
+    juce::Rectangle<int> stale;
+    const auto caughtUp = [&panel, &stale]
+    {
+        stale = differingArea (screenOf (panel), freshPaintOf (panel));
+        return stale.isEmpty();
+    };
+    EXPECT_TRUE (pumpMessagesUntil (caughtUp)) << "stale on screen: " << stale.toString();
 }
 
 /** A copy of a frame with one change made to it. */
