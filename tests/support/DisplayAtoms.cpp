@@ -2,9 +2,17 @@
 // framework only looks up (never creates) do not exist, and the first titled window dies with
 // BadAtom. They are created here, before the framework connects, on a connection that stays
 // open for the whole run: the server forgets atoms when its last client leaves.
+//
+// A server whose last client has just left resets, and a connection it accepted in that moment
+// is closed unanswered: the open fails. A test that ended just before may have been that last
+// client, so the open is tried again; once one holds, the server neither resets nor forgets,
+// and the framework's own open, which is tried once, cannot meet a reset either.
 #include <dlfcn.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <initializer_list>
+#include <thread>
 
 namespace
 {
@@ -13,14 +21,19 @@ struct DisplayAtoms
     DisplayAtoms()
     {
         auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-        if (x11 == nullptr)
+        if (x11 == nullptr || std::getenv ("DISPLAY") == nullptr)
             return;
 
         using OpenDisplay = void* (*) (const char*);
         using InternAtom = unsigned long (*) (void*, const char*, int);
         const auto openDisplay = reinterpret_cast<OpenDisplay> (dlsym (x11, "XOpenDisplay"));
         const auto internAtom = reinterpret_cast<InternAtom> (dlsym (x11, "XInternAtom"));
-        if (openDisplay == nullptr || internAtom == nullptr || (display = openDisplay (nullptr)) == nullptr)
+        if (openDisplay == nullptr || internAtom == nullptr)
+            return;
+
+        for (int attempt = 0; attempt < 100 && (display = openDisplay (nullptr)) == nullptr; ++attempt)
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        if (display == nullptr)
             return;
 
         for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
