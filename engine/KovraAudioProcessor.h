@@ -6,6 +6,7 @@
 #include "engine/Lanes.h"
 #include "engine/PortionCode.h"
 #include "engine/RenderTypes.h"
+#include "engine/RendererState.h"
 #include "engine/RetainedSet.h"
 #include "engine/Sample.h"
 #include "engine/ScopeBuffer.h"
@@ -19,7 +20,6 @@
 #include <array>
 #include <atomic>
 #include <functional>
-#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -42,7 +42,8 @@
     - WindowOperations.cpp: the windows' way in, their state and every edit they make
     - FileReferences.cpp, Demo.cpp: file aliases, relinking and what a document records of its
       files; the demo session
-    The renderer's working types are in RenderTypes.h, the scope ring in ScopeBuffer.h.
+    The renderer's working types are in RenderTypes.h, the state it carries from view to view
+    in RendererState.h, the scope ring in ScopeBuffer.h.
 
     Locks, outermost first: stateLock, bankLock, engineLock, localPresetsLock; aliasesLock
     is innermost. processBlock try-locks the bank and engine locks and renders silence when one
@@ -50,7 +51,8 @@
     them only to copy or swap plain data, into room made before the lock (engine/RoomyCopy.h), so
     no heap call happens under them; an edit of what it plays takes them through a
     kovra::ScopedBankEdit (engine/RetainedSet.h). */
-class KovraAudioProcessor : public juce::AudioProcessor
+class KovraAudioProcessor : public juce::AudioProcessor,
+                            private kovra::render::RendererState
 {
 public:
     explicit KovraAudioProcessor (bool primary);
@@ -745,9 +747,8 @@ private:
     void copyPatternFrom (KovraAudioProcessor& other, bool swap) noexcept;
 
     //==============================================================================
-    // Renderer state: audio thread, or the message thread under engineLock / in prepareToPlay
-    static constexpr juce::int64 noTick = std::numeric_limits<juce::int64>::min() + 1;
-
+    // Renderer state (RendererState.h): audio thread, or the message thread under engineLock /
+    // in prepareToPlay
     /** Silences the slice voice so the next step triggers afresh. */
     void resetVoice() noexcept;
     /** Forgets the edit loop, so the lanes run from the transport again. */
@@ -756,64 +757,6 @@ private:
     void forgetRenderedPattern() noexcept;
     /** Stops the kick; it starts again at its next trigger interval. */
     void resetKickState() noexcept;
-
-    double transportBeats = 0.0;
-    double expectedHostBeats = -1.0;
-    // The tempo and length of the last block, which bound how far a tempo change can move the beats.
-    double expectedHostBps = 0.0;
-    int expectedHostSpan = 0;
-    // A host in pre-roll expects negative positions, so "no expectation" needs a flag of its own.
-    bool hostPositionExpected = false;
-    // The host's sample position expected at the next block, when the host gives one.
-    std::optional<juce::int64> expectedHostSample;
-    bool hostPlayingKnown = false;
-    bool hostWasPlaying = false;
-    bool wasPlaying = false;
-    int appliedStartOffset = -1;
-    juce::int64 offsetStepTick = noTick;
-    int activeLoopBar = -1;
-    juce::int64 loopStepTick = noTick;
-    juce::int64 loopStartStep = 0;
-    double loopExitOffset = 0.0;
-    juce::int64 captureStepTick = noTick;
-    juce::int64 fileStepTick = noTick;
-    int fileLaneKey = -1;
-    int portionKey = -1;
-    int voiceCode = -1;
-    double triggerBeat = 0.0;
-    double voiceStart = 0.0;
-    double voiceEnd = 0.0;
-    double voicePosition = 0.0;
-    bool voiceActive = false;
-    bool voiceReversed = false;
-    DecaySettings voiceEnvelope;
-    double voiceDecayMs = 0.0;
-    double voicePeriod = 0.0;
-    juce::int64 voiceLastIndex = 0;
-    float slotGain = 1.0f;
-    int crossfadeSamples = 0;
-    std::array<float, 2> crossfadeFrom {};
-    std::array<float, 2> lastOutput {};
-
-    // Output stage
-    juce::int64 kickTriggerTick = noTick;
-    bool kickPlaying = false;
-    double kickPosition = 0.0;
-    double kickSamplesPlayed = 0.0;
-    float kickGain = 1.0f;
-    float masterGain = 1.0f;
-    juce::int64 clickBeatTick = noTick;
-    int clickSample = -1;
-    double clickFrequency = 1320.0;
-    float clickGain = 1.0f;
-
-    // Block splitting
-    juce::AudioBuffer<float>* hostBlock = nullptr;
-    int splitPoint = 0;
-    juce::MidiBuffer scratchMidi;
-    // Samples of blocks silenced by a busy lock since the last rendered view; a host's
-    // position moved on meanwhile, and the jump test must not mistake that for a jump.
-    juce::int64 skippedSamples = 0;
 
     //==============================================================================
     // OutputStage.cpp: output stage and scope, the renderer's side
