@@ -25,8 +25,9 @@ UBSAN_OPTIONS=print_stacktrace=1 "$KOVRA_ROOT/scripts/with-display.sh" \
 
 # ThreadSanitizer: the lock-free paths between the audio thread and the windows, that is the
 # engine's concurrent capture tests and the main window's scope history, and a state restored
-# on a host's thread while the message thread edits, built into one small executable of their own. Address randomisation is switched off for the run: on kernels with
-# wide mmap randomisation the sanitizer's fixed memory layout fails.
+# on a host's thread while the message thread edits, built into one small executable of their
+# own. Address randomisation is switched off for the run: on kernels with wide mmap
+# randomisation the sanitizer's fixed memory layout fails.
 threads="$KOVRA_ROOT/build/tsan"
 kovra_build "$threads" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOVRA_THREAD_SANITIZE=ON \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \

@@ -287,8 +287,9 @@ void WindowStacking::followMinimising()
 {
     // A host's window takes its transients along when it is minimised; the main window's own
     // has the tools only in its group, so it takes them along itself, and brings them back.
+    // Reading the state asks the server, so only while there is a tool to take or bring.
     auto* peer = main.getTopLevelComponent()->getPeer();
-    if (peer == nullptr)
+    if (peer == nullptr || (minimisedWithMain.empty() && tools().empty()))
         return;
 
     const bool minimised = peer->isMinimised();

@@ -1,6 +1,7 @@
 #include "tests/desktop/Desktop.h"
 
 #include "editor/logic/Layout.h"
+#include "tests/support/UserPlacement.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -259,13 +260,7 @@ OtherProgramWindow::OtherProgramWindow (juce::Rectangle<int> bounds) : connectio
     handle = XCreateSimpleWindow (d, DefaultRootWindow (d), bounds.getX(), bounds.getY(), (unsigned int) bounds.getWidth(),
                                   (unsigned int) bounds.getHeight(), 0, 0, WhitePixel (d, DefaultScreen (d)));
     XStoreName (d, handle, "another program");
-    XSizeHints placed {};
-    placed.flags = USPosition | USSize;
-    placed.x = bounds.getX();
-    placed.y = bounds.getY();
-    placed.width = bounds.getWidth();
-    placed.height = bounds.getHeight();
-    XSetWMNormalHints (d, handle, &placed);
+    placeAsTheUserChose (d, handle, bounds);
     XMapWindow (d, handle);
     XSync (d, False);
 }

@@ -4,6 +4,7 @@
 
 #include "tests/support/WindowManager.h"
 
+#include "tests/support/UserPlacement.h"
 #include "tests/support/WindowRig.h"
 
 #include <X11/extensions/XTest.h>
@@ -133,13 +134,7 @@ ForeignWindow::ForeignWindow (juce::Rectangle<int> bounds, unsigned long dialogO
     }
     XSetWMHints (other, handle, &hints);
 
-    XSizeHints placed {};
-    placed.flags = USPosition | USSize;
-    placed.x = bounds.getX();
-    placed.y = bounds.getY();
-    placed.width = bounds.getWidth();
-    placed.height = bounds.getHeight();
-    XSetWMNormalHints (other, handle, &placed);
+    placeAsTheUserChose (other, handle, bounds);
 
     if (dialogOf != 0)
     {
