@@ -309,8 +309,9 @@ TEST (MpcPanel, OtherSliceCountsCoverThePadsAndIgnorePresses)
         << image.getPixelAt (pad.getX() + 3, pad.getBottom() - 4).toDisplayString (true);
 }
 
-// Open with the transport stopped, the pad window paints nothing while nothing changes; when
-// the play position moves, a frame repaints the pads it lit and unlit, not the whole panel.
+// Open with the transport stopped, the pad panel asks for no repaint while nothing changes (the
+// window's own pixel that keeps its picture is not the panel's asking); when the play position
+// moves, a frame repaints the pads it lit and unlit, not the whole panel.
 TEST (MpcPanel, RepaintsNothingWhileNothingMovesAndOnlyThePadsThePlayPositionMoves)
 {
     MpcFixture f;
@@ -320,9 +321,9 @@ TEST (MpcPanel, RepaintsNothingWhileNothingMovesAndOnlyThePadsThePlayPositionMov
     ASSERT_TRUE (kovra::test::pumpMessagesUntil ([&] { return f.panel.getPaintCount() > 0; }));
     kovra::test::pumpMessages (300);
 
-    const int settled = f.panel.getPaintCount();
+    auto* recorder = &kovra::test::recordRepaints (f.panel);
     kovra::test::pumpMessages (1000);
-    EXPECT_EQ (f.panel.getPaintCount(), settled) << "paints over one second with nothing moving";
+    EXPECT_TRUE (recorder->areas.isEmpty()) << "repaints " << recorder->areas.getBounds().toString() << " over one second with nothing moving";
 
     // The audio thread's play outputs, as it publishes them: slice 3 lit, then slice 4.
     p.currentStep.store (0);
@@ -330,13 +331,10 @@ TEST (MpcPanel, RepaintsNothingWhileNothingMovesAndOnlyThePadsThePlayPositionMov
     p.currentRepeat.store (2);
     p.portionPhase.store (-1.0f);
     p.playing.store (true);
-    ASSERT_TRUE (kovra::test::pumpMessagesUntil ([&] { return f.panel.getPaintCount() > settled; }));
+    ASSERT_TRUE (kovra::test::pumpMessagesUntil ([&] { return ! recorder->areas.isEmpty(); }));
     kovra::test::pumpMessages (100);
 
-    auto* recorder = new kovra::test::RepaintRecorder();
-    recorder->bounds = f.panel.getLocalBounds();
-    f.panel.setCachedComponentImage (recorder);
-    recorder->areas.clear(); // installing it repaints the whole panel once
+    recorder->areas.clear();
     p.currentSlice.store (4);
     ASSERT_TRUE (kovra::test::pumpMessagesUntil ([&] { return ! recorder->areas.isEmpty(); }));
 

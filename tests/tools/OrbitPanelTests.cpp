@@ -289,7 +289,8 @@ TEST (OrbitPanel, RecordingBallKeepsItsRedCentreVisible)
     f.mouse.up (centre);
 }
 
-// Open with the transport stopped, the circle window paints nothing while nothing changes.
+// Open with the transport stopped, the circle panel asks for no repaint while nothing changes
+// (the window's own pixel that keeps its picture is not the panel's asking).
 TEST (OrbitPanel, RepaintsNothingWhileNothingMoves)
 {
     OrbitFixture f;
@@ -297,9 +298,10 @@ TEST (OrbitPanel, RepaintsNothingWhileNothingMoves)
     ASSERT_TRUE (kovra::test::pumpMessagesUntil ([&] { return f.panel.getPaintCount() > 0; }));
     kovra::test::pumpMessages (300);
 
-    const int settled = f.panel.getPaintCount();
+    auto& recorder = kovra::test::recordRepaints (f.panel);
     kovra::test::pumpMessages (1000);
-    EXPECT_EQ (f.panel.getPaintCount(), settled) << "paints over one second with nothing moving";
+    EXPECT_TRUE (recorder.areas.isEmpty()) << "repaints " << recorder.areas.getBounds().toString() << " over one second with nothing moving";
+    f.panel.setCachedComponentImage (nullptr);
 }
 
 // The panel repaints only what moved each frame; what the window then shows must equal a repaint

@@ -82,6 +82,17 @@ private:
     std::atomic<bool> stop { false };
     std::thread worker;
 };
+/** Installs a recorder of the areas the panel asks to repaint, as its cached image, which the
+    panel owns from then on; it starts empty. */
+inline RepaintRecorder& recordRepaints (juce::Component& panel)
+{
+    auto* recorder = new RepaintRecorder();
+    recorder->bounds = panel.getLocalBounds();
+    panel.setCachedComponentImage (recorder);
+    recorder->areas.clear(); // installing it repaints the whole panel once
+    return *recorder;
+}
+
 /** What the screen shows of a panel: its window's kept image of it, painted anew only where
     the panel asked for a repaint since. */
 inline juce::Image screenOf (juce::Component& panel)
