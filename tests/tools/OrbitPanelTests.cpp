@@ -322,6 +322,13 @@ TEST (OrbitPanel, WhatAFrameRepaintsLeavesTheWindowShowingWhatAFullRepaintShows)
               lane.editedSteps[5] = 3;
               p.applyLaneSnapshot (lane);
           } },
+        // The frames compare the steps up to the grid's end: the last column must be among them.
+        { "a step drawn in the grid's last column", [] (auto& p)
+          {
+              auto lane = p.takeLaneSnapshot();
+              lane.editedSteps[(size_t) (lane.stepsPerBar * lane.bars - 1)] = 3;
+              p.applyLaneSnapshot (lane);
+          } },
         { "the active file", [] (auto& p) { p.activeSlot.store (3); } },
         { "a sample unloaded", [] (auto& p) { p.loadedSlotsMask.store (0); } },
         { "playback stopped", [] (auto& p) { p.ringtracerPhase.store (-1.0f); } },
