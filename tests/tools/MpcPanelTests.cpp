@@ -377,8 +377,7 @@ TEST (MpcPanel, WhatAFrameRepaintsLeavesTheWindowShowingWhatAFullRepaintShows)
         auto& p = f.rig.processor;
         ASSERT_TRUE (mpc::isAvailable (p.triplet.load(), p.matrixSlices.load()));
         f.panel.setBufferedToImage (true);
-        const auto caughtUp = [&f] { return kovra::test::showsFreshPaint (f.panel); };
-        ASSERT_TRUE (caughtUp());
+        ASSERT_TRUE (kovra::test::showsFreshPaint (f.panel));
 
         // Slice 3 lit at level 1, its playhead a fifth of the way in: once the window shows it,
         // the panel's frames have seen it.
@@ -387,7 +386,7 @@ TEST (MpcPanel, WhatAFrameRepaintsLeavesTheWindowShowingWhatAFullRepaintShows)
         p.currentRepeat.store (1);
         p.portionPhase.store (phaseInSlice (p, 3, 0.2));
         p.playing.store (true);
-        ASSERT_TRUE (kovra::test::pumpMessagesUntil (caughtUp));
+        ASSERT_TRUE (kovra::test::staleAfterFrames (f.panel).isEmpty());
 
         // Each frame repaints what it saw move; the window catches up at the next frame.
         kovra::test::expectFramesShow (f.panel, [&] { c.apply (p); });

@@ -342,13 +342,12 @@ TEST (OrbitPanel, WhatAFrameRepaintsLeavesTheWindowShowingWhatAFullRepaintShows)
         OrbitFixture f;
         auto& p = f.rig.processor;
         f.panel.setBufferedToImage (true);
-        const auto caughtUp = [&f] { return kovra::test::showsFreshPaint (f.panel); };
         // The first look fills the window's kept image; from here on only the panel's repaints renew it.
-        ASSERT_TRUE (caughtUp());
+        ASSERT_TRUE (kovra::test::showsFreshPaint (f.panel));
 
         // Playing at 0.3 of the lane: once the window shows it, the panel's frames have seen it.
         p.ringtracerPhase.store (0.3f);
-        ASSERT_TRUE (kovra::test::pumpMessagesUntil (caughtUp));
+        ASSERT_TRUE (kovra::test::staleAfterFrames (f.panel).isEmpty());
 
         // Each frame repaints what it saw move; the window catches up within a trail's life.
         kovra::test::expectFramesShow (f.panel, [&] { c.apply (p); });
