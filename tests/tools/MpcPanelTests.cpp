@@ -142,6 +142,13 @@ struct MpcFixture
         return mpc::stripRowBounds (mpc::layoutFor (panel.getWidth(), panel.getHeight()).strip, row).getCentre();
     }
 
+    /** Dispatches messages until the panel's timer has ended the capture, as its next tick does
+        however late a loaded machine makes it. */
+    void awaitCaptureEnded() const
+    {
+        EXPECT_TRUE (kovra::test::pumpMessagesUntil ([this] { return ProcessorProbe::transactionDepth (rig.processor) == 0; }));
+    }
+
     void expectIdle() const
     {
         EXPECT_EQ (rig.processor.captureCommand.load(), -1);
@@ -244,8 +251,8 @@ TEST (MpcPanel, EveryWayACaptureEndsLeavesTheWordsIdleAndAtMostOneStep)
     const Case cases[] = {
         { "Escape hides the window", false, false, [] (MpcFixture& f) { f.panel.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); } },
         { "title-bar close", false, false, [] (MpcFixture& f) { f.window->closeButtonPressed(); } },
-        { "transport stops", true, false, [] (MpcFixture& f) { f.rig.processor.playing.store (false); kovra::test::pumpMessages (120); } },
-        { "slice count changes", true, true, [] (MpcFixture& f) { f.rig.processor.matrixSlices.store (32); kovra::test::pumpMessages (120); } },
+        { "transport stops", true, false, [] (MpcFixture& f) { f.rig.processor.playing.store (false); f.awaitCaptureEnded(); } },
+        { "slice count changes", true, true, [] (MpcFixture& f) { f.rig.processor.matrixSlices.store (32); f.awaitCaptureEnded(); } },
         { "window deleted", false, false, [] (MpcFixture& f) { f.window.reset(); } },
     };
 

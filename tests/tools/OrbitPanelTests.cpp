@@ -264,8 +264,8 @@ TEST (OrbitPanel, GesturesEndWithTheWindowAndTheFileMode)
         OrbitFixture f;
         f.mouse.down (f.circlePoint (0.0f, -0.77f));
         f.rig.processor.fileSequenceEnabled.store (false);
-        kovra::test::pumpMessages (120);
-        EXPECT_EQ (f.rig.processor.ringtracerCursorFile.load(), -1);
+        // The panel's timer notices at its next tick, which a loaded machine delays.
+        EXPECT_TRUE (kovra::test::pumpMessagesUntil ([&f] { return f.rig.processor.ringtracerCursorFile.load() == -1; }));
         EXPECT_EQ (ProcessorProbe::transactionDepth (f.rig.processor), 0);
         f.mouse.up (f.circlePoint (0.0f, -0.77f));
     }
