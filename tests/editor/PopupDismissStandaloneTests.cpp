@@ -137,10 +137,9 @@ TEST (PopupDismiss, AListHangsNothingOnAFrameAndTheFramesPartsPressNothing)
     EXPECT_FALSE (shieldsUp());
 }
 
-// The standalone program's Options menu opens at the pointer, its first item under it. A
-// release the program reads a quarter of a second after the menu opened (the framework's own
-// painting and menus leave events waiting for the next one) picks that item, as a button held
-// that long and let go over it does: one click opened the audio settings.
+// The standalone program's Options menu opens at the pointer, the top left corner of its first
+// item under it. The framework picks that item at a release there a quarter of a second after
+// the menu opened, held that long or read that late: one click opened the audio settings.
 TEST (PopupDismiss, TheReleaseOfTheClickThatOpensTheOptionsMenuPicksNothing)
 {
     for (const int holdMilliseconds : { 90, 400 })
@@ -161,3 +160,32 @@ TEST (PopupDismiss, TheReleaseOfTheClickThatOpensTheOptionsMenuPicksNothing)
     }
 }
 
+// A press on Options dragged onto an item and let go there picks it, as a menu does on any
+// desktop: the menu took no notice of the pointer until the press was let go, and so picked
+// nothing.
+TEST (PopupDismiss, APressOnOptionsDraggedOntoAnItemPicksIt)
+{
+    auto window = standaloneWindow();
+    auto& options = buttonCalled (*window, "Options");
+    movePointerTo (options.getScreenBounds().getCentre());
+
+    const auto dragOntoTheFirstItem = []
+    {
+        auto* menu = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+        ASSERT_NE (menu, nullptr) << "the menu opened at the press";
+        // The menu's items start a few pixels under its top.
+        const auto from = juce::Desktop::getMousePosition();
+        const juce::Point<int> item (menu->getScreenBounds().getCentreX(), menu->getScreenY() + 12);
+        for (int step = 1; step <= 10; ++step)
+        {
+            juce::Desktop::setMousePosition (from + (item - from) * step / 10);
+            kovra::test::wm::dispatchFor (30);
+        }
+    };
+    clickThroughTheServer (juce::ModifierKeys::leftButtonModifier, 60, [] {}, dragOntoTheFirstItem);
+
+    EXPECT_TRUE (pumpMessagesUntil (aDialogShows)) << "the release over the item did not pick it";
+    closePopups();
+    parkThePointer();
+    EXPECT_TRUE (pumpMessagesUntil ([] { return ! aDialogShows(); }));
+}
