@@ -15,6 +15,14 @@ namespace
 {
 const juce::KeyPress escapeKey (juce::KeyPress::escapeKey);
 
+/** Opens the settings of local preset 2 as a user does: a right click on its button. */
+LocalPresetSettings* openPresetSettings (BankRig& r)
+{
+    r.rig.click (r.centreOf (Access::presetButton (r.editor(), 2)), juce::ModifierKeys::rightButtonModifier);
+    pumpMessages (settleMilliseconds);
+    return findInside<LocalPresetSettings> (r.editor());
+}
+
 juce::Component* popupOf (juce::Component& c)
 {
     return c.findParentComponentOfClass<juce::CallOutBox>();
@@ -190,12 +198,7 @@ TEST (PopupDismiss, TheClickThatClosesAPopupEditsNothingUnderIt)
           { return openPopup<EnvelopePopup> (r, [] (KovraAudioProcessorEditor& e) { Access::showEnvelopePopup (e); }); } },
         { "metronome", [] (BankRig& r) -> juce::Component*
           { return openPopup<VolumePopup> (r, [] (KovraAudioProcessorEditor& e) { Access::showMetronomePopup (e); }); } },
-        { "local preset settings", [] (BankRig& r) -> juce::Component*
-          {
-              r.rig.click (r.centreOf (Access::presetButton (r.editor(), 2)), juce::ModifierKeys::rightButtonModifier);
-              pumpMessages (settleMilliseconds);
-              return findInside<LocalPresetSettings> (r.editor());
-          } },
+        { "local preset settings", [] (BankRig& r) -> juce::Component* { return openPresetSettings (r); } },
     };
 
     for (const auto& c : cases)
@@ -225,9 +228,7 @@ TEST (PopupDismiss, KeysReachTheMainWindowOnceThePresetSettingsClosed)
     BankRig r (2);
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
 
-    r.rig.click (r.centreOf (Access::presetButton (r.editor(), 2)), juce::ModifierKeys::rightButtonModifier);
-    pumpMessages (settleMilliseconds);
-    auto* popup = findInside<LocalPresetSettings> (r.editor());
+    auto* popup = openPresetSettings (r);
     ASSERT_NE (popup, nullptr);
     auto& name = *findInside<juce::TextEditor> (*popup);
     r.rig.click (r.centreOf (name));
@@ -256,9 +257,7 @@ TEST (PopupDismiss, EscapeClosesThePresetSettingsFromItsNameField)
 {
     BankRig r (1);
     const auto info = r.processor().getLocalPresetInfo (2);
-    r.rig.click (r.centreOf (Access::presetButton (r.editor(), 2)), juce::ModifierKeys::rightButtonModifier);
-    pumpMessages (settleMilliseconds);
-    auto* popup = findInside<LocalPresetSettings> (r.editor());
+    auto* popup = openPresetSettings (r);
     ASSERT_NE (popup, nullptr);
     auto& name = *findInside<juce::TextEditor> (*popup);
     r.rig.click (r.centreOf (name));
