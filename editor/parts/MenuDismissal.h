@@ -15,10 +15,11 @@
     - Up: a menu shows. Each window of the program, each part of a framework frame and each
       call-out shown inside one wears a raised shield (made at the first raise, kept until its
       part goes); a press outside the menus lands on one, which closes the menu and does nothing
-      else. A submenu raises them again over what came since. The last menu hiding or being
-      deleted notes whether a press is on its way: a button down at the server, or, with none
-      down, input read from the server and not handled yet (a quick click whose press and release
-      both wait in the queue) -> Waiting.
+      else. A submenu raises them again over what came since; a menu closing while another
+      still shows leaves them Up. The last menu hiding or being deleted notes whether a press is
+      on its way: a button down at the server, or, with none down, input read from the server
+      and not handled yet (a quick click whose press and release both wait in the queue)
+      -> Waiting.
     - Waiting: the menus have closed; the shields stay raised until the press that closed them
       has come (the program saw a new press, or the pointer moved on) or, with no button down at
       the close, the queued input has been handled, and no button of any pointer is held: then
