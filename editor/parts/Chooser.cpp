@@ -28,9 +28,23 @@ juce::TextEditor* fileFieldOf (juce::FileBrowserComponent& browser)
 
     return nullptr;
 }
-} // namespace
 
-void keysToFileField (juce::FileChooserDialogBox& dialog)
+/** Clicks the dialog's button that key is the shortcut of: a focused text box keeps the key from
+    it. The dialog may have gone meanwhile. */
+void pressButtonFor (const juce::Component::SafePointer<juce::Component>& dialog, int keyCode)
+{
+    if (dialog == nullptr)
+        return;
+
+    const juce::KeyPress key (keyCode);
+    if (auto* button = findInside<juce::Button> (*dialog, [&key] (auto& b) { return b.isRegisteredForShortcut (key); }))
+        button->triggerClick();
+}
+
+/** Puts the keys of a dialog the framework draws for a file chooser in its file field, now and
+    whenever the dialog gets the focus back with nothing inside focused (the window manager
+    focuses a new window only after it has shown it). A field that takes no typing is left alone. */
+void keysToFileField (juce::FileChooserDialogBox& dialog, bool choosesFolders)
 {
     auto* browser = findInside<juce::FileBrowserComponent> (dialog, [] (auto&) { return true; });
     auto* field = browser != nullptr ? fileFieldOf (*browser) : nullptr;
@@ -45,32 +59,35 @@ void keysToFileField (juce::FileChooserDialogBox& dialog)
     for (juce::Component* c = field; c != &dialog; c = c->getParentComponent())
         c->setExplicitFocusOrder (1);
 
-    // A focused text box keeps Escape from the dialog's cancel button, which it is the shortcut of.
-    field->onEscapeKey = [safeDialog = juce::Component::SafePointer<juce::Component> (&dialog)]
-    {
-        if (safeDialog == nullptr)
-            return;
+    const juce::Component::SafePointer<juce::Component> safeDialog (&dialog);
+    field->onEscapeKey = [safeDialog] { pressButtonFor (safeDialog, juce::KeyPress::escapeKey); };
 
-        const juce::KeyPress escape (juce::KeyPress::escapeKey);
-        if (auto* cancel = findInside<juce::Button> (*safeDialog, [&] (auto& b) { return b.isRegisteredForShortcut (escape); }))
-            cancel->triggerClick();
-    };
+    // The framework's Return in the field of a folder chooser only opens the folder named there,
+    // and with nothing typed opens the folder shown again: the user means to choose it, as the
+    // dialog's own Return does.
+    if (choosesFolders)
+    {
+        field->onReturnKey = [safeDialog, safeBrowser = juce::Component::SafePointer<juce::FileBrowserComponent> (browser),
+                              opensTheFolder = field->onReturnKey]
+        {
+            if (safeBrowser != nullptr && safeBrowser->getSelectedFile (0).isDirectory())
+                pressButtonFor (safeDialog, juce::KeyPress::returnKey);
+            else if (opensTheFolder != nullptr)
+                opensTheFolder();
+        };
+    }
 
     if (field->isShowing())
         field->grabKeyboardFocus();
 }
+} // namespace
 
 void launchChooser (juce::FileChooser& chooser, int flags, std::function<void (const juce::FileChooser&)> done)
 {
     chooser.launchAsync (flags, std::move (done));
 
-    // In a folder chooser Return in the field only opens the folder named there, while Return on
-    // the dialog chooses the folder shown, which is what a user means: the keys stay on the dialog.
-    if ((flags & juce::FileBrowserComponent::canSelectFiles) == 0)
-        return;
-
     // The framework's own dialog is now the topmost modal component; a system dialog is none.
     if (auto* dialog = dynamic_cast<juce::FileChooserDialogBox*> (juce::ModalComponentManager::getInstance()->getModalComponent (0)))
-        keysToFileField (*dialog);
+        keysToFileField (*dialog, (flags & juce::FileBrowserComponent::canSelectFiles) == 0);
 }
 } // namespace kovra

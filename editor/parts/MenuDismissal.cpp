@@ -126,6 +126,44 @@ private:
     bool up = false;
 };
 
+/** Clear, over the whole of a menu that opened under a press still held where it was made. The
+    menu reads the pointer over it as over its border, over no item: it picks nothing when the
+    press is let go there, however long it was held or however late the program reads the
+    release. Once the press has moved on (as far as the framework counts a drag), or another
+    press came, it stands aside for good, and the menu follows the pointer as it does anywhere:
+    a release over an item picks that item. */
+class OpeningPressGuard final : public juce::Component
+{
+public:
+    explicit OpeningPressGuard (juce::MouseInputSource pressing)
+        : source (pressing), press (pressing.getLastMouseDownTime())
+    {
+        setWantsKeyboardFocus (false);
+        setMouseClickGrabsKeyboardFocus (false);
+        setAccessible (false);
+        setPaintingIsUnclipped (true);
+        setCachedComponentImage (new NoPixels());
+    }
+
+    /** Asked as the menu looks at the pointer, so a drag counts from the event that made it. */
+    bool hitTest (int, int) override
+    {
+        guarding = guarding && source.getLastMouseDownTime() == press && ! source.hasMovedSignificantlySincePressed();
+        return guarding;
+    }
+
+    /** The program has handled the press's release (or the press moved on): the menu's own
+        look at that release has passed, so the guard can go. */
+    bool done() { return ! hitTest (0, 0) || ! source.isDragging(); }
+
+    void parentSizeChanged() override { setBounds (getParentComponent()->getLocalBounds()); }
+
+private:
+    juce::MouseInputSource source;
+    juce::Time press;
+    bool guarding = true;
+};
+
 class Shields final : private juce::ComponentListener, private juce::Timer
 {
 public:
@@ -143,7 +181,7 @@ public:
         menuWindow.addComponentListener (this);
         menus.add (&menuWindow);
         raise();
-        holdOffTheOpeningPress (menuWindow);
+        guardAgainstTheOpeningPress (menuWindow);
     }
 
 private:
@@ -191,33 +229,27 @@ private:
     }
 
     /** A menu that opens under the pointer while the press that opened it is held (the
-        standalone program's Options menu opens at the pointer) takes no notice of the pointer
-        until that press is let go. Else the release, held or read late (the framework's own
-        painting and menus leave events waiting for the next), picks the item under it. */
-    void holdOffTheOpeningPress (juce::Component& menuWindow)
+        standalone program's Options menu opens at the pointer, its first item under it) would
+        pick the item under the pointer when that press is let go a quarter of a second later,
+        or is read that late: a click would choose. */
+    void guardAgainstTheOpeningPress (juce::Component& menuWindow)
     {
-        for (const auto& source : juce::Desktop::getInstance().getMouseSources())
+        for (auto source : juce::Desktop::getInstance().getMouseSources())
         {
-            if (source.isDragging() && menuWindow.getScreenBounds().toFloat().contains (source.getScreenPosition()))
+            if (source.isDragging() && ! source.hasMovedSignificantlySincePressed()
+                && menuWindow.getScreenBounds().toFloat().contains (source.getScreenPosition()))
             {
-                auto& held = heldOff.emplace_back();
-                held.menu = &menuWindow;
-                menuWindow.getInterceptsMouseClicks (held.takesClicks, held.childrenTakeClicks);
-                menuWindow.setInterceptsMouseClicks (false, false);
+                auto& guard = *guards.emplace_back (std::make_unique<OpeningPressGuard> (source));
+                menuWindow.addAndMakeVisible (guard);
+                guard.setBounds (menuWindow.getLocalBounds());
                 return startTimer (20);
             }
         }
     }
 
-    void letGoOfTheOpeningPresses()
+    void removeGuards (const std::function<bool (OpeningPressGuard&)>& which)
     {
-        if (anyButtonHeld())
-            return;
-
-        for (auto& held : heldOff)
-            if (held.menu != nullptr)
-                held.menu->setInterceptsMouseClicks (held.takesClicks, held.childrenTakeClicks);
-        heldOff.clear();
+        guards.erase (std::remove_if (guards.begin(), guards.end(), [&which] (const auto& g) { return which (*g); }), guards.end());
     }
 
     /** A window manager that raises a window at a click has the framework close the menus from
@@ -253,12 +285,12 @@ private:
         pointer's) are waited for as well. */
     void settle()
     {
-        letGoOfTheOpeningPresses();
+        removeGuards ([] (OpeningPressGuard& g) { return g.done(); });
 
         if (raised && menus.isEmpty() && ! pressStillOnItsWay() && ! anyButtonHeld())
             lower();
 
-        if (! heldOff.empty() || (raised && menus.isEmpty()))
+        if (! guards.empty() || (raised && menus.isEmpty()))
             startTimer (20);
         else
             stopTimer();
@@ -268,6 +300,7 @@ private:
     {
         menuWindow.removeComponentListener (this);
         menus.removeFirstMatchingValue (&menuWindow);
+        removeGuards ([&menuWindow] (OpeningPressGuard& g) { return g.getParentComponent() == &menuWindow; });
 
         pressOnItsWay = false;
         if (menus.isEmpty() && ! anyButtonHeld())
@@ -294,15 +327,9 @@ private:
 
     void timerCallback() override { settle(); }
 
-    struct HeldOffMenu
-    {
-        juce::Component::SafePointer<juce::Component> menu;
-        bool takesClicks = true, childrenTakeClicks = true;
-    };
-
     juce::Array<juce::Component*> menus;
     std::vector<std::unique_ptr<Shield>> shields;
-    std::vector<HeldOffMenu> heldOff;
+    std::vector<std::unique_ptr<OpeningPressGuard>> guards;
     bool raised = false;
     bool pressOnItsWay = false, buttonDownAtClose = false;
     juce::Time lastPressBefore;

@@ -203,6 +203,43 @@ void Display::click (juce::Point<int> screenPosition) const
     XFlush (d);
 }
 
+void Display::press (juce::Point<int> screenPosition) const
+{
+    auto* d = x (connection);
+    XTestFakeMotionEvent (d, -1, screenPosition.x, screenPosition.y, CurrentTime);
+    XFlush (d);
+    pause (40);
+    XTestFakeButtonEvent (d, Button1, True, CurrentTime);
+    XFlush (d);
+}
+
+void Display::glide (juce::Point<int> screenPosition, int milliseconds) const
+{
+    auto* d = x (connection);
+    ::Window root = 0, child = 0;
+    int fromX = 0, fromY = 0, inWindowX = 0, inWindowY = 0;
+    unsigned int buttons = 0;
+    XQueryPointer (d, DefaultRootWindow (d), &root, &child, &fromX, &fromY, &inWindowX, &inWindowY, &buttons);
+
+    // A motion about every 15 ms, as a hand's mouse reports.
+    const int steps = std::max (1, milliseconds / 15);
+    for (int step = 1; step <= steps; ++step)
+    {
+        pause (milliseconds / steps);
+        XTestFakeMotionEvent (d, -1, fromX + (screenPosition.x - fromX) * step / steps, fromY + (screenPosition.y - fromY) * step / steps,
+                              CurrentTime);
+        XFlush (d);
+    }
+}
+
+void Display::release() const
+{
+    auto* d = x (connection);
+    pause (10);
+    XTestFakeButtonEvent (d, Button1, False, CurrentTime);
+    XFlush (d);
+}
+
 void Display::pressKey (const char* keyName) const
 {
     auto* d = x (connection);

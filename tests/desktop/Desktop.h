@@ -63,6 +63,16 @@ public:
         drifts a pixel and the button is let go. */
     void click (juce::Point<int> screenPosition) const;
 
+    /** A hand's press: the pointer goes there and the left button goes down. */
+    void press (juce::Point<int> screenPosition) const;
+
+    /** While a button is held, the pointer glides to a point at a hand's pace, taking about
+        milliseconds to get there. */
+    void glide (juce::Point<int> screenPosition, int milliseconds) const;
+
+    /** The left button is let go where the pointer is. */
+    void release() const;
+
     /** A hand's key: held about 90 ms. keyName is the X key name ("Escape"). */
     void pressKey (const char* keyName) const;
 

@@ -1,88 +1,128 @@
+#include "editor/logic/ChooserFolders.h"
+#include "editor/logic/SessionFiles.h"
 #include "editor/parts/Chooser.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/WindowRig.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace
 {
-/** The dialog the framework draws for a file chooser where the desktop has no system dialog,
-    built as its launch builds it and shown on the desktop, but never waited on. */
-struct DrawnChooser
+using Browser = juce::FileBrowserComponent;
+using kovra::test::pumpMessagesUntil;
+
+/** A chooser launched as the program launches its own, except that it always draws its dialog
+    itself, as the framework does where the desktop has no system dialog: none is ever opened.
+    The dialog shows on the desktop and is never waited on. */
+struct LaunchedChooser
 {
-    explicit DrawnChooser (int flags)
-        : browser (flags, folder.get(), &filter, nullptr),
-          dialog ("Save preset", {}, browser, false, juce::Colours::darkgrey, nullptr)
+    LaunchedChooser (const juce::File& start, int flags) : chooser ("Choose", start, "*.kovra", false)
     {
-        dialog.centreWithDefaultSize (nullptr);
+        kovra::launchChooser (chooser, flags, [this] (const juce::FileChooser& c) { results = c.getResults(); });
+        dialog = dynamic_cast<juce::FileChooserDialogBox*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
     }
 
     /** The browser's file field, the one text box among its children. */
     juce::TextEditor* field() const
     {
-        for (auto* child : browser.getChildren())
-            if (auto* editor = dynamic_cast<juce::TextEditor*> (child))
-                return editor;
+        for (auto* child : dialog->getContentComponent()->getChildren())
+            if (auto* browser = dynamic_cast<Browser*> (child))
+                for (auto* inside : browser->getChildren())
+                    if (auto* editor = dynamic_cast<juce::TextEditor*> (inside))
+                        return editor;
         return nullptr;
     }
+
+    void press (const juce::KeyPress& key) { dialog->getPeer()->handleKeyPress (key); }
 
     void type (const juce::String& text)
     {
         for (auto c : text)
-            dialog.getPeer()->handleKeyPress (juce::KeyPress ((int) c, {}, c));
+            press (juce::KeyPress ((int) c, {}, c));
     }
 
-    kovra::test::TempFolder folder;
-    juce::WildcardFileFilter filter { "*.kovra", "*", "Presets" };
-    juce::FileBrowserComponent browser;
-    juce::FileChooserDialogBox dialog;
+    bool finished() const { return results.has_value(); }
+
+    juce::FileChooser chooser;
+    juce::FileChooserDialogBox* dialog = nullptr;
+    std::optional<juce::Array<juce::File>> results;
 };
 } // namespace
 
-// A save or add chooser takes a typed name at once, and Escape still cancels it. The dialog's
-// window gets the focus either before the keys are placed (on a bare display) or after it shows
-// (a window manager focuses a new window later), when the framework picks what takes the keys.
+// Every chooser the program launches takes a typed name (a folder chooser a typed path) at once,
+// and Escape still cancels it. The dialog's window gets the focus either as it shows (on a bare
+// display) or after it shows (a window manager focuses a new window later), when the framework
+// picks what takes the keys.
 TEST (Chooser, TheDrawnDialogOpensWithTheKeysInItsFileField)
 {
-    using Browser = juce::FileBrowserComponent;
-
     struct Case
     {
         const char* chooser;
         int flags;
-        bool focusedLater;
     };
 
+    using kovra::session::chooserSpec;
+    using kovra::session::Purpose;
     const Case cases[] = {
-        { "save, focused at once", Browser::saveMode | Browser::canSelectFiles, false },
-        { "save, focused later", Browser::saveMode | Browser::canSelectFiles, true },
-        { "add, focused at once", Browser::openMode | Browser::canSelectFiles, false },
-        { "add, focused later", Browser::openMode | Browser::canSelectFiles, true },
+        { "save", chooserSpec (Purpose::save).flags },
+        { "add", kovra::addChooserFlags (false) },
+        { "folder", chooserSpec (Purpose::collect).flags },
     };
 
+    const kovra::test::TempFolder folder;
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.chooser);
-        DrawnChooser drawn (c.flags);
-        ASSERT_NE (drawn.field(), nullptr);
-
-        drawn.dialog.setVisible (true);
-        if (! c.focusedLater)
-            drawn.dialog.grabKeyboardFocus(); // what the launch does as it shows the dialog
-
-        kovra::keysToFileField (drawn.dialog);
-
-        if (c.focusedLater)
+        for (const bool focusedLater : { false, true })
         {
-            juce::Component::unfocusAllComponents();
-            drawn.dialog.getPeer()->handleFocusGain();
+            SCOPED_TRACE (juce::String (c.chooser) + (focusedLater ? ", focused later" : ", focused as it shows"));
+            LaunchedChooser launched (folder.get(), c.flags);
+            ASSERT_NE (launched.dialog, nullptr) << "the framework draws the dialog";
+            ASSERT_NE (launched.field(), nullptr);
+
+            if (focusedLater)
+            {
+                juce::Component::unfocusAllComponents();
+                launched.dialog->getPeer()->handleFocusGain();
+            }
+
+            EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), launched.field());
+            launched.type ("take");
+            EXPECT_EQ (launched.field()->getText(), "take");
+
+            launched.press (juce::KeyPress (juce::KeyPress::escapeKey));
+            EXPECT_TRUE (pumpMessagesUntil ([&] { return launched.finished(); })) << "Escape closes the dialog";
+            EXPECT_TRUE (launched.finished() && launched.results->isEmpty()) << "Escape chooses nothing";
         }
+    }
+}
 
-        EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), drawn.field());
-        drawn.type ("take");
-        EXPECT_EQ (drawn.field()->getText(), "take");
+// Return in a folder chooser's field chooses the folder typed there, wherever it is; with nothing
+// typed, the folder shown. The framework's own only opened the folder named, so a typed path
+// chose nothing and Return chose the folder the chooser started in.
+TEST (Chooser, AFolderChooserChoosesTheFolderTypedWithReturn)
+{
+    const kovra::test::TempFolder shown, elsewhere;
+    shown.file ("takes").createDirectory();
+    elsewhere.file ("samples").createDirectory();
 
-        drawn.dialog.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
-        EXPECT_TRUE (kovra::test::pumpMessagesUntil ([&] { return ! drawn.dialog.isVisible(); })) << "Escape closes the dialog";
+    const std::pair<juce::String, juce::File> cases[] = {
+        { elsewhere.file ("samples").getFullPathName(), elsewhere.file ("samples") },
+        { "takes", shown.file ("takes") },
+        { "", shown.get() },
+    };
+
+    for (const auto& [typed, chosen] : cases)
+    {
+        SCOPED_TRACE ("typed \"" + typed + "\"");
+        LaunchedChooser launched (shown.get(), Browser::openMode | Browser::canSelectDirectories);
+        ASSERT_NE (launched.dialog, nullptr) << "the framework draws the dialog";
+
+        launched.type (typed);
+        launched.press (juce::KeyPress (juce::KeyPress::returnKey));
+
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return launched.finished(); })) << "Return chose nothing";
+        EXPECT_EQ (launched.results.value_or (juce::Array<juce::File>()).getFirst().getFullPathName(), chosen.getFullPathName());
     }
 }
