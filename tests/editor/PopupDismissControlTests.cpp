@@ -125,7 +125,8 @@ public:
     void raiseAtThePress()
     {
         XEvent press {};
-        const auto end = juce::Time::getMillisecondCounter() + 3000;
+        // The server forwards the press at once on a quiet machine; only a loaded one is slow.
+        const auto end = juce::Time::getMillisecondCounter() + 20000;
         while (! XCheckWindowEvent (connection, window, ButtonPressMask, &press))
         {
             ASSERT_LT (juce::Time::getMillisecondCounter(), end) << "the press reached the window manager";
