@@ -575,15 +575,25 @@ juce::int64 KovraAudioProcessor::getSampleMemoryBytes() const
                                                  * (juce::int64) sizeof (float));
     };
 
-    // What this instance plays and keeps for its history, and its partner's, which the audio
-    // thread swaps during a quantised launch.
-    std::function<void (const KovraAudioProcessor&)> visitOwn = [&] (const KovraAudioProcessor& p)
+    // What the audio thread plays, swaps during a quantised launch and copies in at a MIDI
+    // switch: the bank, the playing loop and the kick of this instance and of its partner. Only
+    // these are read under its locks; they are a few dozen pointers.
+    std::function<void (const KovraAudioProcessor&)> visitPlayed = [&] (const KovraAudioProcessor& p)
     {
         for (const auto& s : p.samples)
             count (s);
         count (p.activeSample);
         count (p.kick);
 
+        if (p.partnerInstance != nullptr)
+            visitPlayed (*p.partnerInstance);
+    };
+
+    // What keeps samples alive for the audio thread and for the history: the retained sets and
+    // the snapshots. The audio thread never touches them; the window's edits replace them on
+    // this thread, and a restore on a host's thread does so under the state lock.
+    std::function<void (const KovraAudioProcessor&)> visitKept = [&] (const KovraAudioProcessor& p)
+    {
         for (const auto* set : { &p.liveRetainedSet, &p.partnerRetainedSet })
         {
             for (const auto& s : set->samples)
@@ -603,7 +613,7 @@ juce::int64 KovraAudioProcessor::getSampleMemoryBytes() const
         }
 
         if (p.partnerInstance != nullptr)
-            visitOwn (*p.partnerInstance);
+            visitKept (*p.partnerInstance);
     };
 
     // Preset instances are replaced under the state lock too, and the audio thread only reads
@@ -614,7 +624,8 @@ juce::int64 KovraAudioProcessor::getSampleMemoryBytes() const
         {
             if (instance == nullptr)
                 continue;
-            visitOwn (*instance);
+            visitPlayed (*instance);
+            visitKept (*instance);
             visitPresets (*instance);
         }
     };
@@ -624,9 +635,10 @@ juce::int64 KovraAudioProcessor::getSampleMemoryBytes() const
         {
             const juce::ScopedLock bank (bankLock);
             const juce::ScopedLock engine (engineLock);
-            visitOwn (*this);
+            visitPlayed (*this);
         }
 
+        visitKept (*this);
         visitPresets (*this);
     }
 

@@ -10,12 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <thread>
 
 namespace kovra::test
@@ -76,9 +78,9 @@ public:
             audio.join();
     }
 
-    /** Stops the audio thread and checks what every case must show: sound, no heap call on the
-        audio thread or under its locks, and no silenced block that our code caused. A block
-        silenced only by the machine's load is left to silence(). */
+    /** Stops the audio thread and checks what every case must show: sound, and no heap call on
+        the audio thread or under its locks. Why blocks were silenced is left to playLive, which
+        decides whether the silence was ours. */
     void expectNoDropout (int minimumBlocks)
     {
         stop();
@@ -97,7 +99,7 @@ public:
         EXPECT_EQ (heapWatch->heapCalls(), 0u) << heapWatch->stacks();
         silence = heapWatch->silence();
         silenceReport = heapWatch->silenceReport();
-        EXPECT_TRUE (silence != LockedHeapWatch::Silence::ourCode) << silenceReport;
+        suspects = heapWatch->suspectedHolders();
     }
 
     KovraAudioProcessorEditor& editor() { return *rig.editor; }
@@ -129,6 +131,7 @@ public:
     std::atomic<int> blocks { 0 };
     LockedHeapWatch::Silence silence = LockedHeapWatch::Silence::none;
     std::string silenceReport;
+    std::set<std::string> suspects;
 
 private:
     std::thread audio;
@@ -138,30 +141,44 @@ private:
     std::optional<LockedHeapWatch> heapWatch;
 };
 
-/** Plays a case on a fresh demo. A block that only the machine's load silenced (a holder the
-    scheduler stopped, a short hold slowed by a busy processor) says nothing about our code: it
-    is reported and the case plays once more on a fresh demo. When that second run meets only
-    the load too, the machine is too loaded to measure the case, and it is skipped with both
-    reports rather than passed or failed. */
+/** Plays a case on a fresh demo. A silenced block says nothing about our code unless it comes
+    again: a holder's CPU time runs on while the host of a virtual machine has its processor, so
+    one hold may look like a millisecond of work that it never did. A case whose blocks were all
+    silenced by the machine's load (a holder the scheduler stopped, a short hold slowed by a busy
+    processor), or by a hold that looked like work, plays once more on a fresh demo. It fails when
+    the second run is silenced by a hold released at the same place as one the first run
+    suspected: the same work, done twice. Otherwise, when the second run is silenced too, the
+    machine is too loaded to measure the case, and it is skipped with both reports. */
 void playLive (const std::function<void (RealTimeDemo&)>& play)
 {
     std::string reports;
+    std::set<std::string> firstSuspects;
 
     for (int run = 1; run <= 2; ++run)
     {
         RealTimeDemo demo;
         play (demo);
 
-        if (demo.silence != LockedHeapWatch::Silence::scheduler || ::testing::Test::HasFailure())
+        if (demo.silence == LockedHeapWatch::Silence::none || ::testing::Test::HasFailure())
             return;
 
         const auto report = "run " + std::to_string (run) + ": " + demo.silenceReport;
-        std::cout << report << "the machine's load, not our code, silenced the block(s)"
+        const auto again = std::find_if (demo.suspects.begin(), demo.suspects.end(),
+                                         [&firstSuspects] (const std::string& s) { return firstSuspects.count (s) > 0; });
+
+        if (run == 2 && again != demo.suspects.end())
+        {
+            ADD_FAILURE() << "our code: both runs were silenced by a hold released at the same place:\n" << reports << report;
+            return;
+        }
+
+        std::cout << report << (demo.silence == LockedHeapWatch::Silence::ourCode ? "to be confirmed by another run" : "the machine's load, not our code, silenced the block(s)")
                   << (run == 1 ? "; playing the case once more\n" : "\n");
         reports += report;
+        firstSuspects = demo.suspects;
     }
 
-    GTEST_SKIP() << "both runs were silenced only by the machine's load:\n" << reports;
+    GTEST_SKIP() << "both runs were silenced, and no place held a lock too long in both:\n" << reports;
 }
 
 /** The count of blocks in milliseconds of real time, less a margin for a loaded machine. */

@@ -159,6 +159,12 @@ TEST (ActiveLoop, TheNamedSlotFollowsMovesIsForgottenWhenClearedAndSurvivesUndoA
         { "slot 0 selected since", [] (KovraAudioProcessor& p) { ASSERT_TRUE (p.selectEditedSlot (0).wasOk()); }, 0, 0, first },
         { "its slot replaced", [&] (KovraAudioProcessor& p) { ASSERT_TRUE (p.loadSlot (1, other, true).wasOk()); },
           1, 1, other.getFullPathName() },
+        { "its slot replaced after slot 0 was selected", [&] (KovraAudioProcessor& p)
+          {
+              ASSERT_TRUE (p.selectEditedSlot (0).wasOk());
+              ASSERT_TRUE (p.loadSlot (1, other, true).wasOk());
+          },
+          0, 0, first },
         { "a file dropped on its row in FILE SEQ mode", dropOnRow1, 1, 1, other.getFullPathName() },
         { "another file replacing a slot beside it", [&] (KovraAudioProcessor& p) { ASSERT_TRUE (p.loadSlot (2, other, true).wasOk()); },
           -1, 1, found },

@@ -12,6 +12,8 @@
 #include <functional>
 #include <pthread.h>
 #include <sched.h>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -204,8 +206,9 @@ int firstAllowedProcessor()
     return 0;
 }
 
-// A block silenced by a hold that worked or waited is our code's fault; one silenced by a holder
-// the scheduler took off the processor is the machine's load. Each holder keeps the bank lock
+// A block silenced by a hold that worked or waited is suspected to be our code's fault, at the
+// place the hold was released; one silenced by a holder the scheduler took off the processor is
+// the machine's load. Each holder keeps the bank lock
 // for 5 ms (of CPU time for the spinner, of wall time for the others) while an audio thread
 // renders blocks against it; beside a busy neighbour on one processor, the scheduler switches
 // the holder out whatever it does.
@@ -234,6 +237,8 @@ TEST (LockedHeapWatch, TellsAHolderThatWorkedOrWaitedFromOneTheSchedulerStopped)
         { "sleeps", false, [] { std::this_thread::sleep_for (std::chrono::milliseconds (5)); }, Silence::ourCode },
         { "yields to a busy neighbour", true, [&] { holdFor5ms ([] { sched_yield(); }); }, Silence::scheduler },
     };
+
+    std::set<std::string> places;
 
     for (const auto& c : cases)
     {
@@ -299,6 +304,12 @@ TEST (LockedHeapWatch, TellsAHolderThatWorkedOrWaitedFromOneTheSchedulerStopped)
 
         EXPECT_GT (processor.lockSilencedBlocks.load(), 0u) << c.holder;
         EXPECT_EQ (watch.silence(), c.expected) << c.holder << "\n" << watch.silenceReport();
+        const auto suspects = watch.suspectedHolders();
+        EXPECT_EQ (suspects.empty(), c.expected != Silence::ourCode) << c.holder;
+        places.insert (suspects.begin(), suspects.end());
     }
+
+    // Each holder releases the lock at the same place, which a second run of a case recognises.
+    EXPECT_EQ (places.size(), 1u);
 }
 } // namespace

@@ -14,6 +14,7 @@ namespace
 {
 using kovra::test::TempFolder;
 using kovra::test::writeRampWav;
+using kovra::test::writeSilentAiff;
 
 const juce::String invalidSlot = "Invalid slot.";
 const juce::String slotLoadFailed = "WAV missing, unreadable or too long (120 seconds maximum).";
@@ -69,6 +70,8 @@ TEST (Bank, LoadSlotRefusesInvalidSlotsAndUnreadableFilesWithoutChange)
         { -1, file, invalidSlot },
         { 16, file, invalidSlot },
         { 0, temp.file ("missing.wav"), slotLoadFailed },
+        // The loader reads AIFF audio too, but a slot takes WAV files only.
+        { 0, writeSilentAiff (temp.file ("a.aiff"), 1000, 48000.0), slotLoadFailed },
     };
 
     for (const auto& c : cases)

@@ -6,9 +6,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <thread>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace kovra::test;
 
@@ -278,5 +283,187 @@ TEST (LockedEdits, AStoreDuringAStateWriteWaitsWithTheAudioThreadsLocksFree)
     EXPECT_TRUE (storeWaited) << "the entry goes in under the local-presets lock";
     EXPECT_TRUE (p.hasLocalPreset (9));
     EXPECT_EQ (p.activeLocalPreset.load(), 9);
+}
+//==============================================================================
+/** True while the thread sleeps in the kernel for the lock, that is in a futex wait on the
+    mutex that a juce::CriticalSection holds as its only member. */
+bool waitsFor (long thread, const juce::CriticalSection& lock)
+{
+    std::ifstream call ("/proc/self/task/" + std::to_string (thread) + "/syscall");
+    long number = -1;
+    std::string address;
+    call >> number >> address;
+    return number == SYS_futex && std::stoull (address, nullptr, 16) == (std::uintptr_t) &lock;
+}
+
+/** Runs an operation on a thread of its own while this thread holds the state lock whenever
+    the operation is not waiting for it: from before the operation starts, and again as soon as
+    the operation is through each of the sections that come before the one checked. During the
+    hold that covers the checked section, what that section changes must not change: the
+    operation has to wait for the lock there. Everything here waits on events, with a deadline
+    only against a hang: a loaded machine that lets the operation through its earlier section
+    late only makes the hold begin after the checked section, which then shows nothing. */
+class StateLockHolder
+{
+public:
+    StateLockHolder (KovraAudioProcessor& processor, std::function<void()> operation)
+        : lock (ProcessorProbe::stateLock (processor))
+    {
+        lock.enter();
+        worker = std::thread ([this, op = std::move (operation)]
+        {
+            thread.store ((long) ::syscall (SYS_gettid));
+            while (! go.load())
+                std::this_thread::yield();
+            op();
+            done.store (true);
+        });
+    }
+
+    ~StateLockHolder()
+    {
+        go.store (true);
+        if (held)
+            lock.exit();
+        worker.join();
+    }
+
+    /** Lets the operation through one section under the lock and takes the lock back after it. */
+    void letThroughOneSection()
+    {
+        go.store (true);
+        if (! untilWaitingOrDone ({}))
+            return;
+        lock.exit();
+        held = false;
+        // Taken back only once the operation is not waiting for it any more: a try that comes
+        // first, while the operation is still waking, hands the lock straight back.
+        until ([this]
+        {
+            if (! lock.tryEnter())
+                return false;
+            if (waitsFor (thread.load(), lock))
+            {
+                lock.exit();
+                return false;
+            }
+            return (held = true);
+        });
+    }
+
+    /** Holds the lock until the operation waits for it or ends; whether the value changed meanwhile. */
+    bool changesWhileHeld (const std::function<std::uintptr_t()>& value)
+    {
+        if (! held)
+            return false;
+        const auto before = value();
+        go.store (true);
+        untilWaitingOrDone ([&] { return value() != before; });
+        return value() != before;
+    }
+
+    bool timedOut = false;
+
+private:
+    bool untilWaitingOrDone (const std::function<bool()>& changed)
+    {
+        until ([&] { return waitsFor (thread.load(), lock) || (changed && changed()); });
+        return ! done.load() && ! timedOut;
+    }
+
+    void until (const std::function<bool()>& condition)
+    {
+        const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + 60000.0;
+        while (! condition() && ! done.load())
+        {
+            if (juce::Time::getMillisecondCounterHiRes() > giveUpAt)
+            {
+                timedOut = true;
+                return;
+            }
+            std::this_thread::yield();
+        }
+    }
+
+    const juce::CriticalSection& lock;
+    std::atomic<long> thread { 0 };
+    std::atomic<bool> go { false }, done { false };
+    bool held = true;
+    std::thread worker;
+};
+
+// A state restored on a host's thread replaces the preset instances, the partner's and the files
+// a read decoded, under the state lock. So every other operation that swaps an instance, or looks
+// a file up among a read's, holds that lock to do it, and waits for it while another thread has
+// it. A store takes the lock once before, to gather the samples the instance may share.
+TEST (LockedEdits, SwappingAPresetInstanceOrLookingUpAReadsFileWaitsForTheStateLock)
+{
+    using Instance = const KovraAudioProcessor*;
+    struct Case
+    {
+        const char* name;
+        std::function<void (KovraAudioProcessor&)> prepare, operation;
+        int sectionsBefore;
+        std::function<std::uintptr_t (KovraAudioProcessor&)> changed;
+    };
+
+    const auto instance = [] (int n)
+    {
+        return [n] (KovraAudioProcessor& p)
+        {
+            const juce::ScopedLock bank (ProcessorProbe::bankLock (p));
+            return (std::uintptr_t) (Instance) ProcessorProbe::localPresetInstances (p)[(size_t) n].get();
+        };
+    };
+    std::atomic<int> decodes { 0 };
+
+    const Case cases[] = {
+        { "clear a preset", [] (KovraAudioProcessor& p) { p.storeLocalPreset (3); },
+          [] (KovraAudioProcessor& p) { p.clearLocalPreset (3); }, 0, instance (3) },
+        { "store a preset", {}, [] (KovraAudioProcessor& p) { p.storeLocalPreset (5); }, 1, instance (5) },
+        { "launch a preset at the next beat",
+          [] (KovraAudioProcessor& p)
+          {
+              p.storeLocalPreset (3);
+              p.setLaunchMode (1);
+              p.setPlaying (true);
+          },
+          [] (KovraAudioProcessor& p) { EXPECT_TRUE (p.launchLocalPreset (3)); }, 0,
+          [] (KovraAudioProcessor& p)
+          {
+              const juce::ScopedLock bank (ProcessorProbe::bankLock (p));
+              return (std::uintptr_t) (Instance) ProcessorProbe::partnerInstance (p).get();
+          } },
+        // Slot 1 names a file that is missing: the look-up comes before its decode.
+        { "select a slot whose file is not decoded",
+          [&decodes] (KovraAudioProcessor& p)
+          {
+              p.addBankFile (juce::File ("/nonexistent/kovra/missing.wav"));
+              ProcessorProbe::slotFileDecoder (p) = [&decodes] (const juce::File&)
+              {
+                  decodes.fetch_add (1);
+                  return SamplePtr();
+              };
+          },
+          [] (KovraAudioProcessor& p) { EXPECT_EQ (p.activateSlot (1).getErrorMessage(), "File missing or unreadable."); }, 0,
+          [&decodes] (KovraAudioProcessor&) { return (std::uintptr_t) decodes.load(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        PlayRig rig;
+        auto& p = rig.processor;
+        if (c.prepare)
+            c.prepare (p);
+
+        StateLockHolder holder (p, [&] { c.operation (p); });
+        for (int i = 0; i < c.sectionsBefore; ++i)
+            holder.letThroughOneSection();
+
+        EXPECT_FALSE (holder.changesWhileHeld ([&] { return c.changed (p); }))
+            << "done while another thread held the state lock";
+        EXPECT_FALSE (holder.timedOut);
+    }
 }
 } // namespace

@@ -14,6 +14,7 @@ namespace
 {
 using kovra::test::TempFolder;
 using kovra::test::writeRampWav;
+using kovra::test::writeSilentAiff;
 using kovra::test::writeWav;
 
 // Offset of the header of the first RIFF chunk with this id, or -1.
@@ -218,16 +219,7 @@ TEST (SampleLoader, CutOffFilesLoadTheFramesTheyHold)
 TEST (SampleLoader, RefusesAnAiffThatDeclaresMoreFramesThanItHolds)
 {
     const TempFolder temp;
-    const auto file = temp.file ("short.aiff");
-    {
-        juce::AudioBuffer<float> buffer (1, 1000);
-        buffer.clear();
-        juce::AiffAudioFormat aiff;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            aiff.createWriterFor (file.createOutputStream().release(), 48000.0, 1, 16, {}, 0));
-        ASSERT_NE (writer, nullptr);
-        writer->writeFromAudioSampleBuffer (buffer, 0, 1000);
-    }
+    const auto file = writeSilentAiff (temp.file ("short.aiff"), 1000, 48000.0);
     ASSERT_NE (KovraAudioProcessor::loadSampleFile (file), nullptr);
 
     // 1000000 frames is 20.8 s at 48 kHz, inside the limit, but the file holds 1000.

@@ -1,5 +1,6 @@
 #include "engine/KovraAudioProcessor.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,10 @@ using kovra::test::writeRampWav;
 // The presets' files are not in the live bank, which names only a missing file: a store then
 // shares no sample with the restore, whose reference counts would otherwise order the two
 // threads' steps and hide an unlocked read from the sanitizer.
+// A selection looks the missing file up among the files a read under way has decoded; outside
+// a relink that map is empty, and a restore's swap of two empty maps writes nothing a lookup
+// reads. So the selection is also made while the session holds files a relink decoded, which
+// the next restore takes over: its swap empties the live map, and its read frees the entries.
 TEST (StateRestoreThread, ARestoreOnAHostThreadRacesNoPresetStoreOrSlotSelection)
 {
     const TempFolder temp;
@@ -50,10 +55,28 @@ TEST (StateRestoreThread, ARestoreOnAHostThreadRacesNoPresetStoreOrSlotSelection
 
     // Each operation runs on its own while at least two restores complete, so that a read it
     // makes without the state lock meets a restore with no step of its own between them.
+    const auto selectMissing = [&p] { EXPECT_EQ (p.selectEditedSlot (0).getErrorMessage(), "File missing or unreadable."); };
+    const auto missingPath = temp.file ("missing.wav").getFullPathName().toStdString();
+    int relinkedAtRestore = -1;
+
     const std::pair<const char*, std::function<void (int)>> operations[] = {
         { "store a preset", [&p] (int i) { p.storeLocalPreset (i % 4); } },
-        { "select the slot whose file is missing",
-          [&p] (int) { EXPECT_EQ (p.selectEditedSlot (0).getErrorMessage(), "File missing or unreadable."); } },
+        { "select the slot whose file is missing", [&] (int) { selectMissing(); } },
+        { "select it while a relink's decoded files wait for the read",
+          [&] (int)
+          {
+              // Filled again only once a restore has taken the last files, so that most lookups
+              // follow that restore's swap with no step of this thread's under the state lock
+              // between them. The key is a string of its own and the entry holds no sample: a
+              // reference count shared with the restore would order the two threads.
+              if (const int seen = restores.load(); seen != relinkedAtRestore)
+              {
+                  relinkedAtRestore = seen;
+                  const juce::ScopedLock state (ProcessorProbe::stateLock (p));
+                  ProcessorProbe::decodedForRead (p).insert_or_assign (juce::String (missingPath), SamplePtr());
+              }
+              selectMissing();
+          } },
         { "count the decoded audio", [&p] (int) { p.getSampleMemoryBytes(); } },
     };
 

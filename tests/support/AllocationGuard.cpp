@@ -11,6 +11,7 @@
 #include <execinfo.h>
 #include <new>
 #include <pthread.h>
+#include <set>
 #include <sys/resource.h>
 #include <ctime>
 
@@ -63,9 +64,13 @@ LockWatchState lockWatch;
 // away). A try that fails inside an audio block marks the hold it met with that block's serial.
 // A block noted silenced is put down to the hold that its failed tries met:
 //  - our code, when the holder spent a millisecond of CPU in the hold (every copy made under
-//    these locks takes a few microseconds on an idle processor, and a loaded one stretches it
-//    to a few hundred at most; a decode or a document build takes milliseconds), or waited of
-//    its own accord;
+//    these locks takes a few microseconds; a decode or a document build takes milliseconds), or
+//    waited of its own accord; but only as a suspicion, which a second run must confirm: a
+//    virtual machine whose host takes a processor away without the guest knowing runs the
+//    holder's CPU clock on meanwhile. Measured here under load, holds whose median is 2 us of
+//    CPU (a copy of 400 pointers) to 12 us (a tempo commit) each showed over 1 ms now and then,
+//    the copy 2.4 ms once in 15,000. The same work from the same place again is ours; one
+//    stretched hold is the machine's;
 //  - the machine's load, when the holder did little work, never waited, and was switched out
 //    involuntarily or spent longer off the processor than on it; or when the holder ran
 //    through but the audio thread itself was switched out involuntarily during the block; or
@@ -76,6 +81,7 @@ LockWatchState lockWatch;
 constexpr int keptHolds = 4096; // a free-running audio thread meets thousands of holds
 constexpr int keptSilencedBlocks = 1024;
 constexpr juce::int64 workedNanoseconds = 1000000;
+constexpr int placeFrames = 8;
 
 struct HoldRecord
 {
@@ -616,8 +622,8 @@ const char* describe (HoldCause cause) noexcept
 {
     switch (cause)
     {
-        case HoldCause::worked: return "our code: the holder worked under the lock";
-        case HoldCause::waited: return "our code: the holder waited under the lock";
+        case HoldCause::worked: return "our code if it comes again: the holder was on the processor a millisecond or more under the lock";
+        case HoldCause::waited: return "our code if it comes again: the holder waited under the lock";
         case HoldCause::ranThrough: return "a short hold outran the block's wait on a busy processor";
         case HoldCause::holderStopped: return "the scheduler stopped the holder";
         case HoldCause::audioThreadStopped: return "the scheduler stopped the audio thread";
@@ -694,6 +700,27 @@ LockedHeapWatch::Silence LockedHeapWatch::silence() const noexcept
         ours = ours || hold == nullptr || isOurs (causeOf (*hold, block));
     });
     return ours ? Silence::ourCode : Silence::scheduler;
+}
+
+std::set<std::string> LockedHeapWatch::suspectedHolders() const
+{
+    std::set<std::string> holders;
+    // A block that no kept hold explains names no place: its try failed against a hold that
+    // ended before the audio thread noted the miss, which only a delayed audio thread sees.
+    forEachSilencingHold ([&holders] (const SilencedBlock& block, const HoldRecord* hold)
+    {
+        if (hold == nullptr || ! isOurs (causeOf (*hold, block)))
+            return;
+
+        // The innermost return addresses name the place of the release and the calls that led
+        // there; the outer frames differ with whichever line of a test drove the window.
+        std::string place;
+        for (int f = 0; f < std::min (hold->depth, placeFrames); ++f)
+            place += juce::String::toHexString ((juce::pointer_sized_int) hold->stack[(size_t) f]).toStdString() + " ";
+        holders.insert (place);
+    });
+
+    return holders;
 }
 
 std::string LockedHeapWatch::silenceReport() const

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <ostream>
+#include <set>
 #include <string>
 
 namespace kovra::test
@@ -85,11 +86,14 @@ public:
     enum class Silence
     {
         none,      ///< no block was noted silenced
-        ourCode,   ///< a holder worked or waited under a watched lock, or no hold explains a block
+        ourCode,   ///< a holder worked or waited under a watched lock, or no hold explains a block: ours if it comes again
         scheduler  ///< every silenced block met the machine's load: a thread stopped mid-hold, or a short hold slowed
     };
 
     Silence silence() const noexcept;
+    /** Where the holds that worked or waited under a watched lock were released, one key each,
+        the same for the same place and the same few calls to it within one process. */
+    std::set<std::string> suspectedHolders() const;
     /** One line per hold that silenced a noted block (lock, wall and CPU time, context switches,
         verdict) with the holder's stack where the fault is ours. */
     std::string silenceReport() const;

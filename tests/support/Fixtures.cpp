@@ -32,6 +32,17 @@ juce::File writeWav (const juce::File& file, int frames, double sampleRate, int 
     return file;
 }
 
+juce::File writeSilentAiff (const juce::File& file, int frames, double sampleRate)
+{
+    juce::AudioBuffer<float> buffer (1, frames);
+    buffer.clear();
+    file.deleteFile();
+    juce::AiffAudioFormat aiff;
+    std::unique_ptr<juce::AudioFormatWriter> writer (aiff.createWriterFor (file.createOutputStream().release(), sampleRate, 1, 16, {}, 0));
+    writer->writeFromAudioSampleBuffer (buffer, 0, frames);
+    return file;
+}
+
 juce::File writeRampWav (const juce::File& file, int frames, double sampleRate, int channels)
 {
     return writeWav (file, frames, sampleRate, channels, [frames] (int, int i) { return (float) i / (float) frames; });

@@ -30,6 +30,9 @@ juce::File writeRampWav (const juce::File& file, int frames, double sampleRate =
 /** A constant 1.0 on every channel, so the output shows envelopes and fades directly. */
 juce::File writeDcWav (const juce::File& file, int frames, double sampleRate = 48000.0, int channels = 2);
 
+/** A silent 16-bit AIFF file: audio the loader reads, in a format that no way into a slot takes. */
+juce::File writeSilentAiff (const juce::File& file, int frames, double sampleRate);
+
 /** The framework's binary host-state form around raw text, for documents that must not be parsed here. */
 juce::MemoryBlock blockOfRawText (const juce::String& text);
 } // namespace kovra::test
