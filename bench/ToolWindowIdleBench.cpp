@@ -1,5 +1,4 @@
-#include "editor/KovraAudioProcessorEditor.h"
-#include "engine/KovraAudioProcessor.h"
+#include "bench/PlayingEditor.h"
 #include "tools/MpcWindow.h"
 #include "tools/OrbitWindow.h"
 
@@ -23,8 +22,8 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 // percent of one core, as a user reads it in a process monitor. Run under scripts/with-display.sh.
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 256;
+using kovra::bench::blockSize;
+using kovra::bench::sampleRate;
 constexpr int sliceMilliseconds = 250;
 
 double cpuSeconds (clockid_t clock)
@@ -120,14 +119,33 @@ void idleWindow (benchmark::State& state, MakeWindow makeWindow)
     device.reset();
 }
 
+/** A window put on the desktop, as the main window shows a tool window. */
+template <class Window>
+std::unique_ptr<Window> onTheDesktop (std::unique_ptr<Window> window)
+{
+    window->addToDesktop();
+    return window;
+}
+
+// What any window costs the framework alone: its peer repaints at the display rate, nothing painted.
+void EmptyWindowIdle (benchmark::State& state)
+{
+    idleWindow (state, [] (KovraAudioProcessor&)
+    {
+        auto window = std::make_unique<juce::DocumentWindow> ("empty", juce::Colours::black, 0, false);
+        window->setSize (400, 300);
+        return onTheDesktop (std::move (window));
+    });
+}
+
 void OrbitWindowIdle (benchmark::State& state)
 {
-    idleWindow (state, [] (KovraAudioProcessor& p) { return std::make_unique<OrbitWindow> (p); });
+    idleWindow (state, [] (KovraAudioProcessor& p) { return onTheDesktop (std::make_unique<OrbitWindow> (p)); });
 }
 
 void MpcWindowIdle (benchmark::State& state)
 {
-    idleWindow (state, [] (KovraAudioProcessor& p) { return std::make_unique<MpcWindow> (p); });
+    idleWindow (state, [] (KovraAudioProcessor& p) { return onTheDesktop (std::make_unique<MpcWindow> (p)); });
 }
 
 // The main window as the standalone program shows it: on the desktop at its first size.
@@ -141,7 +159,58 @@ void MainWindowIdle (benchmark::State& state)
     });
 }
 
+// The main window's own share of that: one second of what its code does while nothing moves,
+// twenty refresh ticks and a frame at every vertical blank (100 a second where the display
+// gives no rate), with the paints they ask for, and with sound (range 1 = 1) the stopped
+// transport's silence rendered between frames, untimed. The counter is the CPU time over the
+// second, in percent of one core, beside the framework's own cost of an empty window above.
+class IdleEditor : public kovra::bench::PlayingEditor
+{
+public:
+    IdleEditor() { playing = false; }
+
+    void SetUp (benchmark::State& state) override
+    {
+        PlayingEditor::SetUp (state);
+        // A second and a half of the stopped transport's silence fills the scope, as a window
+        // that has been open a while shows it.
+        renderSamples ((int) sampleRate * 3 / 2);
+        animateAndPaintFrame();
+    }
+};
+
+BENCHMARK_DEFINE_F (IdleEditor, MainWindowIdleSecond) (benchmark::State& state)
+{
+    constexpr int frames = 100, framesPerTick = 5;
+    const bool sound = state.range (1) != 0;
+    double seconds = 0.0;
+
+    for (auto _ : state)
+    {
+        for (int frame = 0; frame < frames; ++frame)
+        {
+            if (sound)
+            {
+                state.PauseTiming();
+                renderSamples ((int) sampleRate / frames);
+                state.ResumeTiming();
+            }
+
+            const auto start = std::chrono::steady_clock::now();
+            if (frame % framesPerTick == 0)
+                static_cast<juce::Timer&> (*editor).timerCallback();
+            animateAndPaintFrame();
+            seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        }
+    }
+
+    state.counters["core_percent"] = benchmark::Counter (100.0 * seconds / (double) state.iterations());
+}
+
+BENCHMARK (EmptyWindowIdle)->Arg (0)->Iterations (12)->Unit (benchmark::kMillisecond);
 BENCHMARK (OrbitWindowIdle)->Arg (0)->Iterations (12)->Unit (benchmark::kMillisecond);
 BENCHMARK (MpcWindowIdle)->Arg (0)->Iterations (12)->Unit (benchmark::kMillisecond);
 BENCHMARK (MainWindowIdle)->ArgName ("sound")->Arg (0)->Arg (1)->Iterations (12)->Unit (benchmark::kMillisecond);
+BENCHMARK_REGISTER_F (IdleEditor, MainWindowIdleSecond)->ArgNames ({ "scale", "sound" })->Args ({ 100, 0 })->Args ({ 100, 1 })
+    ->Iterations (5)->Unit (benchmark::kMillisecond);
 } // namespace

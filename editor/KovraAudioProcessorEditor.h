@@ -238,7 +238,9 @@ private:
     void drawTitle (juce::Graphics&);
     void drawSeparator (juce::Graphics&);
     void drawBeatLamps (juce::Graphics&);
+    /** The name and path of the displayed loop over the scope; its colour follows the transport. */
     void updateScopeLabel();
+    void updateScopeLabelColour();
     void drawSliceStrip (juce::Graphics&, juce::Rectangle<int> strip);
     void drawFileColumnHeader (juce::Graphics&);
     void drawMatrix (juce::Graphics&);
@@ -561,6 +563,21 @@ private:
     // Preset strip state: the pending store or clear, the lit slot and the flashes (EditorPresetStrip.cpp)
     struct PresetStripState
     {
+        /** Everything the strip's buttons show, read on every tick; a tick that reads what the
+            strip shows already changes nothing. */
+        struct Look
+        {
+            bool blinkOn = false;
+            int mode = 0, pending = -1, active = -1, view = -1;
+            /** The slot a recall flashes now, or -1. */
+            int flashing = -1;
+            juce::uint32 banksWithPresets = 0, slotsWithPresets = 0;
+            std::array<juce::String, 16> names, colours;
+
+            bool operator== (const Look&) const noexcept;
+        };
+
+        Look shown;
         int targetMode = 0;
         int lastActive = -2;
         int flashSlot = -1;

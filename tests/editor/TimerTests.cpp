@@ -3,6 +3,7 @@
 
 #include "tests/support/WindowRig.h"
 #include "tests/support/ProcessorProbe.h"
+#include "tests/support/RendererProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -236,20 +237,50 @@ TEST (TimerRefresh, NoTickOrFrameOpensAnEditTransaction)
     EXPECT_EQ (s.rig.findAs<juce::Button> ("slice_order_enable")->getButtonText(), "off");
 }
 
-TEST (TimerFrames, AnIdleStoppedFrameRepaintsOnlyTheScope)
+// A stopped window repainted the scope on every frame, though with no sound card, or with the
+// silence a stopped transport renders, the scope shows the same picture wherever it stands.
+TEST (TimerFrames, AStoppedFrameRepaintsTheScopeOnlyForWhatItDidNotShowYet)
 {
     SettledRig s;
     auto& e = *s.rig.editor;
-
-    auto first = Access::collectRepaintAreas (e);
-    juce::ignoreUnused (first);
-    const auto idle = Access::collectRepaintAreas (e);
+    auto& p = s.rig.processor;
 
     // The waveform box (20, 78, 344, 113) holds the scope 10 px in, 20 px short of the box's
     // inner height, grown by a pixel.
-    ASSERT_EQ (idle.count, 1);
-    EXPECT_EQ (idle.areas[0], juce::Rectangle<int> (29, 87, 326, 75));
+    const juce::Rectangle<int> scope (29, 87, 326, 75);
+    const auto repaintsScope = [&] { return contains (Access::collectRepaintAreas (e), scope); };
+
+    // What a device thread hands the scope: blocks of 512 samples of one value.
+    const auto write = [&p] (int blocks, float value)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int i = 0; i < 512; ++i)
+                RendererProbe::pushScopeSample (p, value);
+            RendererProbe::publishScopeBlock (p, 512);
+        }
+    };
+
+    // No sound card: once the window has painted, a frame repaints nothing at all.
+    Access::collectRepaintAreas (e);
+    s.rig.snapshot();
+    const auto idle = Access::collectRepaintAreas (e);
+    EXPECT_EQ (idle.count, 0);
     EXPECT_EQ (idle.rowMask, 0);
+
+    // A device starts and hands over a second and a half of the stopped transport's silence.
+    p.prepareToPlay (48000.0, 512);
+    write (141, 0.0f);
+    EXPECT_TRUE (repaintsScope());
+    s.rig.snapshot();
+
+    // More of it shows the same, wherever the scope stands.
+    write (19, 0.0f);
+    EXPECT_FALSE (repaintsScope());
+
+    // Sound does not.
+    write (10, 0.5f);
+    EXPECT_TRUE (repaintsScope());
 }
 
 TEST (TimerFrames, APlayingFrameRepaintsThePlayHeadsWhereTheyStoodAndStandAndTheLitStep)
