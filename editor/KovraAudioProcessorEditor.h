@@ -141,6 +141,8 @@ private:
     std::array<CaptureStripState, 3> captureStripStates() const;
     /** The level the decay lane's header and value strip show now. */
     float decayLaneLevel() const;
+    /** "DECAY  /  n ms" for that level. */
+    juce::String decayHeaderText() const;
 
     /** The drawn state of the last frame, to find what a new frame must repaint: the values
         that change what is drawn, and the areas of what moves. */

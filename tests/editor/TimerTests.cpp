@@ -1,5 +1,6 @@
 #include "editor/logic/Layout.h"
 #include "editor/logic/RefreshText.h"
+#include "editor/logic/SessionFiles.h"
 
 #include "tests/support/WindowRig.h"
 #include "tests/support/ProcessorProbe.h"
@@ -194,6 +195,59 @@ TEST (TimerRefresh, TheTempoSliderFollowsARestoredSession)
     EXPECT_EQ (tempo->getValue(), 97.0);
     EXPECT_EQ (rig.processor.tempo.load(), 97.0);
     EXPECT_FALSE (rig.processor.hasUndoStep());
+}
+
+// The DECAY header showed the value the audio thread last played: after a session was loaded
+// while stopped, one from before the load, until playback started.
+TEST (TimerRefresh, TheDecayHeaderShowsALoadedSessionsLaneWhileStopped)
+{
+    // The envelope spans 40 to 500 ms: level l reads 40 + 460 l ms. A two-bar lane has 128
+    // points; straight, step 4 is beat 1, point 16, and bar 1 starts at point 64.
+    struct Case
+    {
+        const char* name;
+        std::function<void (KovraAudioProcessor&)> save, afterLoad;
+        const char* header;
+    };
+
+    const auto lane = [] (float level, int point, float there)
+    {
+        return [=] (KovraAudioProcessor& p)
+        {
+            for (int i = 0; i < kovra::lanePoints; ++i)
+                p.setDecayPoint (i, i == point ? there : level);
+        };
+    };
+    const auto nothing = [] (KovraAudioProcessor&) {};
+
+    const Case cases[] = {
+        { "a flat lane", lane (0.25f, -1, 0.0f), nothing, "DECAY  /  155 ms" },
+        { "the start offset's point", [&] (KovraAudioProcessor& p) { lane (0.25f, 16, 0.75f) (p); p.startOffset = 4; }, nothing,
+          "DECAY  /  385 ms" },
+        { "an edit loop's first point", lane (0.25f, 64, 0.9f), [] (KovraAudioProcessor& p) { p.editLoopBar = 1; },
+          "DECAY  /  454 ms" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TempFolder folder;
+        const auto document = folder.file ("saved.kovra");
+        {
+            KovraAudioProcessor saved (false);
+            c.save (saved);
+            ASSERT_EQ (session::saveSession (saved, document), "Preset saved: saved.kovra.");
+        }
+
+        SettledRig s;
+        auto& p = s.rig.processor;
+        ASSERT_FALSE (p.playing.load());
+        ASSERT_TRUE (session::loadSession (p, document).startsWith ("Preset loaded: saved.kovra."));
+        c.afterLoad (p);
+        s.ticks (2);
+
+        EXPECT_EQ (Access::decayHeaderText (*s.rig.editor), c.header);
+    }
 }
 
 TEST (TimerRefresh, NoTickOrFrameOpensAnEditTransaction)
