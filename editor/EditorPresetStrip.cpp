@@ -36,13 +36,14 @@ void KovraAudioProcessorEditor::refreshLocalPresetButtons()
     static_assert (std::tuple_size_v<decltype (PresetStripState::Look::names)> == perBank);
 
     PresetStripState::Look look;
-    // One 250 ms on, 250 ms off phase shared by every blinking button.
-    look.blinkOn = (juce::Time::getMillisecondCounter() / 250) % 2 == 0;
     look.mode = presetStrip.targetMode;
     look.pending = processor.pendingLocalPreset.load();
     look.active = processor.activeLocalPreset.load();
     look.view = processor.viewBank.load();
     look.flashing = juce::Time::getMillisecondCounterHiRes() < presetStrip.flashUntil ? presetStrip.flashSlot : -1;
+    // One 250 ms on, 250 ms off phase shared by every blinking button, while any blinks.
+    const bool blinks = look.mode != 0 || look.pending >= 0 || look.flashing >= 0;
+    look.blinkOn = blinks && (juce::Time::getMillisecondCounter() / 250) % 2 == 0;
 
     for (int b = 0; b < (int) bankButtons.size(); ++b)
         if (processor.bankHasLocalPresets (b))
