@@ -13,7 +13,8 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 constexpr int framesPerSecond = 60;
 
-/** The demo session playing in an editor on the desktop at 1200 × 830. */
+/** The demo session playing in an editor on the desktop at 1200 × 830 (stopped where a derived
+    fixture says so). */
 class PlayingEditor : public benchmark::Fixture
 {
 public:
@@ -29,7 +30,7 @@ public:
         }
 
         processor->prepareToPlay (sampleRate, blockSize);
-        processor->playing.store (true);
+        processor->playing.store (playing);
         renderSamples ((int) sampleRate / 4);
 
         editor = std::make_unique<KovraAudioProcessorEditor> (*processor);
@@ -125,6 +126,7 @@ protected:
         return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count() / count;
     }
 
+    bool playing = true;
     std::unique_ptr<KovraAudioProcessor> processor;
     std::unique_ptr<KovraAudioProcessorEditor> editor;
     kovra::test::RepaintRecorder* recorder = nullptr;

@@ -5,6 +5,7 @@
 #include "engine/KovraAudioProcessor.h"
 #include "engine/StepCell.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace kovra::paint;
@@ -22,6 +23,20 @@ const juce::String& sliceNumberText (int slice)
         return t;
     }();
     return texts[(size_t) juce::jlimit (0, 63, slice)];
+}
+
+/** Where the lanes start, in beats, at the next PLAY: an edit loop's bar, else the start offset. */
+double laneStartBeats (const KovraAudioProcessor& p)
+{
+    const bool triplet = p.triplet.load();
+    const int bars = p.workspaceBars.load();
+    const int loopBar = p.editLoopBar.load();
+
+    if (loopBar >= 0 && loopBar < bars)
+        return loopBar * (double) kovra::grid::beatsPerBar;
+
+    const int steps = std::max (1, kovra::grid::stepsPerBar (triplet) * bars);
+    return kovra::wrapIndex (p.startOffset.load(), steps) / (double) kovra::grid::stepsPerBeat (triplet);
 }
 
 /** The FILE SEQ lane's runs of its first fileSteps steps; returns how many. */
@@ -402,8 +417,6 @@ void KovraAudioProcessorEditor::drawDecayLane (juce::Graphics& g)
 
     const bool on = processor.decayLaneEnabled.load();
     const bool capturing = processor.decayCaptureValue.load() >= 0.0f;
-    // The envelope comes from the timer's snapshot, not from a copy under the engine lock.
-    const auto& settings = viewSnapshot.state->decay;
     const float level = decayLaneLevel();
     const auto curve = colour (capturing ? kovra::palette::capture::red : kovra::palette::lanes::decayCurve);
 
@@ -422,7 +435,7 @@ void KovraAudioProcessorEditor::drawDecayLane (juce::Graphics& g)
         .add ((std::int64_t) processor.workspaceBars.load()).add ((std::int64_t) processor.triplet.load());
     layers.decay.draw (g, region, key, [&] (juce::Graphics& lg) { drawDecayLaneFrame (lg, curve); });
 
-    drawTextLine (g, decayHeader (settings.minMs, settings.maxMs, level), { d.getX(), d.getY() - 18, d.getWidth(), 20 }, 11.0f, curve);
+    drawTextLine (g, decayHeaderText(), { d.getX(), d.getY() - 18, d.getWidth(), 20 }, 11.0f, curve);
 
     const float phase = processor.lanePhase.load();
     if (on && phase >= 0.0f)
@@ -465,7 +478,24 @@ float KovraAudioProcessorEditor::decayLaneLevel() const
 {
     if (! processor.decayLaneEnabled.load())
         return 1.0f;
-    return processor.decayCaptureValue.load() >= 0.0f ? gestureState.decayCaptureDisplay : processor.decayValue.load();
+
+    if (processor.decayCaptureValue.load() >= 0.0f)
+        return gestureState.decayCaptureDisplay;
+
+    // The audio thread publishes the value it plays only while the lanes run: stopped, that is
+    // the last one played, or one from before a load. The lane's own value where the next
+    // playback starts is what it will play.
+    if (processor.lanePhase.load() < 0.0f)
+        return processor.getDecayValueAt (laneStartBeats (processor));
+
+    return processor.decayValue.load();
+}
+
+juce::String KovraAudioProcessorEditor::decayHeaderText() const
+{
+    // The envelope comes from the timer's snapshot, not from a copy under the engine lock.
+    const auto& settings = viewSnapshot.state->decay;
+    return decayHeader (settings.minMs, settings.maxMs, decayLaneLevel());
 }
 
 //==============================================================================

@@ -187,8 +187,6 @@ void KovraAudioProcessorEditor::drawScopeArea (juce::Graphics& g)
     layers.scope.draw (g, v, key, [this] (juce::Graphics& lg) { drawScopeFrame (lg); });
 
     const auto box = scopeBox (v);
-    updateScopeLabel();
-
     const auto scopeColour = juce::Colour::fromHSV (0.55f, 1.0f, 0.9f, 1.0f);
     painted.scopeHistory.draw (g, processor,
                        juce::Rectangle<int> (box.x0, box.y0, box.innerWidth, box.scopeHeight).toFloat(),
@@ -225,6 +223,11 @@ void KovraAudioProcessorEditor::updateScopeLabel()
     if (fileNameLabel.getTooltip() != tooltip)
         fileNameLabel.setTooltip (tooltip);
 
+    updateScopeLabelColour();
+}
+
+void KovraAudioProcessorEditor::updateScopeLabelColour()
+{
     // The play state is no part of the view snapshot: the name brightens and dims with the
     // transport as the file list's row does, read from atomics and the snapshot's colours.
     fileNameLabel.setColour (juce::Label::textColourId, painted.displayedSample != nullptr

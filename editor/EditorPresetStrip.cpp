@@ -5,6 +5,8 @@
 #include "editor/parts/Palette.h"
 #include "engine/KovraAudioProcessor.h"
 
+#include <tuple>
+
 namespace
 {
 constexpr int perBank = KovraAudioProcessor::localPresetsPerBank;
@@ -22,14 +24,46 @@ juce::Colour presetColour (const juce::String& colourText, int preset)
 }
 } // namespace
 
+bool KovraAudioProcessorEditor::PresetStripState::Look::operator== (const Look& o) const noexcept
+{
+    return std::tie (blinkOn, mode, pending, active, view, flashing, banksWithPresets, slotsWithPresets, names, colours)
+        == std::tie (o.blinkOn, o.mode, o.pending, o.active, o.view, o.flashing, o.banksWithPresets, o.slotsWithPresets,
+                     o.names, o.colours);
+}
+
 void KovraAudioProcessorEditor::refreshLocalPresetButtons()
 {
-    // One 250 ms on, 250 ms off phase shared by every blinking button.
-    const bool blinkOn = (juce::Time::getMillisecondCounter() / 250) % 2 == 0;
-    const int mode = presetStrip.targetMode;
-    const int pending = processor.pendingLocalPreset.load();
-    const int active = processor.activeLocalPreset.load();
-    const int view = processor.viewBank.load();
+    static_assert (std::tuple_size_v<decltype (PresetStripState::Look::names)> == perBank);
+
+    PresetStripState::Look look;
+    look.mode = presetStrip.targetMode;
+    look.pending = processor.pendingLocalPreset.load();
+    look.active = processor.activeLocalPreset.load();
+    look.view = processor.viewBank.load();
+    look.flashing = juce::Time::getMillisecondCounterHiRes() < presetStrip.flashUntil ? presetStrip.flashSlot : -1;
+    // One 250 ms on, 250 ms off phase shared by every blinking button, while any blinks.
+    const bool blinks = look.mode != 0 || look.pending >= 0 || look.flashing >= 0;
+    look.blinkOn = blinks && (juce::Time::getMillisecondCounter() / 250) % 2 == 0;
+
+    for (int b = 0; b < (int) bankButtons.size(); ++b)
+        if (processor.bankHasLocalPresets (b))
+            look.banksWithPresets |= 1u << b;
+
+    for (int i = 0; i < perBank; ++i)
+    {
+        const int n = look.view * perBank + i;
+        std::tie (look.names[(size_t) i], look.colours[(size_t) i]) = processor.getLocalPresetInfo (n);
+        if (processor.hasLocalPreset (n))
+            look.slotsWithPresets |= 1u << i;
+    }
+
+    // Setting a colour builds its property name, and the texts are built anew: only for a change.
+    if (look == presetStrip.shown)
+        return;
+
+    presetStrip.shown = look;
+    const bool blinkOn = look.blinkOn;
+    const int mode = look.mode, pending = look.pending, active = look.active, view = look.view;
 
     storeButton.setToggleState (mode == 1 && blinkOn, juce::dontSendNotification);
     stripClearButton.setToggleState (mode == 2 && blinkOn, juce::dontSendNotification);
@@ -45,10 +79,9 @@ void KovraAudioProcessorEditor::refreshLocalPresetButtons()
                                                                              : 0.0f;
         button.setColour (juce::TextButton::buttonColourId, panel.interpolatedWith (accent, mix));
         button.setColour (juce::TextButton::textColourOffId,
-                          processor.bankHasLocalPresets (b) ? lightText : mutedText.withAlpha ((juce::uint8) 0x73));
+                          (look.banksWithPresets >> b) & 1u ? lightText : mutedText.withAlpha ((juce::uint8) 0x73));
     }
 
-    const double now = juce::Time::getMillisecondCounterHiRes();
     const auto highlightAccent = mode == 1 ? storeAccent : accent;
 
     for (int i = 0; i < perBank; ++i)
@@ -58,9 +91,9 @@ void KovraAudioProcessorEditor::refreshLocalPresetButtons()
         button.setComponentID ("local_preset_" + juce::String (n));
         button.dragEnabled = mode == 0;
 
-        const auto [name, colourText] = processor.getLocalPresetInfo (n);
-        const auto bar = presetColour (colourText, n);
-        const bool hasBar = processor.hasLocalPreset (n);
+        const auto& name = look.names[(size_t) i];
+        const auto bar = presetColour (look.colours[(size_t) i], n);
+        const bool hasBar = ((look.slotsWithPresets >> i) & 1u) != 0;
 
         if (bar != button.barColour || hasBar != button.hasColourBar || name != button.secondLine)
         {
@@ -73,7 +106,7 @@ void KovraAudioProcessorEditor::refreshLocalPresetButtons()
         button.setToggleState (n == active, juce::dontSendNotification);
 
         const bool showPending = n == pending && blinkOn;
-        const bool highlight = blinkOn && (n == pending || mode != 0 || (n == presetStrip.flashSlot && now < presetStrip.flashUntil));
+        const bool highlight = blinkOn && (n == pending || mode != 0 || n == look.flashing);
         button.setColour (juce::TextButton::buttonColourId, highlight ? panel.interpolatedWith (highlightAccent, 0.42f) : panel);
         button.setColour (juce::TextButton::buttonOnColourId, highlight ? onBase.interpolatedWith (highlightAccent, 0.5f) : onBase);
         button.setColour (juce::TextButton::textColourOffId, showPending ? accent : lightText);

@@ -64,8 +64,9 @@ void KovraAudioProcessorEditor::timerCallback()
     // window takes no lock: the processor assembles a new state only when its locked part changed.
     auto snapshot = ViewSnapshot::take (processor);
     const auto& state = *snapshot.state;
+    const bool stateChanged = ! viewSnapshotValid || snapshot.state != viewSnapshot.state;
 
-    if (! viewSnapshotValid || snapshot.state != viewSnapshot.state)
+    if (stateChanged)
         ramLabelStale = true;
 
     if (ramLabelStale && now - lastRamLabelTime >= 1000.0)
@@ -89,11 +90,14 @@ void KovraAudioProcessorEditor::timerCallback()
 
     undoButton.setEnabled (state.undoAvailable);
     redoButton.setEnabled (state.redoAvailable);
-    syncBankPaths (state.bankPaths);
+    // A path's full name asks the system for the working folder: only a new state brings new paths.
+    if (stateChanged)
+        syncBankPaths (state.bankPaths);
 
     const auto settings = state.settingsOf (slot, processor.portionCode.load());
     syncSelectedFileControls (slot, settings);
     syncTransportAndKick (snapshot);
+    updateScopeLabelColour();
     syncSelectionsAndToggles (settings.loopBars);
     updateFileModeButtons();
     updateFilePortionChoices (slot, settings);
@@ -384,6 +388,7 @@ void KovraAudioProcessorEditor::refreshDisplayedSample()
     const auto state = processor.getWindowState();
     painted.displayedSample = state->activeSample;
     painted.displayedSlotSettings = state->activeSettings;
+    updateScopeLabel();
 }
 
 //==============================================================================
@@ -500,9 +505,11 @@ KovraAudioProcessorEditor::RepaintList KovraAudioProcessorEditor::collectRepaint
             if (slot >= 0 && slot < 16)
                 list.rowMask = (juce::uint16) (list.rowMask | (1u << slot));
 
-    // What moves on every frame: the scope, and each play head where it stood and where it stands.
-    list.add (scopeArea (areas.waveform));
+    // The scope scrolls while it shows sound; silence shows the same wherever it stands.
+    if (all || painted.scopeHistory.viewChanges (processor, juce::Time::getMillisecondCounterHiRes() * 0.001))
+        list.add (scopeArea (areas.waveform));
 
+    // Each play head where it stood and where it stands.
     for (size_t i = 0; i < now.movers.size(); ++i)
         if (all || now.movers[i] != last.movers[i])
         {

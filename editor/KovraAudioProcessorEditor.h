@@ -141,6 +141,8 @@ private:
     std::array<CaptureStripState, 3> captureStripStates() const;
     /** The level the decay lane's header and value strip show now. */
     float decayLaneLevel() const;
+    /** "DECAY  /  n ms" for that level. */
+    juce::String decayHeaderText() const;
 
     /** The drawn state of the last frame, to find what a new frame must repaint: the values
         that change what is drawn, and the areas of what moves. */
@@ -238,7 +240,9 @@ private:
     void drawTitle (juce::Graphics&);
     void drawSeparator (juce::Graphics&);
     void drawBeatLamps (juce::Graphics&);
+    /** The name and path of the displayed loop over the scope; its colour follows the transport. */
     void updateScopeLabel();
+    void updateScopeLabelColour();
     void drawSliceStrip (juce::Graphics&, juce::Rectangle<int> strip);
     void drawFileColumnHeader (juce::Graphics&);
     void drawMatrix (juce::Graphics&);
@@ -561,6 +565,21 @@ private:
     // Preset strip state: the pending store or clear, the lit slot and the flashes (EditorPresetStrip.cpp)
     struct PresetStripState
     {
+        /** Everything the strip's buttons show, read on every tick; a tick that reads what the
+            strip shows already changes nothing. */
+        struct Look
+        {
+            bool blinkOn = false;
+            int mode = 0, pending = -1, active = -1, view = -1;
+            /** The slot a recall flashes now, or -1. */
+            int flashing = -1;
+            juce::uint32 banksWithPresets = 0, slotsWithPresets = 0;
+            std::array<juce::String, 16> names, colours;
+
+            bool operator== (const Look&) const noexcept;
+        };
+
+        Look shown;
         int targetMode = 0;
         int lastActive = -2;
         int flashSlot = -1;

@@ -457,6 +457,16 @@ void ScopeHistory::draw (juce::Graphics& g, const KovraAudioProcessor& processor
     const double p = advance (processor, bounds, colour, juce::Time::getMillisecondCounterHiRes() * 0.001,
                               g.getInternalContext().getPhysicalPixelScaleFactor());
     blit (g, bounds, p);
+    shown = viewAt (p);
+}
+
+bool ScopeHistory::viewChanges (const KovraAudioProcessor& processor, double nowSeconds)
+{
+    if (image.isNull())
+        return true;
+
+    readNewEntries (processor);
+    return viewAt (positionAt (nowSeconds)) != shown;
 }
 
 double ScopeHistory::advance (const KovraAudioProcessor& processor, juce::Rectangle<float> bounds,
@@ -483,25 +493,35 @@ double ScopeHistory::advance (const KovraAudioProcessor& processor, juce::Rectan
             cg.addTransform (juce::AffineTransform::scale (physicalScale).translated ((float) (1 - box.getX()), (float) -box.getY()));
             paintGround (cg);
         }
-        groundColumns (0, composite.getWidth());
-        marks.fill ({});
-        lastColumn = {};
+        startOver();
         drawnUpTo = 0;
         imageWidth = bounds.getWidth();
         imageScale = physicalScale;
         imageColour = colour;
-        positionValid = false;
-        ++restarts;
     }
 
+    readNewEntries (processor);
+    return updatePosition (nowSeconds);
+}
+
+void ScopeHistory::readNewEntries (const KovraAudioProcessor& processor)
+{
     ScopeBlockInfo read;
 
     if (processor.scope->read (drawnUpTo, drawnGeneration, staging.data(), read))
         drawNewEntries (read);
     else
         ++refusedReads;
+}
 
-    return updatePosition (nowSeconds);
+void ScopeHistory::startOver()
+{
+    groundColumns (0, composite.getWidth());
+    marks.fill ({});
+    lastColumn = {};
+    alikeTop = std::numeric_limits<float>::quiet_NaN();
+    positionValid = false;
+    ++restarts;
 }
 
 void ScopeHistory::setGround (std::function<void (juce::Graphics&)> painter)
@@ -543,11 +563,7 @@ void ScopeHistory::drawNewEntries (const ScopeBlockInfo& read)
     if (read.generation != drawnGeneration || read.firstEntry != drawnUpTo)
     {
         image.clear (image.getBounds());
-        groundColumns (0, width);
-        marks.fill ({});
-        lastColumn = {};
-        positionValid = false;
-        ++restarts;
+        startOver();
     }
 
     {
@@ -563,6 +579,13 @@ void ScopeHistory::drawNewEntries (const ScopeBlockInfo& read)
             const float top = (0.5f - juce::jlimit (-1.0f, 1.0f, e.max) * 0.46f) * (float) rows - pad;
             const float bottom = (0.5f - juce::jlimit (-1.0f, 1.0f, e.min) * 0.46f) * (float) rows + pad;
             const float height = std::max (2.0f * pad, bottom - top);
+
+            if (! (top == alikeTop && height == alikeHeight))
+            {
+                alikeFrom = n;
+                alikeTop = top;
+                alikeHeight = height;
+            }
 
             // Whole columns, so that neighbouring entries neither overlap nor leave a seam; where
             // entries are narrower than a pixel, a column shows the span of all that share it.
@@ -595,6 +618,16 @@ void ScopeHistory::drawNewEntries (const ScopeBlockInfo& read)
 
 double ScopeHistory::updatePosition (double now)
 {
+    const double p = positionAt (now);
+    position = p;
+    positionGeneration = info.generation;
+    lastFrameTime = now;
+    positionValid = true;
+    return p;
+}
+
+double ScopeHistory::positionAt (double now) const noexcept
+{
     const double count = (double) info.blockEntries;
     const double eps = info.entriesPerSecond;
     const double target = juce::jlimit (0.0, count,
@@ -616,24 +649,41 @@ double ScopeHistory::updatePosition (double now)
             p = std::min (std::max (count, position), p);
     }
 
-    position = p;
-    positionGeneration = info.generation;
-    lastFrameTime = now;
-    positionValid = true;
     return p;
+}
+
+std::pair<juce::uint64, juce::uint64> ScopeHistory::entriesInView (double p) const noexcept
+{
+    // Two entries more on each side cover those that share an edge column with a shown one.
+    const auto newest = (double) drawnUpTo;
+    const double oldest = std::max ({ 0.0, newest - ringEntries, std::floor (p - visibleEntries) - 2.0 });
+    const double end = std::max (oldest, std::min (newest, std::ceil (p) + 2.0));
+    return { (juce::uint64) oldest, (juce::uint64) end };
+}
+
+ScopeHistory::View ScopeHistory::viewAt (double p) const noexcept
+{
+    const auto [first, end] = entriesInView (p);
+
+    if (first >= end)
+        return { restarts };
+
+    // The entry before the first shares its column, so it belongs to the run as well.
+    if (first > alikeFrom && ! std::isnan (alikeTop))
+        return { restarts, -1, 0, 0, alikeTop, alikeHeight };
+
+    return { restarts, imageColumnAt (p), first, end };
 }
 
 void ScopeHistory::blit (juce::Graphics& g, juce::Rectangle<float> bounds, double p) const
 {
     // The composite holds the ground where no shown entry marks a row, as the window does
-    // beneath: only the marked rows are copied. Two entries more on each side cover those that
-    // share an edge column with a shown one.
+    // beneath: only the marked rows are copied.
     int top = image.getHeight(), bottom = 0;
-    const auto newest = (double) drawnUpTo;
-    const double oldest = std::max ({ 0.0, newest - ringEntries, std::floor (p - visibleEntries) - 2.0 });
+    const auto [first, end] = entriesInView (p);
 
-    for (double n = oldest; n < std::min (newest, std::ceil (p) + 2.0); n += 1.0)
-        if (const auto& m = marks[(size_t) ((juce::uint64) n % (juce::uint64) ringEntries)]; m.bottom > m.top)
+    for (auto n = first; n < end; ++n)
+        if (const auto& m = marks[(size_t) (n % (juce::uint64) ringEntries)]; m.bottom > m.top)
         {
             top = std::min (top, m.top);
             bottom = std::max (bottom, m.bottom);

@@ -10,6 +10,8 @@
 
 #include <array>
 #include <functional>
+#include <limits>
+#include <utility>
 #include <vector>
 
 class KovraAudioProcessor;
@@ -226,6 +228,12 @@ public:
     /** Reads the new entries, advances the position and draws the last second into bounds. */
     void draw (juce::Graphics&, const KovraAudioProcessor&, juce::Rectangle<float> bounds, juce::Colour colour);
 
+    /** Reads the new entries, as a draw does, and tells whether a draw at nowSeconds would show
+        other than the last one: new entries in view, or a scroll over entries that differ. Where
+        every entry in view looks alike (the silence of a stopped transport), every position shows
+        the same. True until the first draw. */
+    bool viewChanges (const KovraAudioProcessor&, double nowSeconds);
+
     /** Everything draw does before blitting, at a given time in seconds of the high-resolution
         clock, with the image kept at physicalScale pixels per logical one; returns the display
         position in entries. */
@@ -245,10 +253,37 @@ public:
     int getRefusedReadCount() const noexcept { return refusedReads; }
 
 private:
+    /** What a draw shows, as far as it can differ from the last one with the same image: the
+        image's restart, and the column and entries in view, or else the one mark that every
+        entry in view has. */
+    struct View
+    {
+        int restarts = -1;
+        juce::int64 column = -1;
+        juce::uint64 first = 0, end = 0;
+        float markTop = 0.0f, markHeight = 0.0f;
+
+        bool operator== (const View& o) const noexcept
+        {
+            return restarts == o.restarts && column == o.column && first == o.first && end == o.end && markTop == o.markTop
+                && markHeight == o.markHeight;
+        }
+        bool operator!= (const View& o) const noexcept { return ! operator== (o); }
+    };
+
+    void readNewEntries (const KovraAudioProcessor&);
     void drawNewEntries (const ScopeBlockInfo& read);
+    /** Clears what the image held: marks, ground and the runs of entries. */
+    void startOver();
     /** Puts the ground back into width composite columns from x. */
     void groundColumns (int x, int width);
+    /** The display position a draw at time now takes, in entries. */
+    double positionAt (double now) const noexcept;
     double updatePosition (double now);
+    /** The entries a draw at position p shows, from first to end: the edge columns' neighbours
+        included. */
+    std::pair<juce::uint64, juce::uint64> entriesInView (double p) const noexcept;
+    View viewAt (double p) const noexcept;
 
     /** The physical column where entry n's columns start, counted from entry 0 without wrapping. */
     juce::int64 columnOf (double n) const noexcept;
@@ -273,6 +308,10 @@ private:
     std::function<void (juce::Graphics&)> paintGround;
     std::array<MarkRows, ScopeBuffer::capacity> marks {};
     DrawnColumn lastColumn;
+    /** The newest run of entries whose marks are alike: where it starts, and the mark. */
+    juce::uint64 alikeFrom = 0;
+    float alikeTop = std::numeric_limits<float>::quiet_NaN(), alikeHeight = 0.0f;
+    View shown;
     std::array<ScopeEntry, ScopeBuffer::capacity> staging {};
     ScopeBlockInfo info;
     bool positionValid = false;

@@ -62,7 +62,7 @@ const std::vector<Control> namedControls {
     { "open_mpc", "TextButton", "MPC", "MPC: independent slice and repeat recording (16 slices)" },
     { "file_library", "ListBox", nullptr, "" },
     { "wav_ram_usage", "Label", "WAV RAM 0.0 MiB", ramTooltip },
-    { "scope_filename", "Label", "", "" },
+    { "scope_filename", "Label", "NO LOOP LOADED", "" },
     { "transport_play", "TextButton", "", "Start or stop playback. Space toggles playback in the standalone." },
     { "rhythm_mode", "TextButton", "straight", "Straight / Triplet: straight or triplet subdivisions, with separate patterns. Bar duration stays unchanged." },
     { "start_offset_left", "TextButton", "<", "Start: move back one step (left arrow)" },

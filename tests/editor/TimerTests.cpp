@@ -1,8 +1,10 @@
 #include "editor/logic/Layout.h"
 #include "editor/logic/RefreshText.h"
+#include "editor/logic/SessionFiles.h"
 
 #include "tests/support/WindowRig.h"
 #include "tests/support/ProcessorProbe.h"
+#include "tests/support/RendererProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -195,6 +197,59 @@ TEST (TimerRefresh, TheTempoSliderFollowsARestoredSession)
     EXPECT_FALSE (rig.processor.hasUndoStep());
 }
 
+// The DECAY header showed the value the audio thread last played: after a session was loaded
+// while stopped, one from before the load, until playback started.
+TEST (TimerRefresh, TheDecayHeaderShowsALoadedSessionsLaneWhileStopped)
+{
+    // The envelope spans 40 to 500 ms: level l reads 40 + 460 l ms. A two-bar lane has 128
+    // points; straight, step 4 is beat 1, point 16, and bar 1 starts at point 64.
+    struct Case
+    {
+        const char* name;
+        std::function<void (KovraAudioProcessor&)> save, afterLoad;
+        const char* header;
+    };
+
+    const auto lane = [] (float level, int point, float there)
+    {
+        return [=] (KovraAudioProcessor& p)
+        {
+            for (int i = 0; i < kovra::lanePoints; ++i)
+                p.setDecayPoint (i, i == point ? there : level);
+        };
+    };
+    const auto nothing = [] (KovraAudioProcessor&) {};
+
+    const Case cases[] = {
+        { "a flat lane", lane (0.25f, -1, 0.0f), nothing, "DECAY  /  155 ms" },
+        { "the start offset's point", [&] (KovraAudioProcessor& p) { lane (0.25f, 16, 0.75f) (p); p.startOffset = 4; }, nothing,
+          "DECAY  /  385 ms" },
+        { "an edit loop's first point", lane (0.25f, 64, 0.9f), [] (KovraAudioProcessor& p) { p.editLoopBar = 1; },
+          "DECAY  /  454 ms" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TempFolder folder;
+        const auto document = folder.file ("saved.kovra");
+        {
+            KovraAudioProcessor saved (false);
+            c.save (saved);
+            ASSERT_EQ (session::saveSession (saved, document), "Preset saved: saved.kovra.");
+        }
+
+        SettledRig s;
+        auto& p = s.rig.processor;
+        ASSERT_FALSE (p.playing.load());
+        ASSERT_TRUE (session::loadSession (p, document).startsWith ("Preset loaded: saved.kovra."));
+        c.afterLoad (p);
+        s.ticks (2);
+
+        EXPECT_EQ (Access::decayHeaderText (*s.rig.editor), c.header);
+    }
+}
+
 TEST (TimerRefresh, NoTickOrFrameOpensAnEditTransaction)
 {
     TempFolder folder;
@@ -236,20 +291,50 @@ TEST (TimerRefresh, NoTickOrFrameOpensAnEditTransaction)
     EXPECT_EQ (s.rig.findAs<juce::Button> ("slice_order_enable")->getButtonText(), "off");
 }
 
-TEST (TimerFrames, AnIdleStoppedFrameRepaintsOnlyTheScope)
+// A stopped window repainted the scope on every frame, though with no sound card, or with the
+// silence a stopped transport renders, the scope shows the same picture wherever it stands.
+TEST (TimerFrames, AStoppedFrameRepaintsTheScopeOnlyForWhatItDidNotShowYet)
 {
     SettledRig s;
     auto& e = *s.rig.editor;
-
-    auto first = Access::collectRepaintAreas (e);
-    juce::ignoreUnused (first);
-    const auto idle = Access::collectRepaintAreas (e);
+    auto& p = s.rig.processor;
 
     // The waveform box (20, 78, 344, 113) holds the scope 10 px in, 20 px short of the box's
     // inner height, grown by a pixel.
-    ASSERT_EQ (idle.count, 1);
-    EXPECT_EQ (idle.areas[0], juce::Rectangle<int> (29, 87, 326, 75));
+    const juce::Rectangle<int> scope (29, 87, 326, 75);
+    const auto repaintsScope = [&] { return contains (Access::collectRepaintAreas (e), scope); };
+
+    // What a device thread hands the scope: blocks of 512 samples of one value.
+    const auto write = [&p] (int blocks, float value)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int i = 0; i < 512; ++i)
+                RendererProbe::pushScopeSample (p, value);
+            RendererProbe::publishScopeBlock (p, 512);
+        }
+    };
+
+    // No sound card: once the window has painted, a frame repaints nothing at all.
+    Access::collectRepaintAreas (e);
+    s.rig.snapshot();
+    const auto idle = Access::collectRepaintAreas (e);
+    EXPECT_EQ (idle.count, 0);
     EXPECT_EQ (idle.rowMask, 0);
+
+    // A device starts and hands over a second and a half of the stopped transport's silence.
+    p.prepareToPlay (48000.0, 512);
+    write (141, 0.0f);
+    EXPECT_TRUE (repaintsScope());
+    s.rig.snapshot();
+
+    // More of it shows the same, wherever the scope stands.
+    write (19, 0.0f);
+    EXPECT_FALSE (repaintsScope());
+
+    // Sound does not.
+    write (10, 0.5f);
+    EXPECT_TRUE (repaintsScope());
 }
 
 TEST (TimerFrames, APlayingFrameRepaintsThePlayHeadsWhereTheyStoodAndStandAndTheLitStep)

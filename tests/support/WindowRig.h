@@ -24,6 +24,7 @@ struct EditorTestAccess
     static int trailRebuilds (const Editor& e) { return e.painted.cursorTrailCache.getRebuildCount(); }
     static int trailRenders (const Editor& e) { return e.painted.cursorTrailCache.getRenderCount(); }
     static int decayPathRebuilds (const Editor& e) { return e.painted.decayPathCache.getRebuildCount(); }
+    static juce::String decayHeaderText (const Editor& e) { return e.decayHeaderText(); }
     static constexpr int layerCount = 8;
     static std::array<LayerImageCache*, layerCount> layers (Editor& e)
     {
