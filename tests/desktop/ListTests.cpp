@@ -2,7 +2,6 @@
 // under a window manager, with the tool windows up or not and the transport stopped or playing.
 #include "tests/desktop/RunningProgram.h"
 
-#include <set>
 #include <thread>
 
 namespace
@@ -40,13 +39,7 @@ void saveScreen (const RunningProgram& p, const juce::String& name)
     the desktop around it goes to the build folder. */
 void expectTheListShows (const RunningProgram& p, Window list, const juce::String& when)
 {
-    const auto bounds = p.display.screenBoundsOf (list);
-    const auto shot = p.display.screenshot (bounds);
-    std::set<juce::uint32> colours;
-    for (int y = 0; y < shot.getHeight(); ++y)
-        for (int x = 0; x < shot.getWidth(); ++x)
-            colours.insert (shot.getPixelAt (x, y).getARGB());
-    EXPECT_GT (colours.size(), 8u) << "the list shows no items: " << when;
+    EXPECT_TRUE (p.display.showsContent (list)) << "the list shows no items: " << when;
 
     saveScreen (p, "list " + when);
 }
@@ -111,7 +104,7 @@ TEST (UnderWindowManager, EveryListOpensAtTheFirstClickWhateverToolWindowsAreUp)
                 SCOPED_TRACE (juce::String (box.name) + ", list " + juce::String (i));
                 p.click (box.area.getCentre());
 
-                if (! p.display.waitUntil ([&p] { return p.openList() != 0; }, 1500))
+                if (! p.display.waitUntil ([&p] { return p.openList() != 0; }))
                 {
                     saveScreen (p, "list did not open " + juce::String (toolNames[(int) row.tools]) + " " + way.name + " " + juce::String (i));
                     FAIL() << "the list did not open";
@@ -126,7 +119,7 @@ TEST (UnderWindowManager, EveryListOpensAtTheFirstClickWhateverToolWindowsAreUp)
 
                 way.close (p, box, list);
                 ASSERT_TRUE (p.display.waitUntil ([&p] { return p.openList() == 0; })) << "the list did not close";
-                ASSERT_TRUE (p.display.waitUntil ([&p] { return bool (p.toolsAbove()); }, 1000)) << p.toolsAbove();
+                ASSERT_TRUE (p.display.waitUntil ([&p] { return bool (p.toolsAbove()); })) << p.toolsAbove();
             }
         }
     }

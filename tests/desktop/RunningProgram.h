@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 namespace kovra::test::desktop
 {
 inline const auto layout = kovra::layout::computeMainLayout (kovra::layout::initialWidth, kovra::layout::initialHeight);
@@ -38,21 +36,15 @@ struct RunningProgram
             const auto window = program.waitForWindow (name);
             if (window == 0)
                 throw std::runtime_error (std::string (name) + " did not open");
-            // As a user drags it aside: once it has shown, and until it stays where it was put
-            // (the framework sets a window's bounds anew at its first paint).
+            // As a user drags it aside: once it has painted. At its first paint the framework
+            // asks for the bounds it knows once more, which would undo a move it has not yet
+            // heard of.
             const juce::Point<int> aside { editor.getRight() - 30, top };
-            const auto isAside = [&] { return display.screenBoundsOf (window).getPosition() == aside; };
-            bool placed = false;
-            for (int attempt = 0; attempt < 3 && ! placed; ++attempt)
-            {
-                std::this_thread::sleep_for (std::chrono::milliseconds (300));
-                display.move (window, aside);
-                placed = display.waitUntil (isAside, 2000);
-                std::this_thread::sleep_for (std::chrono::milliseconds (300));
-                placed = placed && isAside();
-            }
-            if (! placed)
-                throw std::runtime_error (std::string (name) + " did not stay where it was moved");
+            if (! display.waitUntil ([&] { return display.showsContent (window); }))
+                throw std::runtime_error (std::string (name) + " did not paint");
+            display.move (window, aside);
+            if (! display.waitUntil ([&] { return display.screenBoundsOf (window).getPosition() == aside; }))
+                throw std::runtime_error (std::string (name) + " did not go where it was moved");
             top += display.screenBoundsOf (window).getHeight() + 40;
             toolWindows.push_back (window);
         };
@@ -84,5 +76,15 @@ struct RunningProgram
     Program program { display, juce::File::createTempFile ("home") };
     std::vector<Window> toolWindows;
 };
+
+/** The desktop's file chooser that shows now (the stand-in's window, named after the chooser's
+    title), or 0. */
+inline Window chooser (const Display& d)
+{
+    for (auto window : d.stacking())
+        if (d.nameOf (window).rfind ("chooser", 0) == 0 && d.isViewable (window))
+            return window;
+    return 0;
+}
 
 } // namespace kovra::test::desktop
