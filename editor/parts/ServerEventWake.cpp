@@ -2,12 +2,16 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
 #include "editor/parts/ServerEventWake.h"
+#include "editor/parts/XLibraryCall.h"
+
+// The framework's entry to the handler it registered for a descriptor, as its plug-in wrapper
+// uses when a host's run loop reports the descriptor ready.
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 #include <X11/Xproto.h>
 
 #include <array>
 #include <atomic>
-#include <dlfcn.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -26,6 +30,9 @@ constexpr int firstEventNumber = 2;
 constexpr int eventNumbers = 128;
 
 std::array<WireToEvent, eventNumbers> originals {};
+/** The descriptor of the wake that is held now, or -1: the event loop may still run a wake's
+    callback in the pass in which the last holder went, so the callback asks this, not the
+    object, whether there is anything to do. */
 std::atomic<int> wakeFile { -1 };
 std::atomic<bool> wakeSignalled { false };
 
@@ -43,17 +50,36 @@ Bool queued (::Display* display, XEvent* event, xEvent* wire)
     return result;
 }
 
-SetWireToEvent setWireToEventCall()
+/** The event loop's callback for a wake's descriptor. It holds nothing that can go before it
+    runs: once its wake has gone it finds another descriptor, or none, and does nothing. */
+void handleQueuedEvents (int file)
 {
-    auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-    return x11 != nullptr ? reinterpret_cast<SetWireToEvent> (dlsym (x11, "XESetWireToEvent")) : nullptr;
+    if (file != wakeFile.load())
+        return;
+
+    uint64_t count = 0;
+    [[maybe_unused]] const auto wasRead = read (file, &count, sizeof count);
+    wakeSignalled = false;
+
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    if (display == nullptr)
+        return;
+
+    auto* x = juce::X11Symbols::getInstance();
+    const auto waiting = [&]
+    {
+        const juce::XWindowSystemUtilities::ScopedXLock xLock;
+        return x->xEventsQueued (display, QueuedAlready) != 0;
+    }();
+
+    if (waiting)
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (x->xConnectionNumber (display));
 }
 } // namespace
 
 struct ServerEventWake::Hooks
 {
     ::Display* display = nullptr;
-    ::Window probe = 0;
     int file = -1;
     SetWireToEvent setWireToEvent = nullptr;
 };
@@ -61,7 +87,7 @@ struct ServerEventWake::Hooks
 ServerEventWake::ServerEventWake()
 {
     auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-    const auto setWireToEvent = setWireToEventCall();
+    const auto setWireToEvent = xLibraryCall<SetWireToEvent> ("XESetWireToEvent");
     const int file = eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
 
     if (display == nullptr || setWireToEvent == nullptr || file < 0)
@@ -79,20 +105,13 @@ ServerEventWake::ServerEventWake()
     wakeSignalled = false;
     wakeFile = file;
 
-    auto* x = juce::X11Symbols::getInstance();
     {
         const juce::XWindowSystemUtilities::ScopedXLock xLock;
-        // A window of its own that nobody sees: the server sends what is addressed to it back
-        // to the program, and the framework passes over an event for a window it does not know.
-        XSetWindowAttributes attributes {};
-        hooks->probe = x->xCreateWindow (display, x->xRootWindow (display, x->xDefaultScreen (display)), 0, 0, 1, 1, 0, 0,
-                                         InputOnly, nullptr, 0, &attributes);
-
         for (int number = firstEventNumber; number < eventNumbers; ++number)
             originals[(size_t) number] = setWireToEvent (display, number, queued);
     }
 
-    juce::LinuxEventLoop::registerFdCallback (file, [this] (int) { wakeIfEventsWait(); });
+    juce::LinuxEventLoop::registerFdCallback (file, handleQueuedEvents);
 }
 
 ServerEventWake::~ServerEventWake()
@@ -111,36 +130,9 @@ ServerEventWake::~ServerEventWake()
             if (current != queued)
                 hooks->setWireToEvent (hooks->display, number, current);
         }
-
-        auto* x = juce::X11Symbols::getInstance();
-        x->xDestroyWindow (hooks->display, hooks->probe);
-        x->xFlush (hooks->display);
     }
 
     wakeFile = -1;
     close (hooks->file);
-}
-
-void ServerEventWake::wakeIfEventsWait()
-{
-    if (hooks == nullptr)
-        return;
-
-    uint64_t count = 0;
-    [[maybe_unused]] const auto wasRead = read (hooks->file, &count, sizeof count);
-    wakeSignalled = false;
-
-    auto* x = juce::X11Symbols::getInstance();
-    const juce::XWindowSystemUtilities::ScopedXLock xLock;
-    if (x->xEventsQueued (hooks->display, QueuedAlready) == 0)
-        return;
-
-    XEvent wake {};
-    wake.xclient.type = ClientMessage;
-    wake.xclient.window = hooks->probe;
-    wake.xclient.message_type = XA_WM_COMMAND;
-    wake.xclient.format = 32;
-    x->xSendEvent (hooks->display, hooks->probe, False, NoEventMask, &wake);
-    x->xFlush (hooks->display);
 }
 } // namespace kovra

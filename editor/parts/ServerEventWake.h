@@ -14,17 +14,14 @@ namespace kovra
     wait there until the pointer moved.
 
     While one of these is held, every event read into the queue wakes the program's event loop;
-    when events still wait there, it asks the server to send the program an event of its own,
-    which makes the connection readable, and the framework then handles everything queued. Hold
-    one through a juce::SharedResourcePointer for as long as any window of the program shows. */
+    when events still wait there, the loop runs the framework's own handler for the connection,
+    which takes everything queued. Hold one through a juce::SharedResourcePointer for as long as
+    any window of the program shows. */
 class ServerEventWake
 {
 public:
     ServerEventWake();
     ~ServerEventWake();
-
-    /** When events wait in the queue, wakes the framework's handler for them. */
-    void wakeIfEventsWait();
 
 private:
     struct Hooks;

@@ -2,8 +2,7 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
 #include "editor/parts/WindowStacking.h"
-
-#include <dlfcn.h>
+#include "editor/parts/XLibraryCall.h"
 
 namespace kovra
 {
@@ -11,16 +10,10 @@ namespace
 {
 int openDialogs = 0;
 
-/** XReconfigureWMWindow from the X library the framework has loaded (its own table of X calls
-    lacks it); null when no X library is loaded. It asks the window manager, when there is one,
-    to restack a window relative to another, as the desktop standards say a program must. */
+/** XReconfigureWMWindow (the framework's table of X calls lacks it) asks the window manager,
+    when there is one, to restack a window relative to another, as the desktop standards say a
+    program must. */
 using Reconfigure = int (*) (::Display*, ::Window, int, unsigned int, XWindowChanges*);
-
-Reconfigure reconfigureCall()
-{
-    auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-    return x11 != nullptr ? reinterpret_cast<Reconfigure> (dlsym (x11, "XReconfigureWMWindow")) : nullptr;
-}
 
 ::Window nativeWindowOf (juce::Component& c)
 {
@@ -238,7 +231,7 @@ int depthOf (::Display* display, ::Window window, const ::Window* order, unsigne
 /** Puts window directly above sibling, without giving it the focus. */
 void placeAbove (::Display* display, ::Window window, ::Window sibling)
 {
-    static const auto reconfigure = reconfigureCall();
+    static const auto reconfigure = xLibraryCall<Reconfigure> ("XReconfigureWMWindow");
     if (reconfigure == nullptr || window == 0 || sibling == 0 || window == sibling)
         return;
 

@@ -54,3 +54,39 @@ TEST (ServerEventWake, AClickReadByARoundTripOutsideTheEventHandlerIsHandledAtOn
         window.removeFromDesktop();
     }
 }
+
+// The standalone's "Reset to default state" deletes the last editor from a message callback.
+// The event loop gathers every ready callback of a pass before it calls any, so the wake's own
+// callback, woken by an event read into the queue in the same pass, runs after its wake has gone.
+TEST (ServerEventWake, TheLastWakeDroppedByAMessageOfTheSamePassLeavesNothingToRun)
+{
+    auto wake = std::make_unique<juce::SharedResourcePointer<kovra::ServerEventWake>>();
+
+    juce::Component window;
+    window.setSize (200, 100);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    kovra::test::pumpMessages (100);
+
+    bool dropped = false;
+    juce::MessageManager::callAsync ([&] { wake.reset(); dropped = true; });
+    // The click is read into the queue, which wakes the loop: both are ready for its next pass.
+    clickThenRoundTrip (window.getScreenBounds().getCentre());
+    ASSERT_TRUE (kovra::test::pumpMessagesUntil ([&dropped] { return dropped; }, 1500));
+    kovra::test::pumpMessages (50);
+
+    // A wake held afterwards works as the first did.
+    const juce::SharedResourcePointer<kovra::ServerEventWake> next;
+    int presses = 0;
+    struct Counter final : juce::MouseListener
+    {
+        explicit Counter (int& n) : count (n) {}
+        void mouseDown (const juce::MouseEvent&) override { ++count; }
+        int& count;
+    } counter { presses };
+    window.addMouseListener (&counter, true);
+    clickThenRoundTrip (window.getScreenBounds().getCentre());
+    EXPECT_TRUE (kovra::test::pumpMessagesUntil ([&presses] { return presses >= 1; }, 1500)) << "the click waited in the queue";
+    window.removeMouseListener (&counter);
+    window.removeFromDesktop();
+}
