@@ -35,7 +35,10 @@ struct RunningProgram
             click (button.getCentre());
             const auto window = program.waitForWindow (name);
             if (window == 0)
+            {
+                saveScreen (juce::String (name).replace ("/", "-") + " did not open");
                 throw std::runtime_error (std::string (name) + " did not open");
+            }
             // As a user drags it aside: once it has painted. At its first paint the framework
             // asks for the bounds it knows once more, which would undo a move it has not yet
             // heard of.
@@ -56,6 +59,17 @@ struct RunningProgram
     }
 
     void click (juce::Point<int> inEditor) const { display.click (program.onScreen (inEditor)); }
+
+    /** A picture of the program's windows as they show now, in the build folder. */
+    void saveScreen (const juce::String& name) const
+    {
+        const auto around = program.editorBounds().expanded (450, 0).getIntersection ({ 0, 0, 2560, 1600 });
+        juce::PNGImageFormat png;
+        juce::FileOutputStream out (screenshotFolder().getChildFile (name + ".png"));
+        out.setPosition (0);
+        out.truncate();
+        png.writeImageToStream (display.screenshot (around), out);
+    }
 
     /** Every tool window stands above the main window in the window manager's list. */
     ::testing::AssertionResult toolsAbove() const
