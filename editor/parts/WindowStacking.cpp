@@ -179,6 +179,33 @@ void placeForFraming (juce::Component& tool, juce::Rectangle<int> place)
                                                         (unsigned int) physical.getWidth(), (unsigned int) physical.getHeight());
 }
 
+/** Where a tool window that has just been hidden stood on the screen, read from the server
+    while the window manager still frames it: the framework's own bounds lag behind a move by
+    the window manager on a loaded machine. Once the window manager has let go of it, the
+    framework's bounds. */
+juce::Rectangle<int> placeOnScreen (juce::Component& tool)
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    const auto handle = nativeWindowOf (tool);
+
+    if (display == nullptr || handle == 0)
+        return tool.getBounds();
+
+    auto* x = juce::X11Symbols::getInstance();
+    const juce::XWindowSystemUtilities::ScopedXLock xLock;
+    ::Window root = 0, parent = 0, *children = nullptr, child = 0;
+    unsigned int count = 0;
+    if (x->xQueryTree (display, handle, &root, &parent, &children, &count) == 0)
+        return tool.getBounds();
+    if (children != nullptr)
+        x->xFree (children);
+
+    int left = 0, top = 0;
+    if (parent == root || x->xTranslateCoordinates (display, handle, root, 0, 0, &left, &top, &child) == 0)
+        return tool.getBounds();
+    return tool.getBounds().withPosition (juce::Desktop::getInstance().getDisplays().physicalToLogical (juce::Point<int> (left, top)));
+}
+
 /** Tells the window manager that a window the program has hidden has left the desktop, as the
     desktop standards say a program must when it withdraws a window. A minimised window is
     unmapped already, so hiding it asks the window manager nothing: it would keep the window
@@ -495,7 +522,7 @@ void WindowStacking::componentVisibilityChanged (juce::Component& component)
         return;
 
     // Where the user left it, read before the window manager lets go of it and moves it.
-    known->second = component.getBounds();
+    known->second = placeOnScreen (component);
 
     // A tool window closed while it was minimised with the main window (from a task bar or a
     // pager) stays closed when the main window comes back. Bringing it back would map it while
