@@ -21,3 +21,19 @@ void ToolWindow::closeButtonPressed()
     stopBeforeHiding();
     setVisible (false);
 }
+
+void ToolWindow::visibilityChanged()
+{
+    juce::DocumentWindow::visibilityChanged();
+
+    // Within the framework's three seconds, with a second to spare for a late timer.
+    if (isVisible())
+        startTimer (2000);
+    else
+        stopTimer();
+}
+
+void ToolWindow::timerCallback()
+{
+    repaint (0, 0, 1, 1);
+}

@@ -5,11 +5,20 @@
 /** The frame the tool windows share: a native title bar with a close button only, one
     background colour, and a close that only hides the window, so a tool keeps its state and
     its place on the screen until the editor shows it again. A tool window says what differs:
-    its title and colour, its panel, its size limits and what a close must end first. */
-class ToolWindow : public juce::DocumentWindow
+    its title and colour, its panel, its size limits and what a close must end first.
+
+    A shown tool window paints one pixel every two seconds. The framework frees a window's
+    back-buffer after three seconds without a paint, and the next paint, making it anew, sends
+    the window's bounds to the server again; the window manager answers with a configure event,
+    on which the framework closes any open list. Without that pixel, the first thing to change
+    an idle tool window (the transport starting, a preset switched by MIDI) would close a list
+    the user has open in the main window. */
+class ToolWindow : public juce::DocumentWindow,
+                   private juce::Timer
 {
 public:
     void closeButtonPressed() override;
+    void visibilityChanged() override;
 
 protected:
     /** Owns panel, whose size is the window's first size. */
@@ -29,5 +38,7 @@ protected:
     }
 
 private:
+    void timerCallback() override;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ToolWindow)
 };

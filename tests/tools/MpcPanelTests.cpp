@@ -142,6 +142,13 @@ struct MpcFixture
         return mpc::stripRowBounds (mpc::layoutFor (panel.getWidth(), panel.getHeight()).strip, row).getCentre();
     }
 
+    /** Dispatches messages until the panel's timer has ended the capture, as its next tick does
+        however late a loaded machine makes it. */
+    void awaitCaptureEnded() const
+    {
+        EXPECT_TRUE (kovra::test::pumpMessagesUntil ([this] { return ProcessorProbe::transactionDepth (rig.processor) == 0; }));
+    }
+
     void expectIdle() const
     {
         EXPECT_EQ (rig.processor.captureCommand.load(), -1);
@@ -244,8 +251,8 @@ TEST (MpcPanel, EveryWayACaptureEndsLeavesTheWordsIdleAndAtMostOneStep)
     const Case cases[] = {
         { "Escape hides the window", false, false, [] (MpcFixture& f) { f.panel.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); } },
         { "title-bar close", false, false, [] (MpcFixture& f) { f.window->closeButtonPressed(); } },
-        { "transport stops", true, false, [] (MpcFixture& f) { f.rig.processor.playing.store (false); kovra::test::pumpMessages (120); } },
-        { "slice count changes", true, true, [] (MpcFixture& f) { f.rig.processor.matrixSlices.store (32); kovra::test::pumpMessages (120); } },
+        { "transport stops", true, false, [] (MpcFixture& f) { f.rig.processor.playing.store (false); f.awaitCaptureEnded(); } },
+        { "slice count changes", true, true, [] (MpcFixture& f) { f.rig.processor.matrixSlices.store (32); f.awaitCaptureEnded(); } },
         { "window deleted", false, false, [] (MpcFixture& f) { f.window.reset(); } },
     };
 
@@ -309,8 +316,9 @@ TEST (MpcPanel, OtherSliceCountsCoverThePadsAndIgnorePresses)
         << image.getPixelAt (pad.getX() + 3, pad.getBottom() - 4).toDisplayString (true);
 }
 
-// Open with the transport stopped, the pad window paints nothing while nothing changes; when
-// the play position moves, a frame repaints the pads it lit and unlit, not the whole panel.
+// Open with the transport stopped, the pad panel asks for no repaint while nothing changes (the
+// window's own pixel that keeps its picture is not the panel's asking); when the play position
+// moves, a frame repaints the pads it lit and unlit, not the whole panel.
 TEST (MpcPanel, RepaintsNothingWhileNothingMovesAndOnlyThePadsThePlayPositionMoves)
 {
     MpcFixture f;
@@ -320,9 +328,9 @@ TEST (MpcPanel, RepaintsNothingWhileNothingMovesAndOnlyThePadsThePlayPositionMov
     ASSERT_TRUE (kovra::test::pumpMessagesUntil ([&] { return f.panel.getPaintCount() > 0; }));
     kovra::test::pumpMessages (300);
 
-    const int settled = f.panel.getPaintCount();
+    auto* recorder = &kovra::test::recordRepaints (f.panel);
     kovra::test::pumpMessages (1000);
-    EXPECT_EQ (f.panel.getPaintCount(), settled) << "paints over one second with nothing moving";
+    EXPECT_TRUE (recorder->areas.isEmpty()) << "repaints " << recorder->areas.getBounds().toString() << " over one second with nothing moving";
 
     // The audio thread's play outputs, as it publishes them: slice 3 lit, then slice 4.
     p.currentStep.store (0);
@@ -330,13 +338,10 @@ TEST (MpcPanel, RepaintsNothingWhileNothingMovesAndOnlyThePadsThePlayPositionMov
     p.currentRepeat.store (2);
     p.portionPhase.store (-1.0f);
     p.playing.store (true);
-    ASSERT_TRUE (kovra::test::pumpMessagesUntil ([&] { return f.panel.getPaintCount() > settled; }));
+    ASSERT_TRUE (kovra::test::pumpMessagesUntil ([&] { return ! recorder->areas.isEmpty(); }));
     kovra::test::pumpMessages (100);
 
-    auto* recorder = new kovra::test::RepaintRecorder();
-    recorder->bounds = f.panel.getLocalBounds();
-    f.panel.setCachedComponentImage (recorder);
-    recorder->areas.clear(); // installing it repaints the whole panel once
+    recorder->areas.clear();
     p.currentSlice.store (4);
     ASSERT_TRUE (kovra::test::pumpMessagesUntil ([&] { return ! recorder->areas.isEmpty(); }));
 
@@ -379,8 +384,7 @@ TEST (MpcPanel, WhatAFrameRepaintsLeavesTheWindowShowingWhatAFullRepaintShows)
         auto& p = f.rig.processor;
         ASSERT_TRUE (mpc::isAvailable (p.triplet.load(), p.matrixSlices.load()));
         f.panel.setBufferedToImage (true);
-        const auto caughtUp = [&f] { return kovra::test::showsFreshPaint (f.panel); };
-        ASSERT_TRUE (caughtUp());
+        ASSERT_TRUE (kovra::test::showsFreshPaint (f.panel));
 
         // Slice 3 lit at level 1, its playhead a fifth of the way in: once the window shows it,
         // the panel's frames have seen it.
@@ -389,7 +393,7 @@ TEST (MpcPanel, WhatAFrameRepaintsLeavesTheWindowShowingWhatAFullRepaintShows)
         p.currentRepeat.store (1);
         p.portionPhase.store (phaseInSlice (p, 3, 0.2));
         p.playing.store (true);
-        ASSERT_TRUE (kovra::test::pumpMessagesUntil (caughtUp));
+        ASSERT_TRUE (kovra::test::staleAfterFrames (f.panel).isEmpty());
 
         // Each frame repaints what it saw move; the window catches up at the next frame.
         kovra::test::expectFramesShow (f.panel, [&] { c.apply (p); });

@@ -264,8 +264,8 @@ TEST (OrbitPanel, GesturesEndWithTheWindowAndTheFileMode)
         OrbitFixture f;
         f.mouse.down (f.circlePoint (0.0f, -0.77f));
         f.rig.processor.fileSequenceEnabled.store (false);
-        kovra::test::pumpMessages (120);
-        EXPECT_EQ (f.rig.processor.ringtracerCursorFile.load(), -1);
+        // The panel's timer notices at its next tick, which a loaded machine delays.
+        EXPECT_TRUE (kovra::test::pumpMessagesUntil ([&f] { return f.rig.processor.ringtracerCursorFile.load() == -1; }));
         EXPECT_EQ (ProcessorProbe::transactionDepth (f.rig.processor), 0);
         f.mouse.up (f.circlePoint (0.0f, -0.77f));
     }
@@ -289,7 +289,8 @@ TEST (OrbitPanel, RecordingBallKeepsItsRedCentreVisible)
     f.mouse.up (centre);
 }
 
-// Open with the transport stopped, the circle window paints nothing while nothing changes.
+// Open with the transport stopped, the circle panel asks for no repaint while nothing changes
+// (the window's own pixel that keeps its picture is not the panel's asking).
 TEST (OrbitPanel, RepaintsNothingWhileNothingMoves)
 {
     OrbitFixture f;
@@ -297,9 +298,10 @@ TEST (OrbitPanel, RepaintsNothingWhileNothingMoves)
     ASSERT_TRUE (kovra::test::pumpMessagesUntil ([&] { return f.panel.getPaintCount() > 0; }));
     kovra::test::pumpMessages (300);
 
-    const int settled = f.panel.getPaintCount();
+    auto& recorder = kovra::test::recordRepaints (f.panel);
     kovra::test::pumpMessages (1000);
-    EXPECT_EQ (f.panel.getPaintCount(), settled) << "paints over one second with nothing moving";
+    EXPECT_TRUE (recorder.areas.isEmpty()) << "repaints " << recorder.areas.getBounds().toString() << " over one second with nothing moving";
+    f.panel.setCachedComponentImage (nullptr);
 }
 
 // The panel repaints only what moved each frame; what the window then shows must equal a repaint
@@ -320,6 +322,13 @@ TEST (OrbitPanel, WhatAFrameRepaintsLeavesTheWindowShowingWhatAFullRepaintShows)
               lane.editedSteps[5] = 3;
               p.applyLaneSnapshot (lane);
           } },
+        // The frames compare the steps up to the grid's end: the last column must be among them.
+        { "a step drawn in the grid's last column", [] (auto& p)
+          {
+              auto lane = p.takeLaneSnapshot();
+              lane.editedSteps[(size_t) (lane.stepsPerBar * lane.bars - 1)] = 3;
+              p.applyLaneSnapshot (lane);
+          } },
         { "the active file", [] (auto& p) { p.activeSlot.store (3); } },
         { "a sample unloaded", [] (auto& p) { p.loadedSlotsMask.store (0); } },
         { "playback stopped", [] (auto& p) { p.ringtracerPhase.store (-1.0f); } },
@@ -333,13 +342,12 @@ TEST (OrbitPanel, WhatAFrameRepaintsLeavesTheWindowShowingWhatAFullRepaintShows)
         OrbitFixture f;
         auto& p = f.rig.processor;
         f.panel.setBufferedToImage (true);
-        const auto caughtUp = [&f] { return kovra::test::showsFreshPaint (f.panel); };
         // The first look fills the window's kept image; from here on only the panel's repaints renew it.
-        ASSERT_TRUE (caughtUp());
+        ASSERT_TRUE (kovra::test::showsFreshPaint (f.panel));
 
         // Playing at 0.3 of the lane: once the window shows it, the panel's frames have seen it.
         p.ringtracerPhase.store (0.3f);
-        ASSERT_TRUE (kovra::test::pumpMessagesUntil (caughtUp));
+        ASSERT_TRUE (kovra::test::staleAfterFrames (f.panel).isEmpty());
 
         // Each frame repaints what it saw move; the window catches up within a trail's life.
         kovra::test::expectFramesShow (f.panel, [&] { c.apply (p); });

@@ -82,6 +82,17 @@ private:
     std::atomic<bool> stop { false };
     std::thread worker;
 };
+/** Installs a recorder of the areas the panel asks to repaint, as its cached image, which the
+    panel owns from then on; it starts empty. */
+inline RepaintRecorder& recordRepaints (juce::Component& panel)
+{
+    auto* recorder = new RepaintRecorder();
+    recorder->bounds = panel.getLocalBounds();
+    panel.setCachedComponentImage (recorder);
+    recorder->areas.clear(); // installing it repaints the whole panel once
+    return *recorder;
+}
+
 /** What the screen shows of a panel: its window's kept image of it, painted anew only where
     the panel asked for a repaint since. */
 inline juce::Image screenOf (juce::Component& panel)
@@ -112,24 +123,39 @@ inline bool showsFreshPaint (juce::Component& panel)
     return differingArea (screenOf (panel), freshPaintOf (panel)).isEmpty();
 }
 
+/** Dispatches messages until one look finds the window showing what a whole repaint shows, and
+    returns where the last look found the two different: empty once one look found them alike.
+    A fading trail looks different a moment later without any frame, and the window keeps what
+    a look had it draw until the next frame: a second look, with no frame between, would compare
+    that picture against one drawn later, which a loaded machine's slow look makes differ. So a
+    look that found the window caught up is never taken back. */
+inline juce::Rectangle<int> staleAfterFrames (juce::Component& panel)
+{
+    juce::Rectangle<int> stale;
+    bool caughtUp = false;
+    pumpMessagesUntil ([&panel, &stale, &caughtUp]
+    {
+        if (! caughtUp)
+        {
+            stale = differingArea (screenOf (panel), freshPaintOf (panel));
+            caughtUp = stale.isEmpty();
+        }
+        return caughtUp;
+    });
+    return stale;
+}
+
 /** Makes a change that the panel is not told of, with the window caught up with the panel, and
     expects the window to show it once the panel's frames have run: a frame that repaints less
-    than the change touched leaves part of it stale on screen for good. A fading trail looks
-    different a moment later without any frame, so the window has caught up as soon as one look
-    finds it showing what a whole repaint shows, however late a loaded machine makes that look. */
+    than the change touched leaves part of it stale on screen for good. */
 inline void expectFramesShow (juce::Component& panel, const std::function<void()>& change)
 {
     const auto before = freshPaintOf (panel);
     change();
     ASSERT_FALSE (differingArea (freshPaintOf (panel), before).isEmpty()) << "the change shows";
 
-    juce::Rectangle<int> stale;
-    const auto caughtUp = [&panel, &stale]
-    {
-        stale = differingArea (screenOf (panel), freshPaintOf (panel));
-        return stale.isEmpty();
-    };
-    EXPECT_TRUE (pumpMessagesUntil (caughtUp)) << "stale on screen: " << stale.toString();
+    const auto stale = staleAfterFrames (panel);
+    EXPECT_TRUE (stale.isEmpty()) << "stale on screen: " << stale.toString();
 }
 
 /** A copy of a frame with one change made to it. */
