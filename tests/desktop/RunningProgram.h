@@ -41,13 +41,22 @@ struct RunningProgram
             }
             // As a user drags it aside: once it has painted. At its first paint the framework
             // asks for the bounds it knows once more, which would undo a move it has not yet
-            // heard of.
+            // heard of; on a loaded machine that request may still come after the move, and the
+            // user drags the window aside again.
             const juce::Point<int> aside { editor.getRight() - 30, top };
             if (! display.waitUntil ([&] { return display.showsContent (window); }))
                 throw std::runtime_error (std::string (name) + " did not paint");
-            display.move (window, aside);
-            if (! display.waitUntil ([&] { return display.screenBoundsOf (window).getPosition() == aside; }))
+            bool placed = false;
+            for (int attempt = 0; attempt < 3 && ! placed; ++attempt)
+            {
+                display.move (window, aside);
+                placed = display.waitUntil ([&] { return display.screenBoundsOf (window).getPosition() == aside; }, 5000);
+            }
+            if (! placed)
+            {
+                saveScreen (juce::String (name).replace ("/", "-") + " did not go aside");
                 throw std::runtime_error (std::string (name) + " did not go where it was moved");
+            }
             top += display.screenBoundsOf (window).getHeight() + 40;
             toolWindows.push_back (window);
         };
