@@ -120,6 +120,117 @@ void detach (juce::Component& tool)
     juce::X11Symbols::getInstance()->xFlush (display);
 }
 
+/** Marks a tool window's place as the user's own, which a window manager keeps when the window
+    shows again instead of placing it by its own rules. The framework writes the window's size
+    hints anew, its size limits alone, whenever the window moves, and that drops the mark: a
+    tool window closed and opened again came back wherever the window manager chose. The hints
+    are read and written whole, so the limits stay. */
+void keepUsersPlace (juce::Component& tool)
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    const auto handle = nativeWindowOf (tool);
+
+    if (display == nullptr || handle == 0)
+        return;
+
+    auto* x = juce::X11Symbols::getInstance();
+    const juce::XWindowSystemUtilities::ScopedXLock xLock;
+    // The size hints' fields, in the order the property holds them; the first is the flags.
+    std::array<long, 18> hints {};
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    x->xGetWindowProperty (display, handle, XA_WM_NORMAL_HINTS, 0, (long) hints.size(), False, XA_WM_SIZE_HINTS, &type,
+                           &format, &items, &after, &data);
+    if (data != nullptr)
+    {
+        if (format == 32)
+            std::copy_n (reinterpret_cast<const long*> (data), std::min (items, (unsigned long) hints.size()), hints.begin());
+        x->xFree (data);
+    }
+
+    hints[0] |= USPosition;
+    x->xChangeProperty (display, handle, XA_WM_NORMAL_HINTS, XA_WM_SIZE_HINTS, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*> (hints.data()), (int) hints.size());
+}
+
+/** Puts a hidden tool window where a window manager, framing it again as the desktop standards
+    say (the frame's corner where the window stands), puts its client area at place. Closing
+    it made the window manager let go of it, which leaves the window at the frame's corner or
+    at the client area's, as the window manager chooses; the framework takes either for the
+    window's place. */
+void placeForFraming (juce::Component& tool, juce::Rectangle<int> place)
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    auto* peer = tool.getPeer();
+    const auto handle = nativeWindowOf (tool);
+
+    if (display == nullptr || peer == nullptr || handle == 0)
+        return;
+
+    const auto knownFrame = peer->getFrameSizeIfPresent();
+    const auto frame = knownFrame ? *knownFrame : juce::BorderSize<int>();
+    const auto physical = juce::Desktop::getInstance().getDisplays().logicalToPhysical (place);
+    const auto scale = peer->getPlatformScaleFactor();
+    const juce::XWindowSystemUtilities::ScopedXLock xLock;
+    juce::X11Symbols::getInstance()->xMoveResizeWindow (display, handle, physical.getX() - juce::roundToInt (frame.getLeft() * scale),
+                                                        physical.getY() - juce::roundToInt (frame.getTop() * scale),
+                                                        (unsigned int) physical.getWidth(), (unsigned int) physical.getHeight());
+}
+
+/** Where a tool window that has just been hidden stood on the screen, read from the server
+    while the window manager still frames it: the framework's own bounds lag behind a move by
+    the window manager on a loaded machine. Once the window manager has let go of it, the
+    framework's bounds. */
+juce::Rectangle<int> placeOnScreen (juce::Component& tool)
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    const auto handle = nativeWindowOf (tool);
+
+    if (display == nullptr || handle == 0)
+        return tool.getBounds();
+
+    auto* x = juce::X11Symbols::getInstance();
+    const juce::XWindowSystemUtilities::ScopedXLock xLock;
+    ::Window root = 0, parent = 0, *children = nullptr, child = 0;
+    unsigned int count = 0;
+    if (x->xQueryTree (display, handle, &root, &parent, &children, &count) == 0)
+        return tool.getBounds();
+    if (children != nullptr)
+        x->xFree (children);
+
+    int left = 0, top = 0;
+    if (parent == root || x->xTranslateCoordinates (display, handle, root, 0, 0, &left, &top, &child) == 0)
+        return tool.getBounds();
+    return tool.getBounds().withPosition (juce::Desktop::getInstance().getDisplays().physicalToLogical (juce::Point<int> (left, top)));
+}
+
+/** Tells the window manager that a window the program has hidden has left the desktop, as the
+    desktop standards say a program must when it withdraws a window. A minimised window is
+    unmapped already, so hiding it asks the window manager nothing: it would keep the window
+    in the task bar, and bring it back with the main window. */
+void withdraw (juce::Component& tool)
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    const auto handle = nativeWindowOf (tool);
+
+    if (display == nullptr || handle == 0)
+        return;
+
+    auto* x = juce::X11Symbols::getInstance();
+    const juce::XWindowSystemUtilities::ScopedXLock xLock;
+    const auto root = x->xRootWindow (display, x->xDefaultScreen (display));
+    XEvent unmapped {};
+    unmapped.xunmap.type = UnmapNotify;
+    unmapped.xunmap.display = display;
+    unmapped.xunmap.event = root;
+    unmapped.xunmap.window = handle;
+    unmapped.xunmap.from_configure = False;
+    x->xSendEvent (display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &unmapped);
+    x->xFlush (display);
+}
+
 /** The stacking position among the root's children (higher is in front) of the one that holds
     window on the desktop, or -1. */
 int depthOf (::Display* display, ::Window window, const ::Window* order, unsigned int count)
@@ -232,6 +343,9 @@ WindowStacking::WindowStacking (juce::Component& mainWindow, std::function<std::
 
 WindowStacking::~WindowStacking()
 {
+    for (auto& [window, place] : leftAt)
+        if (window != nullptr)
+            window->removeComponentListener (this);
     if (watchedWindow != nullptr)
         watchedWindow->removeComponentListener (this);
     juce::Desktop::getInstance().removeFocusChangeListener (this);
@@ -301,6 +415,7 @@ void WindowStacking::followMinimising()
         return;
     }
 
+    // Only what was showing when the main window went: one closed since has left the list.
     for (auto& window : minimisedWithMain)
         if (window != nullptr)
             window->setMinimised (false);
@@ -342,6 +457,21 @@ void WindowStacking::show (juce::Component& tool)
             framed->addToDesktop();
 
     attach (tool, *main.getTopLevelComponent());
+
+    leftAt.erase (std::remove_if (leftAt.begin(), leftAt.end(), [] (const auto& known) { return known.first == nullptr; }),
+                  leftAt.end());
+    const auto known = std::find_if (leftAt.begin(), leftAt.end(), [&tool] (const auto& k) { return k.first == &tool; });
+    if (known == leftAt.end())
+    {
+        tool.addComponentListener (this);
+        leftAt.emplace_back (&tool, juce::Rectangle<int>());
+    }
+    else if (! tool.isVisible() && ! known->second.isEmpty())
+    {
+        placeForFraming (tool, known->second);
+    }
+
+    keepUsersPlace (tool);
     tool.setVisible (true);
 }
 
@@ -383,6 +513,27 @@ void WindowStacking::componentBroughtToFront (juce::Component&)
 {
     if (! isDialogUp())
         restack();
+}
+
+void WindowStacking::componentVisibilityChanged (juce::Component& component)
+{
+    const auto known = std::find_if (leftAt.begin(), leftAt.end(), [&component] (const auto& k) { return k.first == &component; });
+    if (known == leftAt.end() || component.isVisible())
+        return;
+
+    // Where the user left it, read before the window manager lets go of it and moves it.
+    known->second = placeOnScreen (component);
+
+    // A tool window closed while it was minimised with the main window (from a task bar or a
+    // pager) stays closed when the main window comes back. Bringing it back would map it while
+    // its component says hidden, where its close button could not hide it again.
+    const auto closed = std::find_if (minimisedWithMain.begin(), minimisedWithMain.end(),
+                                      [&component] (const auto& window) { return window == &component; });
+    if (closed != minimisedWithMain.end())
+    {
+        withdraw (component);
+        minimisedWithMain.erase (closed);
+    }
 }
 
 void WindowStacking::restack()

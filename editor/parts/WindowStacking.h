@@ -56,9 +56,11 @@ private:
     void mouseDown (const juce::MouseEvent&) override;
     void globalFocusChanged (juce::Component* focused) override;
     void componentBroughtToFront (juce::Component&) override;
+    void componentVisibilityChanged (juce::Component&) override;
     void watchMainWindow();
     void followMinimising();
-    /** Puts a tool window on the desktop, tied to the main window's holder, and shows it. */
+    /** Puts a tool window on the desktop, tied to the main window's holder, and shows it where
+        the user left it. */
     void show (juce::Component& tool);
     bool isInMainWindow (const juce::Component*) const;
     void restack();
@@ -68,6 +70,8 @@ private:
     std::function<std::vector<juce::Component*>()> tools;
     std::vector<juce::Component::SafePointer<juce::Component>> waiting;
     std::vector<juce::Component::SafePointer<juce::ResizableWindow>> minimisedWithMain;
+    /** Each tool window shown so far, and where it was when it was last hidden (empty before). */
+    std::vector<std::pair<juce::Component::SafePointer<juce::Component>, juce::Rectangle<int>>> leftAt;
     bool mainWasMinimised = false;
     bool dialogWasUp = false;
     bool focusWasInMain = false;

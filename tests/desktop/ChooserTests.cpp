@@ -4,20 +4,14 @@
 // closed it the tool windows stand above the main window at once.
 #include "tests/desktop/RunningProgram.h"
 
+#include <thread>
+
 namespace
 {
 namespace desktop = kovra::test::desktop;
+using desktop::chooser;
 using desktop::layout;
 using desktop::Window;
-
-/** The chooser that shows now, or 0. */
-Window chooser (const desktop::Display& d)
-{
-    for (auto window : d.stacking())
-        if (d.nameOf (window).rfind ("chooser", 0) == 0 && d.isViewable (window))
-            return window;
-    return 0;
-}
 } // namespace
 
 TEST (UnderWindowManager, EveryChooserOfTheMainWindowIsInFrontWithTheKeysAndTheToolWindowsComeBackAfterIt)
@@ -41,7 +35,7 @@ TEST (UnderWindowManager, EveryChooserOfTheMainWindowIsInFrontWithTheKeysAndTheT
 
         p.click (button.getCentre());
         Window dialog = 0;
-        ASSERT_TRUE (d.waitUntil ([&] { return (dialog = chooser (d)) != 0; }, 5000)) << "the chooser did not open";
+        ASSERT_TRUE (d.waitUntil ([&] { return (dialog = chooser (d)) != 0; })) << "the chooser did not open";
 
         const auto inFront = [&]
         {
@@ -60,8 +54,8 @@ TEST (UnderWindowManager, EveryChooserOfTheMainWindowIsInFrontWithTheKeysAndTheT
             return ::testing::AssertionSuccess();
         };
 
-        EXPECT_TRUE (d.waitUntil ([&] { return bool (inFront()); }, 1000)) << inFront();
-        EXPECT_TRUE (d.waitUntil ([&] { return d.focusedWindow() == dialog; }, 1000)) << "the chooser does not have the keys";
+        EXPECT_TRUE (d.waitUntil ([&] { return bool (inFront()); })) << inFront();
+        EXPECT_TRUE (d.waitUntil ([&] { return d.focusedWindow() == dialog; })) << "the chooser does not have the keys";
         EXPECT_TRUE (aboveOtherProgram());
 
         // A tool window asked for meanwhile does not come over the chooser.
@@ -76,8 +70,8 @@ TEST (UnderWindowManager, EveryChooserOfTheMainWindowIsInFrontWithTheKeysAndTheT
         // main window, and the window asked for meanwhile shows above it too.
         d.close (dialog);
         ASSERT_TRUE (d.waitUntil ([&] { return chooser (d) == 0; })) << "the chooser did not close";
-        const auto about = p.program.waitForWindow ("About Kovra", 3000);
+        const auto about = p.program.waitForWindow ("About Kovra");
         ASSERT_NE (about, 0u) << "the window asked for during the chooser did not show";
-        EXPECT_TRUE (d.waitUntil ([&] { return bool (p.toolsAbove()) && d.isAbove (about, main); }, 1500)) << p.toolsAbove();
+        EXPECT_TRUE (d.waitUntil ([&] { return bool (p.toolsAbove()) && d.isAbove (about, main); })) << p.toolsAbove();
     }
 }

@@ -1,5 +1,8 @@
 #include "tests/desktop/Desktop.h"
 
+// Before the X headers, whose macros (Bool) clash with its names.
+#include <gtest/gtest.h>
+
 #include "editor/logic/Layout.h"
 #include "tests/support/UserPlacement.h"
 
@@ -11,6 +14,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <set>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -139,6 +144,16 @@ bool Display::isViewable (Window window) const
 {
     XWindowAttributes attributes {};
     return XGetWindowAttributes (x (connection), window, &attributes) != 0 && attributes.map_state == IsViewable;
+}
+
+bool Display::showsContent (Window window) const
+{
+    const auto shot = screenshot (screenBoundsOf (window));
+    std::set<juce::uint32> colours;
+    for (int py = 0; py < shot.getHeight(); ++py)
+        for (int px = 0; px < shot.getWidth(); ++px)
+            colours.insert (shot.getPixelAt (px, py).getARGB());
+    return colours.size() > 8;
 }
 
 bool Display::isMinimised (Window window) const
@@ -332,13 +347,16 @@ juce::Image Display::screenshot (juce::Rectangle<int> area) const
     return image;
 }
 
-bool Display::waitUntil (const std::function<bool()>& done, int timeoutMilliseconds)
+bool Display::waitUntil (const std::function<bool()>& done, int timeoutMilliseconds) const
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMilliseconds);
     for (;;)
     {
         if (done())
             return true;
+        for (const auto* program : programs)
+            if (! program->isRunning())
+                return done();
         if (std::chrono::steady_clock::now() > end)
             return false;
         pause (10);
@@ -368,20 +386,27 @@ Program::Program (const Display& d, const juce::File& home) : display (d)
     if (posix_spawn (&child, program.c_str(), nullptr, nullptr, arguments, environment.data()) != 0)
         throw std::runtime_error ("the program did not start: " + program);
     processId = (int) child;
+    display.programs.push_back (this);
 
     display.waitUntil ([this]
                        {
+                           // Once it has painted: at its first paint the framework asks
+                           // for the window's bounds once more, which may move it.
                            for (auto window : display.managedWindowsOf (processId))
-                               if (display.nameOf (window) == "Kovra" && display.isViewable (window))
+                               if (display.nameOf (window) == "Kovra" && display.isViewable (window) && display.showsContent (window))
                                    main = window;
                            return main != 0;
                        },
-                       20000);
+                       60000);
 }
 
 Program::~Program()
 {
-    if (processId > 0)
+    display.programs.erase (std::find (display.programs.begin(), display.programs.end(), this));
+
+    if (! isRunning())
+        ADD_FAILURE() << "the program " << ending();
+    else
     {
         kill (processId, SIGTERM);
         int status = 0;
@@ -395,7 +420,22 @@ Program::~Program()
 
 bool Program::isRunning() const
 {
-    return processId > 0 && kill (processId, 0) == 0;
+    // Reaped here, or a program that crashed would linger as a zombie that a signal still reaches.
+    int status = 0;
+    if (ended.empty() && waitpid (processId, &status, WNOHANG) == processId)
+    {
+        if (WIFSIGNALED (status))
+            ended = "was killed by signal " + std::to_string (WTERMSIG (status)) + " (" + strsignal (WTERMSIG (status)) + ")";
+        else
+            ended = "exited with status " + std::to_string (WEXITSTATUS (status));
+    }
+    return ended.empty();
+}
+
+std::string Program::ending() const
+{
+    isRunning();
+    return ended;
 }
 
 Window Program::windowNamed (const std::string& name) const
@@ -406,15 +446,14 @@ Window Program::windowNamed (const std::string& name) const
     return 0;
 }
 
-Window Program::waitForWindow (const std::string& name, int timeoutMilliseconds) const
+Window Program::waitForWindow (const std::string& name) const
 {
     Window found = 0;
     display.waitUntil ([&]
                        {
                            found = windowNamed (name);
                            return found != 0 && display.isViewable (found);
-                       },
-                       timeoutMilliseconds);
+                       });
     return found;
 }
 

@@ -14,6 +14,7 @@
 namespace kovra::test::desktop
 {
 using Window = unsigned long;
+class Program;
 
 /** The test's own connection to the display. */
 class Display
@@ -45,6 +46,9 @@ public:
 
     /** The window is mapped and viewable. */
     bool isViewable (Window) const;
+
+    /** The window shows something drawn: more than a few colours, not a blank or one fill. */
+    bool showsContent (Window) const;
 
     /** The window manager says the window is minimised. */
     bool isMinimised (Window) const;
@@ -91,19 +95,25 @@ public:
     /** The screen as it shows now. */
     juce::Image screenshot (juce::Rectangle<int> area) const;
 
-    /** Waits until done() holds, or for at most timeoutMilliseconds; done()'s last answer. */
-    static bool waitUntil (const std::function<bool()>& done, int timeoutMilliseconds = 3000);
+    /** Waits until done() holds, or for at most timeoutMilliseconds; done()'s last answer. A
+        program started on this display that has ended stops the wait at once: nothing it was
+        to do can come any more. The deadline only bounds a wait that fails: a loaded machine
+        stretches every answer of the server, the window manager and the program. */
+    bool waitUntil (const std::function<bool()>& done, int timeoutMilliseconds = 20000) const;
 
     /** The raw connection, for tests that make windows of their own. */
     void* native() const { return connection; }
 
 private:
+    friend class Program;
+
     unsigned long atom (const char* name) const;
     /** Sends the window manager a request about a window, as a pager or a task bar does. */
     void askWindowManager (Window, const char* request, std::initializer_list<long> data) const;
     std::vector<unsigned long> property (Window, const char* name, unsigned long type) const;
 
     void* connection = nullptr;
+    mutable std::vector<const Program*> programs;
 };
 
 /** A window of another program on the desktop, on a connection of its own. */
@@ -122,7 +132,8 @@ private:
 
 /** The shipped standalone program, started as its own process with a home folder of its own
     (so the user's settings stay out of it) and the demo session. The desktop's file chooser it
-    runs is a stand-in that answers as a cancelled chooser once the user closes it. */
+    runs is a stand-in that answers as a cancelled chooser once the user closes it. A program
+    that ends before the test is done with it fails the test, saying how it ended. */
 class Program
 {
 public:
@@ -131,14 +142,14 @@ public:
 
     int pid() const { return processId; }
 
-    /** The program's main window, once it shows; 0 if it did not come up. */
+    /** The program's main window, once it shows and has painted; 0 if it did not come up. */
     Window mainWindow() const { return main; }
 
     /** The program's managed window named name, or 0. */
     Window windowNamed (const std::string& name) const;
 
     /** Waits for the program's managed window named name to show; 0 when it did not. */
-    Window waitForWindow (const std::string& name, int timeoutMilliseconds = 5000) const;
+    Window waitForWindow (const std::string& name) const;
 
     /** The lists and menus of the program that show now. */
     std::vector<Window> lists() const { return display.listsOf (processId); }
@@ -150,12 +161,18 @@ public:
     /** A point of the editor, in the editor's coordinates, on the screen. */
     juce::Point<int> onScreen (juce::Point<int> inEditor) const;
 
+    /** The program has not ended; once it has, ending() says how. */
     bool isRunning() const;
+
+    /** How the program ended ("exited with status 1", "was killed by signal 11 (Segmentation
+        fault)"), or "" while it runs. */
+    std::string ending() const;
 
 private:
     const Display& display;
     int processId = 0;
     Window main = 0;
+    mutable std::string ended;
 };
 
 /** The standalone program built with the tests. */

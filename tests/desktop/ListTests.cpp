@@ -2,7 +2,6 @@
 // under a window manager, with the tool windows up or not and the transport stopped or playing.
 #include "tests/desktop/RunningProgram.h"
 
-#include <set>
 #include <thread>
 
 namespace
@@ -25,30 +24,13 @@ const ListBox listBoxes[] = {
     { "loop bars", layout.fileLoopBars },     { "workspace", layout.workspaceBars }, { "launch", layout.launchMode },
 };
 
-/** A picture of the program's windows as they show now, in the build folder. */
-void saveScreen (const RunningProgram& p, const juce::String& name)
-{
-    const auto around = p.program.editorBounds().expanded (450, 0).getIntersection ({ 0, 0, 2560, 1600 });
-    juce::PNGImageFormat png;
-    juce::FileOutputStream out (desktop::screenshotFolder().getChildFile (name + ".png"));
-    out.setPosition (0);
-    out.truncate();
-    png.writeImageToStream (p.display.screenshot (around), out);
-}
-
 /** The list is on the screen as drawn, items and all, not a blank or stale window: a picture of
     the desktop around it goes to the build folder. */
 void expectTheListShows (const RunningProgram& p, Window list, const juce::String& when)
 {
-    const auto bounds = p.display.screenBoundsOf (list);
-    const auto shot = p.display.screenshot (bounds);
-    std::set<juce::uint32> colours;
-    for (int y = 0; y < shot.getHeight(); ++y)
-        for (int x = 0; x < shot.getWidth(); ++x)
-            colours.insert (shot.getPixelAt (x, y).getARGB());
-    EXPECT_GT (colours.size(), 8u) << "the list shows no items: " << when;
+    EXPECT_TRUE (p.display.showsContent (list)) << "the list shows no items: " << when;
 
-    saveScreen (p, "list " + when);
+    p.saveScreen ("list " + when);
 }
 
 const char* const toolNames[] = { "no tool window", "the pad recorder", "both recorders" };
@@ -111,9 +93,9 @@ TEST (UnderWindowManager, EveryListOpensAtTheFirstClickWhateverToolWindowsAreUp)
                 SCOPED_TRACE (juce::String (box.name) + ", list " + juce::String (i));
                 p.click (box.area.getCentre());
 
-                if (! p.display.waitUntil ([&p] { return p.openList() != 0; }, 1500))
+                if (! p.display.waitUntil ([&p] { return p.openList() != 0; }))
                 {
-                    saveScreen (p, "list did not open " + juce::String (toolNames[(int) row.tools]) + " " + way.name + " " + juce::String (i));
+                    p.saveScreen ("list did not open " + juce::String (toolNames[(int) row.tools]) + " " + way.name + " " + juce::String (i));
                     FAIL() << "the list did not open";
                 }
                 // A list the program closes as it opens is gone within a few frames.
@@ -126,7 +108,7 @@ TEST (UnderWindowManager, EveryListOpensAtTheFirstClickWhateverToolWindowsAreUp)
 
                 way.close (p, box, list);
                 ASSERT_TRUE (p.display.waitUntil ([&p] { return p.openList() == 0; })) << "the list did not close";
-                ASSERT_TRUE (p.display.waitUntil ([&p] { return bool (p.toolsAbove()); }, 1000)) << p.toolsAbove();
+                ASSERT_TRUE (p.display.waitUntil ([&p] { return bool (p.toolsAbove()); })) << p.toolsAbove();
             }
         }
     }

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 namespace kovra::test::desktop
 {
 inline const auto layout = kovra::layout::computeMainLayout (kovra::layout::initialWidth, kovra::layout::initialHeight);
@@ -37,22 +35,28 @@ struct RunningProgram
             click (button.getCentre());
             const auto window = program.waitForWindow (name);
             if (window == 0)
+            {
+                saveScreen (juce::String (name).replace ("/", "-") + " did not open");
                 throw std::runtime_error (std::string (name) + " did not open");
-            // As a user drags it aside: once it has shown, and until it stays where it was put
-            // (the framework sets a window's bounds anew at its first paint).
+            }
+            // As a user drags it aside: once it has painted. At its first paint the framework
+            // asks for the bounds it knows once more, which would undo a move it has not yet
+            // heard of; on a loaded machine that request may still come after the move, and the
+            // user drags the window aside again.
             const juce::Point<int> aside { editor.getRight() - 30, top };
-            const auto isAside = [&] { return display.screenBoundsOf (window).getPosition() == aside; };
+            if (! display.waitUntil ([&] { return display.showsContent (window); }))
+                throw std::runtime_error (std::string (name) + " did not paint");
             bool placed = false;
             for (int attempt = 0; attempt < 3 && ! placed; ++attempt)
             {
-                std::this_thread::sleep_for (std::chrono::milliseconds (300));
                 display.move (window, aside);
-                placed = display.waitUntil (isAside, 2000);
-                std::this_thread::sleep_for (std::chrono::milliseconds (300));
-                placed = placed && isAside();
+                placed = display.waitUntil ([&] { return display.screenBoundsOf (window).getPosition() == aside; }, 5000);
             }
             if (! placed)
-                throw std::runtime_error (std::string (name) + " did not stay where it was moved");
+            {
+                saveScreen (juce::String (name).replace ("/", "-") + " did not go aside");
+                throw std::runtime_error (std::string (name) + " did not go where it was moved");
+            }
             top += display.screenBoundsOf (window).getHeight() + 40;
             toolWindows.push_back (window);
         };
@@ -64,6 +68,17 @@ struct RunningProgram
     }
 
     void click (juce::Point<int> inEditor) const { display.click (program.onScreen (inEditor)); }
+
+    /** A picture of the program's windows as they show now, in the build folder. */
+    void saveScreen (const juce::String& name) const
+    {
+        const auto around = program.editorBounds().expanded (450, 0).getIntersection ({ 0, 0, 2560, 1600 });
+        juce::PNGImageFormat png;
+        juce::FileOutputStream out (screenshotFolder().getChildFile (name + ".png"));
+        out.setPosition (0);
+        out.truncate();
+        png.writeImageToStream (display.screenshot (around), out);
+    }
 
     /** Every tool window stands above the main window in the window manager's list. */
     ::testing::AssertionResult toolsAbove() const
@@ -84,5 +99,15 @@ struct RunningProgram
     Program program { display, juce::File::createTempFile ("home") };
     std::vector<Window> toolWindows;
 };
+
+/** The desktop's file chooser that shows now (the stand-in's window, named after the chooser's
+    title), or 0. */
+inline Window chooser (const Display& d)
+{
+    for (auto window : d.stacking())
+        if (d.nameOf (window).rfind ("chooser", 0) == 0 && d.isViewable (window))
+            return window;
+    return 0;
+}
 
 } // namespace kovra::test::desktop
