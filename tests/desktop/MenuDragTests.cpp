@@ -98,7 +98,7 @@ TEST (UnderWindowManager, TheOptionsMenuPicksTheItemAPressIsDraggedOntoAndNothin
             EXPECT_TRUE (menuShows()) << "the menu closed at the release";
             d.pressKey ("Escape");
             ASSERT_TRUE (d.waitUntil ([&] { return ! menuShows(); }, 20000)) << "Escape did not close the menu";
-            EXPECT_EQ (p.program.waitForWindow (audioSettings, 1000), 0u) << "the release picked an item";
+            EXPECT_FALSE (d.waitUntil ([&] { return p.program.windowNamed (audioSettings) != 0; }, 1000)) << "the release picked an item";
             continue;
         }
 
@@ -108,7 +108,7 @@ TEST (UnderWindowManager, TheOptionsMenuPicksTheItemAPressIsDraggedOntoAndNothin
         d.glide ({ menu.getCentreX(), menu.getY() + 12 }, gesture.heldMilliseconds);
         d.release();
 
-        const auto settings = p.program.waitForWindow (audioSettings, 20000);
+        const auto settings = p.program.waitForWindow (audioSettings);
         ASSERT_NE (settings, 0u) << "the release over the item did not pick it";
         EXPECT_TRUE (d.waitUntil ([&] { return ! menuShows(); })) << "the menu stayed open after the pick";
         d.close (settings);
