@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace mpc = kovra::mpc;
@@ -142,6 +144,13 @@ struct MpcFixture
         return mpc::stripRowBounds (mpc::layoutFor (panel.getWidth(), panel.getHeight()).strip, row).getCentre();
     }
 
+    /** Lets the window's timer notice what ends the capture and end it. */
+    void waitForTheTimersStop() const
+    {
+        EXPECT_TRUE (kovra::test::pumpMessagesUntil ([this] { return ProcessorProbe::transactionDepth (rig.processor) == 0; }))
+            << "the window's timer ended no capture";
+    }
+
     void expectIdle() const
     {
         EXPECT_EQ (rig.processor.captureCommand.load(), -1);
@@ -169,34 +178,36 @@ TEST (MpcPanel, PadsAndStripRecordSlicesAndRepeatsWhileTheProcessorPlays)
     {
         kovra::test::RenderThread audio (f.rig.processor);
 
+        // The button stays down, through the window's timer ticks, until the playing steps
+        // have recorded a few cells.
+        const auto held = [&f] (std::function<bool (int cell)> recorded)
+        {
+            return kovra::test::pumpMessagesUntil ([&f, recorded]
+                                                   {
+                                                       const auto cells = f.cells();
+                                                       return std::count_if (cells.begin(), cells.end(), recorded) >= 3;
+                                                   },
+                                                   10000);
+        };
+
         f.mouse.down (f.padCentre (5));
         EXPECT_EQ (f.rig.processor.captureCommand.load(), 0x205);
-        kovra::test::pumpMessages (250); // several timer ticks with the button held
+        EXPECT_TRUE (held ([] (int cell) { return kovra::cellSlice (cell) == 5; }));
         f.mouse.up (f.padCentre (5));
         f.expectIdle();
 
         const auto afterPads = f.cells();
-        int recorded = 0;
         for (size_t i = 0; i < afterPads.size(); ++i)
-        {
             EXPECT_EQ (kovra::cellRepeat (afterPads[i]), 2) << "step " << i; // the repeat field stays
-            recorded += kovra::cellSlice (afterPads[i]) == 5 ? 1 : 0;
-        }
-        EXPECT_GE (recorded, 3);
 
         f.mouse.down (f.stripRowCentre (0)); // top row: level 5
-        kovra::test::pumpMessages (250);
+        EXPECT_TRUE (held ([] (int cell) { return kovra::cellRepeat (cell) == 5; }));
         f.mouse.up (f.stripRowCentre (0));
         f.expectIdle();
 
         const auto afterStrip = f.cells();
-        int repeats = 0;
         for (size_t i = 0; i < afterStrip.size(); ++i)
-        {
             EXPECT_EQ (kovra::cellSlice (afterStrip[i]), kovra::cellSlice (afterPads[i])) << "step " << i;
-            repeats += kovra::cellRepeat (afterStrip[i]) == 5 ? 1 : 0;
-        }
-        EXPECT_GE (repeats, 3);
 
         EXPECT_EQ (audio.allocatingBlocks.load(), 0);
         f.rig.processor.playing.store (false);
@@ -244,8 +255,8 @@ TEST (MpcPanel, EveryWayACaptureEndsLeavesTheWordsIdleAndAtMostOneStep)
     const Case cases[] = {
         { "Escape hides the window", false, false, [] (MpcFixture& f) { f.panel.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); } },
         { "title-bar close", false, false, [] (MpcFixture& f) { f.window->closeButtonPressed(); } },
-        { "transport stops", true, false, [] (MpcFixture& f) { f.rig.processor.playing.store (false); kovra::test::pumpMessages (120); } },
-        { "slice count changes", true, true, [] (MpcFixture& f) { f.rig.processor.matrixSlices.store (32); kovra::test::pumpMessages (120); } },
+        { "transport stops", true, false, [] (MpcFixture& f) { f.rig.processor.playing.store (false); f.waitForTheTimersStop(); } },
+        { "slice count changes", true, true, [] (MpcFixture& f) { f.rig.processor.matrixSlices.store (32); f.waitForTheTimersStop(); } },
         { "window deleted", false, false, [] (MpcFixture& f) { f.window.reset(); } },
     };
 
