@@ -195,6 +195,8 @@ TEST (UnderWindowManager, EveryChooserIsInFrontWithTheKeysAndTheToolWindowsComeB
             return ::testing::AssertionSuccess();
         };
 
+        // The window manager gives the chooser the keys once it has taken it in, late on a loaded machine.
+        wm::dispatchUntil ([&inFront] { return static_cast<bool> (inFront (true)); }, 10000);
         EXPECT_TRUE (inFront (true));
         EXPECT_TRUE (aboveOtherProgram());
 
