@@ -32,3 +32,30 @@ kovra_build() {
     fi
     cmake --build "$dir" --parallel "$KOVRA_JOBS" "${targets[@]}"
 }
+
+# kovra_run <command...>
+# Runs a command and returns its status, in the background so that the calling script's traps
+# run when a signal comes rather than when the command ends: the script's exit trap then ends
+# the command with kovra_end_command. The command keeps the script's standard input.
+kovra_command=
+kovra_run() {
+    "$@" <&0 &
+    kovra_command=$!
+    local status=0
+    wait "$kovra_command" || status=$?
+    kovra_command=
+    return "$status"
+}
+
+kovra_end_command() {
+    if [[ -n "$kovra_command" ]]; then
+        kill "$kovra_command" 2>/dev/null || true
+    fi
+}
+
+# A hang-up, an interrupt or a termination ends the script through its exit trap.
+kovra_exit_on_signals() {
+    trap 'exit 129' HUP
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+}

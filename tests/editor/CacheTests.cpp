@@ -450,7 +450,8 @@ struct ScopeRig
         history.setGround ([] (juce::Graphics& g) { g.fillAll (juce::Colour (0xff1a2636)); });
     }
 
-    /** Writes about this many entries of one value (93.75 samples each at 48 kHz) in blocks of 512 samples. */
+    /** Writes about this many entries of one value (93.75 samples each at 48 kHz) in blocks of
+        512 samples, all ending at the rig's clock: as fast a writer as there can be. */
     void writeEntries (int entries, float value)
     {
         const int blocks = (int) std::ceil (entries * 48000.0 / ScopeBuffer::entryRate / 512.0);
@@ -461,6 +462,8 @@ struct ScopeRig
                 RendererProbe::pushScopeSample (processor, value);
 
             RendererProbe::publishScopeBlock (processor, 512);
+            // The block's end as the rig's clock tells it, not as the time the writing took.
+            ScopeBufferProbe::blockTime (*processor.scope).store (clock);
         }
     }
 
@@ -468,6 +471,9 @@ struct ScopeRig
 
     KovraAudioProcessor processor { false };
     ScopeHistory history;
+    /** Now, in seconds of the high-resolution clock: the time the rig's blocks end at and the
+        frames are drawn at, which only a case moves. */
+    double clock = 1000.0;
     const juce::Rectangle<float> bounds { 30.0f, 88.0f, 324.0f, 73.0f };
     const juce::Colour colour = juce::Colour::fromHSV (0.55f, 1.0f, 0.9f, 1.0f).withAlpha ((juce::uint8) 0xa6);
 };
@@ -476,7 +482,7 @@ TEST (ScopeHistory, DrawsNewEntriesAndRestartsOnANewGenerationOrAGap)
 {
     ScopeRig rig;
     rig.writeEntries (100, 0.5f);
-    const double now = juce::Time::getMillisecondCounterHiRes() * 0.001;
+    const double now = rig.clock;
     rig.history.advance (rig.processor, rig.bounds, rig.colour, now, 2.0f);
     EXPECT_EQ (rig.history.getDrawnUpTo(), rig.published());
 
@@ -648,7 +654,7 @@ TEST (ScopeHistory, ARefusedReadKeepsTheImageAndPosition)
 {
     ScopeRig rig;
     rig.writeEntries (100, 0.5f);
-    const double now = juce::Time::getMillisecondCounterHiRes() * 0.001;
+    const double now = rig.clock;
     const double p = rig.history.advance (rig.processor, rig.bounds, rig.colour, now);
     const auto drawn = rig.history.getDrawnUpTo();
     rig.writeEntries (50, 0.5f);
@@ -669,13 +675,15 @@ TEST (ScopeHistory, PositionGlidesBetweenCloseFramesAndJumpsAfterAPause)
     {
         ScopeRig rig;
         rig.writeEntries (1000, 0.5f);
-        const double t0 = ScopeBufferProbe::blockTime (*rig.processor.scope).load();
+        const double t0 = rig.clock;
         const double p0 = rig.history.advance (rig.processor, rig.bounds, rig.colour, t0);
         EXPECT_NEAR (p0, (double) rig.published() - (512.0 / 48000.0 + 1.0 / 30.0) * 512.0, 1.0e-6);
 
+        // More entries at once, and the next frame gap seconds after the first.
         rig.writeEntries (300, 0.5f);
+        rig.clock += gap;
         const auto& s = *rig.processor.scope;
-        const double now = ScopeBufferProbe::blockTime (s).load() + gap;
+        const double now = rig.clock;
         const double target = std::min ((double) ScopeBufferProbe::blockEntries (s).load(),
                                         ScopeBufferProbe::blockEntries (s).load() + (now - ScopeBufferProbe::blockTime (s).load()) * 512.0
                                             - (ScopeBufferProbe::blockSeconds (s).load() + 1.0 / 30.0) * 512.0);

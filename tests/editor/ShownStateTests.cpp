@@ -96,9 +96,9 @@ TEST (ShownState, TheDecayTitleFollowsARecalledPreset)
 
     r.rig.click (r.centreOf (Access::presetButton (r.editor(), 4)));
     ASSERT_EQ (p.activeLocalPreset.load(), 4);
-    pumpMessages (120);
 
-    EXPECT_EQ (decayTitleMismatch (r.rig.snapshot(), r.areas().decayLane, "DECAY  /  300 ms"), 0);
+    // The window's refresh takes the recalled range.
+    EXPECT_TRUE (pumpMessagesUntil ([&r] { return decayTitleMismatch (r.rig.snapshot(), r.areas().decayLane, "DECAY  /  300 ms") == 0; }));
 }
 
 // The name over the waveform was coloured once per changed view, and the play state is no part

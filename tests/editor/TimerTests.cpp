@@ -154,8 +154,10 @@ TEST (TimerRefresh, AChangedMatrixBackgroundRendersOnce)
 
     s.rig.processor.setMatrixSlices (32);
     s.ticks (5);
-    pumpMessages (120);
 
+    // The window paints when the framework's repaint comes round; then no more renders follow.
+    EXPECT_TRUE (pumpMessagesUntil ([&s, renders] { return Access::waveformRenders (*s.rig.editor) > renders; }));
+    pumpMessages (120);
     EXPECT_EQ (Access::waveformRenders (*s.rig.editor), renders + 1);
 }
 

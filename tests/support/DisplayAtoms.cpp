@@ -7,12 +7,22 @@
 // is closed unanswered: the open fails. A test that ended just before may have been that last
 // client, so the open is tried again; once one holds, the server neither resets nor forgets,
 // and the framework's own open, which is tried once, cannot meet a reset either.
+//
+// A test that sent input through the server left the pointer where it clicked, and the server
+// keeps it there for the tests after it. A window opened under it gets the server's enter event
+// at that point whenever the server's answers come in, on a loaded machine after the test's own
+// events through the window's peer: the framework then takes the mouse to be where that test
+// never put it. The pointer starts each test in the screen's far corner, where no test opens a
+// window.
+#include <gtest/gtest.h>
+
 #include <dlfcn.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <initializer_list>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -26,9 +36,19 @@ struct DisplayAtoms
 
         using OpenDisplay = void* (*) (const char*);
         using InternAtom = unsigned long (*) (void*, const char*, int);
+        using RootWindow = unsigned long (*) (void*);
+        using DefaultScreen = int (*) (void*);
+        using DisplaySize = int (*) (void*, int);
         const auto openDisplay = reinterpret_cast<OpenDisplay> (dlsym (x11, "XOpenDisplay"));
         const auto internAtom = reinterpret_cast<InternAtom> (dlsym (x11, "XInternAtom"));
-        if (openDisplay == nullptr || internAtom == nullptr)
+        const auto rootWindow = reinterpret_cast<RootWindow> (dlsym (x11, "XDefaultRootWindow"));
+        const auto defaultScreen = reinterpret_cast<DefaultScreen> (dlsym (x11, "XDefaultScreen"));
+        const auto displayWidth = reinterpret_cast<DisplaySize> (dlsym (x11, "XDisplayWidth"));
+        const auto displayHeight = reinterpret_cast<DisplaySize> (dlsym (x11, "XDisplayHeight"));
+        warpPointer = reinterpret_cast<WarpPointer> (dlsym (x11, "XWarpPointer"));
+        sync = reinterpret_cast<Sync> (dlsym (x11, "XSync"));
+        if (openDisplay == nullptr || internAtom == nullptr || rootWindow == nullptr || defaultScreen == nullptr
+            || displayWidth == nullptr || displayHeight == nullptr || warpPointer == nullptr || sync == nullptr)
             return;
 
         for (int attempt = 0; attempt < 100 && (display = openDisplay (nullptr)) == nullptr; ++attempt)
@@ -39,9 +59,33 @@ struct DisplayAtoms
         for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
                                   "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
             internAtom (display, name, 0);
+
+        const int screen = defaultScreen (display);
+        root = rootWindow (display);
+        farCorner = { displayWidth (display, screen) - 1, displayHeight (display, screen) - 1 };
+        testing::UnitTest::GetInstance()->listeners().Append (new PointerPark (*this));
     }
 
+    void parkPointer() const
+    {
+        warpPointer (display, 0, root, 0, 0, 0, 0, farCorner.first, farCorner.second);
+        sync (display, 0);
+    }
+
+    struct PointerPark : testing::EmptyTestEventListener
+    {
+        explicit PointerPark (const DisplayAtoms& d) : atoms (d) {}
+        void OnTestStart (const testing::TestInfo&) override { atoms.parkPointer(); }
+        const DisplayAtoms& atoms;
+    };
+
+    using WarpPointer = int (*) (void*, unsigned long, unsigned long, int, int, unsigned int, unsigned int, int, int);
+    using Sync = int (*) (void*, int);
     void* display = nullptr;
+    WarpPointer warpPointer = nullptr;
+    Sync sync = nullptr;
+    unsigned long root = 0;
+    std::pair<int, int> farCorner;
 };
 
 const DisplayAtoms displayAtoms;

@@ -90,6 +90,19 @@ unsigned long windowOf (juce::Component& c)
     return peer != nullptr ? (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle() : 0;
 }
 
+bool knowsWhereItIs (juce::Component& c)
+{
+    auto* peer = c.getTopLevelComponent()->getPeer();
+    if (peer == nullptr)
+        return false;
+
+    const juce::XWindowSystemUtilities::ScopedXLock xLock;
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates (display(), (::Window) windowOf (c), root(), 0, 0, &x, &y, &child);
+    return peer->getBounds().getPosition() == juce::Point<int> (x, y);
+}
+
 int positionOf (unsigned long window)
 {
     const auto order = stacking();

@@ -33,6 +33,11 @@ unsigned long focusedWindow();
 /** The native window of c's top-level component. */
 unsigned long windowOf (juce::Component& c);
 
+/** The program has the place the server has for c's window. A window manager frames and
+    places a window after the program showed it, and the program learns where from the events
+    the server sends it: until it has handled them, a point it gives on the screen is off. */
+bool knowsWhereItIs (juce::Component& c);
+
 /** A press and release of the left button at a point of the screen, with the messages of a
     hand's click between them. */
 void click (juce::Point<int> screenPosition);

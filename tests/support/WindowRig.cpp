@@ -42,6 +42,9 @@ struct Frame final : juce::Component
     Frame() { setWantsKeyboardFocus (true); }
 
     void childBoundsChanged (juce::Component* child) override { setSize (child->getRight(), child->getBottom()); }
+    void paintOverChildren (juce::Graphics&) override { ++paints; }
+
+    int paints = 0;
 };
 } // namespace
 
@@ -82,7 +85,13 @@ void WindowRig::show (int width, int height)
         frame->grabKeyboardFocus();
     }
 
+    // Painted once: the window paints when the framework's repaint comes round, on a loaded
+    // machine well after the usual few milliseconds.
+    auto& shown = static_cast<Frame&> (*frame);
+    const int paintsBefore = shown.paints;
+    shown.repaint();
     pumpMessages (50);
+    pumpMessagesUntil ([&shown, paintsBefore] { return shown.paints > paintsBefore; }, 10000);
 }
 
 void WindowRig::close()

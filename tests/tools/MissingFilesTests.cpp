@@ -247,13 +247,12 @@ TEST (MissingFilesWindow, CancelStopsARunningSearchPromptlyAndChangesNothing)
     while (panel.getSearch()->filesChecked.load() == 0)
         juce::Thread::yield();
 
-    const auto start = juce::Time::getMillisecondCounterHiRes();
     panel.requestSearchStop(); // what "Cancel search" does
-    while (! panel.getSearch()->finished.load() && juce::Time::getMillisecondCounterHiRes() - start < 5000)
-        juce::Thread::sleep (1);
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 500.0);
+    const auto checkedAtStop = panel.getSearch()->filesChecked.load();
 
+    // Promptly: past the entry it was on, it looks at no other of the thousands in the tree.
     ASSERT_TRUE (waitForSearch (panel));
+    EXPECT_LE (panel.getSearch()->filesChecked.load(), checkedAtStop + 1);
     EXPECT_TRUE (panel.getSearch()->cancelled);
     EXPECT_EQ (panel.getStatusLabel().getText(), "Search cancelled. No paths changed.");
     EXPECT_EQ (session.processor.createStateXml (true)->toString(), before);

@@ -147,6 +147,9 @@ TEST (UnderWindowManager, EveryChooserIsInFrontWithTheKeysAndTheToolWindowsComeB
               auto& window = *Access::missingFilesWindow (*f.rig.editor);
               window.getPanel().folderChooserLauncher = [&window, show] (juce::FileChooser&, const juce::File&, std::function<void (const juce::File&)> done)
               { show (window, [done] { done ({}); }); };
+              // A user clicks where the window is seen, once the window manager has framed it.
+              ASSERT_TRUE (wm::dispatchUntil ([&window] { return wm::knowsWhereItIs (window); }, 10000))
+                  << "the window's place the program has is not the server's";
               wm::click (chooseFolderButton (window.getPanel()).getScreenBounds().getCentre());
           } },
     };
@@ -168,7 +171,7 @@ TEST (UnderWindowManager, EveryChooserIsInFrontWithTheKeysAndTheToolWindowsComeB
             answerNone = std::move (answer);
             dialog = std::make_unique<wm::ForeignWindow> (main.withSizeKeepingCentre (500, 400), wm::windowOf (owner));
         });
-        ASSERT_NE (dialog, nullptr) << "the chooser did not open";
+        ASSERT_TRUE (wm::dispatchUntil ([&dialog] { return dialog != nullptr; }, 10000)) << "the chooser did not open";
         wm::settle();
         f.rig.tick();
         wm::settle();
@@ -192,6 +195,8 @@ TEST (UnderWindowManager, EveryChooserIsInFrontWithTheKeysAndTheToolWindowsComeB
             return ::testing::AssertionSuccess();
         };
 
+        // The window manager gives the chooser the keys once it has taken it in, late on a loaded machine.
+        wm::dispatchUntil ([&inFront] { return static_cast<bool> (inFront (true)); }, 10000);
         EXPECT_TRUE (inFront (true));
         EXPECT_TRUE (aboveOtherProgram());
 
