@@ -7,14 +7,7 @@
 // is closed unanswered: the open fails. A test that ended just before may have been that last
 // client, so the open is tried again; once one holds, the server neither resets nor forgets,
 // and the framework's own open, which is tried once, cannot meet a reset either.
-//
-// A test that sent input through the server left the pointer where it clicked, and the server
-// keeps it there for the tests after it. A window opened under it gets the server's enter event
-// at that point whenever the server's answers come in, on a loaded machine after the test's own
-// events through the window's peer: the framework then takes the mouse to be where that test
-// never put it. The pointer starts each test in the screen's far corner, where no test opens a
-// window.
-#include <gtest/gtest.h>
+#include "tests/support/DisplayAtoms.h"
 
 #include <dlfcn.h>
 
@@ -63,21 +56,15 @@ struct DisplayAtoms
         const int screen = defaultScreen (display);
         root = rootWindow (display);
         farCorner = { displayWidth (display, screen) - 1, displayHeight (display, screen) - 1 };
-        testing::UnitTest::GetInstance()->listeners().Append (new PointerPark (*this));
     }
 
     void parkPointer() const
     {
+        if (display == nullptr)
+            return;
         warpPointer (display, 0, root, 0, 0, 0, 0, farCorner.first, farCorner.second);
         sync (display, 0);
     }
-
-    struct PointerPark : testing::EmptyTestEventListener
-    {
-        explicit PointerPark (const DisplayAtoms& d) : atoms (d) {}
-        void OnTestStart (const testing::TestInfo&) override { atoms.parkPointer(); }
-        const DisplayAtoms& atoms;
-    };
 
     using WarpPointer = int (*) (void*, unsigned long, unsigned long, int, int, unsigned int, unsigned int, int, int);
     using Sync = int (*) (void*, int);
@@ -90,3 +77,8 @@ struct DisplayAtoms
 
 const DisplayAtoms displayAtoms;
 } // namespace
+
+void kovra::test::parkPointerInTheFarCorner()
+{
+    displayAtoms.parkPointer();
+}
