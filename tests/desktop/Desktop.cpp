@@ -204,18 +204,12 @@ Window Display::focusedWindow() const
 
 void Display::click (juce::Point<int> screenPosition) const
 {
-    auto* d = x (connection);
-    XTestFakeMotionEvent (d, -1, screenPosition.x, screenPosition.y, CurrentTime);
-    XFlush (d);
-    pause (40);
-    XTestFakeButtonEvent (d, Button1, True, CurrentTime);
-    XFlush (d);
+    press (screenPosition);
     pause (heldMilliseconds);
+    auto* d = x (connection);
     XTestFakeMotionEvent (d, -1, screenPosition.x + 1, screenPosition.y, CurrentTime);
     XFlush (d);
-    pause (10);
-    XTestFakeButtonEvent (d, Button1, False, CurrentTime);
-    XFlush (d);
+    release();
 }
 
 void Display::press (juce::Point<int> screenPosition) const
