@@ -297,6 +297,19 @@ void Display::close (Window window) const
     askWindowManager (window, "_NET_CLOSE_WINDOW", { 0, 2 }); // from a pager or task bar
 }
 
+bool Display::waitForWindowManager() const
+{
+    // The window manager takes requests in the order the server passed them on: once it has
+    // answered one about a window of the test's own, sent now, it has handled all before it.
+    auto* d = x (connection);
+    const auto asking = XCreateSimpleWindow (d, DefaultRootWindow (d), 0, 0, 1, 1, 0, 0, 0);
+    askWindowManager (asking, "_NET_REQUEST_FRAME_EXTENTS", {});
+    const bool answered = waitUntil ([&] { return ! property (asking, "_NET_FRAME_EXTENTS", XA_CARDINAL).empty(); });
+    XDestroyWindow (d, asking);
+    XFlush (d);
+    return answered;
+}
+
 OtherProgramWindow::OtherProgramWindow (juce::Rectangle<int> bounds) : connection (XOpenDisplay (nullptr))
 {
     auto* d = x (connection);
@@ -392,6 +405,9 @@ Program::Program (const Display& d, const juce::File& home) : display (d)
                            return main != 0;
                        },
                        60000);
+    // Where the window stands once its first paint's request has been dealt with.
+    if (main != 0 && ! display.waitForWindowManager())
+        main = 0;
 }
 
 Program::~Program()

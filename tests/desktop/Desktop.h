@@ -92,6 +92,11 @@ public:
     /** Asks the window manager to close a window, as its title bar's close button does. */
     void close (Window) const;
 
+    /** Waits until the window manager has handled every request that reached the server
+        before this call, those of the program among them (the move its window asks for as it
+        first paints); false when it did not answer. */
+    bool waitForWindowManager() const;
+
     /** The screen as it shows now. */
     juce::Image screenshot (juce::Rectangle<int> area) const;
 

@@ -36,6 +36,7 @@ TEST (UnderWindowManager, AToolWindowClosedAndOpenedAgainComesBackWhereTheUserLe
         const auto window = p.program.waitForWindow (row.name);
         ASSERT_NE (window, 0u) << "it did not open";
         ASSERT_TRUE (d.waitUntil ([&] { return d.showsContent (window); })) << "it did not paint";
+        ASSERT_TRUE (d.waitForWindowManager());
         d.move (window, row.leftAt);
         ASSERT_TRUE (d.waitUntil ([&] { return at (window); })) << "it did not go where it was moved";
 
@@ -48,6 +49,7 @@ TEST (UnderWindowManager, AToolWindowClosedAndOpenedAgainComesBackWhereTheUserLe
         // its bounds once more.
         EXPECT_TRUE (at (window)) << "it shows at " << d.screenBoundsOf (window).getPosition().toString();
         ASSERT_TRUE (d.waitUntil ([&] { return d.showsContent (window); })) << "it did not paint";
+        ASSERT_TRUE (d.waitForWindowManager());
         EXPECT_TRUE (at (window)) << "it went to " << d.screenBoundsOf (window).getPosition().toString();
     }
 }

@@ -39,20 +39,14 @@ struct RunningProgram
                 saveScreen (juce::String (name).replace ("/", "-") + " did not open");
                 throw std::runtime_error (std::string (name) + " did not open");
             }
-            // As a user drags it aside: once it has painted. At its first paint the framework
-            // asks for the bounds it knows once more, which would undo a move it has not yet
-            // heard of; on a loaded machine that request may still come after the move, and the
-            // user drags the window aside again.
+            // As a user drags it aside: once it has painted and the window manager has dealt
+            // with the move the framework asks for at that first paint, which would otherwise
+            // undo this one.
             const juce::Point<int> aside { editor.getRight() - 30, top };
-            if (! display.waitUntil ([&] { return display.showsContent (window); }))
+            if (! display.waitUntil ([&] { return display.showsContent (window); }) || ! display.waitForWindowManager())
                 throw std::runtime_error (std::string (name) + " did not paint");
-            bool placed = false;
-            for (int attempt = 0; attempt < 3 && ! placed; ++attempt)
-            {
-                display.move (window, aside);
-                placed = display.waitUntil ([&] { return display.screenBoundsOf (window).getPosition() == aside; }, 5000);
-            }
-            if (! placed)
+            display.move (window, aside);
+            if (! display.waitUntil ([&] { return display.screenBoundsOf (window).getPosition() == aside; }))
             {
                 saveScreen (juce::String (name).replace ("/", "-") + " did not go aside");
                 throw std::runtime_error (std::string (name) + " did not go where it was moved");

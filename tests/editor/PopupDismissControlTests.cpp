@@ -15,6 +15,7 @@
 #include "tools/OrbitPanel.h"
 
 #include <X11/extensions/XTest.h>
+#include <sstream>
 
 using namespace kovra::test;
 using namespace kovra::test::dismiss;
@@ -129,7 +130,7 @@ public:
         const auto end = juce::Time::getMillisecondCounter() + 20000;
         while (! XCheckWindowEvent (connection, window, ButtonPressMask, &press))
         {
-            ASSERT_LT (juce::Time::getMillisecondCounter(), end) << "the press reached the window manager";
+            ASSERT_LT (juce::Time::getMillisecondCounter(), end) << "the press reached the window manager: " << whereThePressWent();
             juce::Thread::sleep (1);
         }
 
@@ -149,6 +150,23 @@ public:
     }
 
 private:
+    /** Where the pointer is, the window under it there and where the window to raise stands. */
+    std::string whereThePressWent() const
+    {
+        ::Window root = 0, under = 0, child = 0;
+        int x = 0, y = 0, inX = 0, inY = 0, left = 0, top = 0;
+        unsigned int buttons = 0;
+        XQueryPointer (connection, DefaultRootWindow (connection), &root, &under, &x, &y, &inX, &inY, &buttons);
+        XWindowAttributes attributes {};
+        XGetWindowAttributes (connection, window, &attributes);
+        XTranslateCoordinates (connection, window, DefaultRootWindow (connection), 0, 0, &left, &top, &child);
+        std::ostringstream out;
+        out << "the pointer at " << x << "," << y << " is over window " << under << "; the window " << window << " stands at "
+            << left << "," << top << " " << attributes.width << "x" << attributes.height
+            << (attributes.map_state == IsViewable ? "" : ", not viewable");
+        return out.str();
+    }
+
     ::Display* connection;
     ::Window window;
     JUCE_DECLARE_NON_COPYABLE (RaisingWindowManager)
