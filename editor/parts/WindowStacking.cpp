@@ -179,6 +179,22 @@ void placeForFraming (juce::Component& tool, juce::Rectangle<int> place)
                                                         (unsigned int) physical.getWidth(), (unsigned int) physical.getHeight());
 }
 
+/** Paints a window on the desktop that is about to show while it is still hidden, so that it
+    shows with a picture made. At the first paint of a window without one the framework asks for
+    the window's bounds once more, as the component holds them; a window manager framing the
+    window just shown puts the frame at the screen's corner before it places it, and on a loaded
+    machine the framework may have read that passing place by then, which the request would
+    make the window's own. */
+void paintWhileHidden (juce::Component& window)
+{
+    auto* peer = window.getPeer();
+    if (peer == nullptr || window.isVisible())
+        return;
+
+    peer->repaint (window.getLocalBounds());
+    peer->performAnyPendingRepaintsNow();
+}
+
 /** Where a tool window that has just been hidden stood on the screen, read from the server
     while the window manager still frames it: the framework's own bounds lag behind a move by
     the window manager on a loaded machine. Once the window manager has let go of it, the
@@ -426,6 +442,7 @@ void WindowStacking::followMinimising()
 void WindowStacking::restackNow()
 {
     watchMainWindow();
+    paintWhileHidden (*main.getTopLevelComponent());
     dialogWasUp = isDialogUp();
     for (auto* window : tools())
         if (dialogWasUp)
@@ -468,9 +485,12 @@ void WindowStacking::show (juce::Component& tool)
     }
     else if (! tool.isVisible() && ! known->second.isEmpty())
     {
+        // The component's bounds too, which the framework asks for at the first paint.
+        tool.setBounds (known->second);
         placeForFraming (tool, known->second);
     }
 
+    paintWhileHidden (tool);
     keepUsersPlace (tool);
     tool.setVisible (true);
 }

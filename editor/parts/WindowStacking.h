@@ -37,7 +37,9 @@ public:
     void update();
 
     /** Puts the shown tools where they belong now; run when the main window gets a new native
-        window (a host docking the plug-in anew), which comes up above them and above a dialog. */
+        window (a host docking the plug-in anew), which comes up above them and above a dialog.
+        A window of the main window's own that has not shown yet gets its first picture here,
+        so that it stays where it was put when a window manager frames it (as a tool does). */
     void restackNow();
 
     /** Shows a tool window in front with the keys; while a dialog is up, once it has gone. */
