@@ -195,6 +195,46 @@ void paintWhileHidden (juce::Component& window)
     peer->performAnyPendingRepaintsNow();
 }
 
+/** Has the framework read a window's place on the screen again when it holds another than
+    the server's. A window manager puts a window it frames into a frame at the screen's corner
+    before it places the frame, and the framework, reading the place as the window is
+    reparented, may read that corner; a window manager that then finds the window where it
+    asked to be may send no configure event, and the framework would later ask to put the
+    window back where it read it. The event it missed is sent to it. */
+void correctKnownPlace (juce::Component& window)
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    auto* peer = window.getPeer();
+    const auto handle = nativeWindowOf (window);
+
+    if (display == nullptr || peer == nullptr || handle == 0)
+        return;
+
+    auto* x = juce::X11Symbols::getInstance();
+    const juce::XWindowSystemUtilities::ScopedXLock xLock;
+    // Only a window the window manager frames itself: an editor inside a host's window stands
+    // where the host puts it.
+    if (managedWindowOf (display, handle) != handle)
+        return;
+
+    const auto root = x->xRootWindow (display, x->xDefaultScreen (display));
+    int left = 0, top = 0;
+    ::Window child = 0;
+    if (x->xTranslateCoordinates (display, handle, root, 0, 0, &left, &top, &child) == 0
+        || juce::Desktop::getInstance().getDisplays().physicalToLogical (juce::Point<int> (left, top)) == peer->getBounds().getPosition())
+        return;
+
+    XEvent configured {};
+    configured.xconfigure.type = ConfigureNotify;
+    configured.xconfigure.display = display;
+    configured.xconfigure.event = handle;
+    configured.xconfigure.window = handle;
+    configured.xconfigure.x = left;
+    configured.xconfigure.y = top;
+    x->xSendEvent (display, handle, False, StructureNotifyMask, &configured);
+    x->xFlush (display);
+}
+
 /** Where a tool window that has just been hidden stood on the screen, read from the server
     while the window manager still frames it: the framework's own bounds lag behind a move by
     the window manager on a loaded machine. Once the window manager has let go of it, the
@@ -529,8 +569,10 @@ void WindowStacking::globalFocusChanged (juce::Component* focused)
     focusWasInMain = inMain;
 }
 
-void WindowStacking::componentBroughtToFront (juce::Component&)
+void WindowStacking::componentBroughtToFront (juce::Component& window)
 {
+    // A window the window manager has just framed and shown comes to the front too.
+    correctKnownPlace (window);
     if (! isDialogUp())
         restack();
 }

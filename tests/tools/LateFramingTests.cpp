@@ -1,7 +1,7 @@
 // A window of the program stays where it was put when a window manager frames it late: the
-// framework may read the frame's passing place at the screen's corner before its first paint,
-// at which it asks for the bounds it knows once more. The test framework comes first: the X
-// headers' macros would break its declarations.
+// framework may read the frame's passing place at the screen's corner, and it asks for the
+// bounds it holds once more at its first paint and at a paint after a few idle seconds. The test
+// framework comes first: the X headers' macros would break its declarations.
 #include <gtest/gtest.h>
 
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
@@ -36,10 +36,11 @@ void handleTheServersEventsAlone()
     juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (XConnectionNumber (programsConnection()));
 }
 
-/** Stands in for a window manager that frames a window in two steps, as common ones do: it puts
-    the window into a frame at the screen's corner and maps it there, and only then moves the
-    frame to where the window asked to be. A window's requests to move are carried out on its
-    frame, as a window manager does. It speaks to the server on a connection of its own. */
+/** Stands in for a window manager that frames a window in steps, as common ones do: it puts the
+    window into a frame at the screen's corner, then moves the frame to where the window asked
+    to be and maps both; a window that lands where it asked to be is told nothing more. A
+    window's requests to move are carried out on its frame, and it is told where it went. It
+    speaks to the server on a connection of its own. */
 class LateFramingWindowManager
 {
 public:
@@ -65,8 +66,8 @@ public:
         XCloseDisplay (connection);
     }
 
-    /** Frames the window the program has asked to map at the screen's corner and maps it
-        there; false when no window was asked to map. */
+    /** Puts the window the program has asked to map into a frame at the screen's corner;
+        false when no window was asked to map. */
     bool frameAtTheCorner()
     {
         XSync (connection, False);
@@ -85,14 +86,18 @@ public:
         return false;
     }
 
-    /** Moves the frame so that the window stands where it asked to be before it was mapped,
-        tells the window where it now is, then carries out the requests to move it that came
-        meanwhile. */
+    /** Moves the frame so that the window stands where it asked to be before it was mapped and
+        maps it, then carries out the requests to move it that came meanwhile. */
     void placeAndAnswer()
     {
         const auto [client, frame] = framed.back();
         XMoveWindow (connection, frame, wanted.getX(), wanted.getY() - titleHeight);
-        tellWhereItIs (client, wanted);
+        // The state that marks a window the window manager manages.
+        const auto wmState = XInternAtom (connection, "WM_STATE", False);
+        const long state[] = { NormalState, None };
+        XChangeProperty (connection, client, wmState, wmState, 32, PropModeReplace, reinterpret_cast<const unsigned char*> (state), 2);
+        XMapWindow (connection, client);
+        XMapWindow (connection, frame);
         XSync (connection, False);
 
         while (XPending (connection) > 0)
@@ -130,8 +135,6 @@ private:
         XSelectInput (connection, frame, SubstructureRedirectMask);
         XAddToSaveSet (connection, client);
         XReparentWindow (connection, client, frame, 0, titleHeight);
-        XMapWindow (connection, client);
-        XMapWindow (connection, frame);
         XSync (connection, False);
         framed.emplace_back (client, frame);
     }
@@ -190,7 +193,7 @@ struct Case
 };
 } // namespace
 
-TEST (LateFraming, AWindowPaintedFirstAfterItsPassingPlaceWasReadStaysWhereItWasPut)
+TEST (LateFraming, AWindowWhosePassingPlaceWasReadStaysWhereItWasPutAndTheProgramKnowsWhere)
 {
     const Case cases[] = {
         { "a tool window", true,
@@ -234,9 +237,11 @@ TEST (LateFraming, AWindowPaintedFirstAfterItsPassingPlaceWasReadStaysWhereItWas
         sendWhatTheProgramAsked();
 
         windowManager.placeAndAnswer();
-        const auto wanted = windowManager.wantedPlace().getPosition();
-        kovra::test::pumpMessagesUntil ([&] { return window.getScreenPosition() == wanted; });
-        EXPECT_EQ (windowManager.placeOf ((::Window) (juce::pointer_sized_uint) window.getPeer()->getNativeHandle()).toString(),
-                   wanted.toString());
+        const auto wanted = windowManager.wantedPlace().getPosition().toString();
+        const auto onScreen = [&] { return windowManager.placeOf ((::Window) (juce::pointer_sized_uint) window.getPeer()->getNativeHandle()); };
+        EXPECT_TRUE (kovra::test::pumpMessagesUntil ([&] { return window.getScreenPosition() == onScreen(); }))
+            << "the program holds " << window.getScreenPosition().toString() << " for its window, which stands at "
+            << onScreen().toString() << "; at a paint after a few idle seconds it would ask to put it there";
+        EXPECT_EQ (onScreen().toString(), wanted);
     }
 }
