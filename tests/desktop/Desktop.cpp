@@ -397,15 +397,14 @@ Program::Program (const Display& d, const juce::File& home) : display (d)
 
     display.waitUntil ([this]
                        {
-                           // Once it has painted: at its first paint the framework asks
-                           // for the window's bounds once more, which may move it.
+                           // Once it has painted.
                            for (auto window : display.managedWindowsOf (processId))
                                if (display.nameOf (window) == "Kovra" && display.isViewable (window) && display.showsContent (window))
                                    main = window;
                            return main != 0;
                        },
                        60000);
-    // Where the window stands once its first paint's request has been dealt with.
+    // Where the window stands once the window manager has dealt with all it was asked.
     if (main != 0 && ! display.waitForWindowManager())
         main = 0;
 }

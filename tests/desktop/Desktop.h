@@ -93,8 +93,7 @@ public:
     void close (Window) const;
 
     /** Waits until the window manager has handled every request that reached the server
-        before this call, those of the program among them (the move its window asks for as it
-        first paints); false when it did not answer. */
+        before this call, those of the program among them; false when it did not answer. */
     bool waitForWindowManager() const;
 
     /** The screen as it shows now. */

@@ -45,8 +45,8 @@ TEST (UnderWindowManager, AToolWindowClosedAndOpenedAgainComesBackWhereTheUserLe
 
         p.click (row.button.getCentre());
         ASSERT_EQ (p.program.waitForWindow (row.name), window) << "it did not open again";
-        // Where it shows, and where it stays once it has painted, when the framework asks for
-        // its bounds once more.
+        // Where it shows, and where it still stands once it has painted and the window manager
+        // has dealt with all that the program asked of it.
         EXPECT_TRUE (at (window)) << "it shows at " << d.screenBoundsOf (window).getPosition().toString();
         ASSERT_TRUE (d.waitUntil ([&] { return d.showsContent (window); })) << "it did not paint";
         ASSERT_TRUE (d.waitForWindowManager());

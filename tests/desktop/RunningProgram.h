@@ -40,8 +40,7 @@ struct RunningProgram
                 throw std::runtime_error (std::string (name) + " did not open");
             }
             // As a user drags it aside: once it has painted and the window manager has dealt
-            // with the move the framework asks for at that first paint, which would otherwise
-            // undo this one.
+            // with all that the program asked of it.
             const juce::Point<int> aside { editor.getRight() - 30, top };
             if (! display.waitUntil ([&] { return display.showsContent (window); }) || ! display.waitForWindowManager())
                 throw std::runtime_error (std::string (name) + " did not paint");
