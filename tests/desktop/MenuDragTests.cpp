@@ -35,6 +35,26 @@ bool optionsButtonShows (const desktop::RunningProgram& p)
     return colours.size() > 4;
 }
 
+/** Where the Options button shows once the program's window has painted and stays where it is:
+    on a loaded machine the window has been seen to move once more after it showed. */
+juce::Point<int> settledOptionsButton (const desktop::RunningProgram& p)
+{
+    auto seen = optionsButton (p);
+    auto since = std::chrono::steady_clock::now();
+    p.display.waitUntil ([&]
+                         {
+                             const auto now = optionsButton (p);
+                             if (now != seen || ! optionsButtonShows (p))
+                             {
+                                 seen = now;
+                                 since = std::chrono::steady_clock::now();
+                             }
+                             return std::chrono::steady_clock::now() - since > std::chrono::milliseconds (1000);
+                         },
+                         20000);
+    return seen.getCentre();
+}
+
 struct Gesture
 {
     const char* what;
@@ -56,8 +76,8 @@ TEST (UnderWindowManager, TheOptionsMenuPicksTheItemAPressIsDraggedOntoAndNothin
 
     desktop::RunningProgram p (desktop::Tools::none, false);
     auto& d = p.display;
-    ASSERT_TRUE (d.waitUntil ([&p] { return optionsButtonShows (p); })) << "the Options button did not show";
-    const auto spot = optionsButton (p).getCentre();
+    const auto spot = settledOptionsButton (p);
+    ASSERT_TRUE (optionsButtonShows (p)) << "the Options button did not show";
     const auto menuShows = [&] { return p.openList() != 0; };
 
     for (const auto& gesture : gestures)
