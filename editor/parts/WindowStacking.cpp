@@ -212,9 +212,13 @@ void correctKnownPlace (juce::Component& window)
 
     auto* x = juce::X11Symbols::getInstance();
     const juce::XWindowSystemUtilities::ScopedXLock xLock;
-    // Only a window the window manager frames itself: an editor inside a host's window stands
-    // where the host puts it.
-    if (managedWindowOf (display, handle) != handle)
+    // Only a window the window manager frames itself (an editor inside a host's window stands
+    // where the host puts it), and only once it has mapped it: before, the window manager may
+    // not yet have carried out the place the framework asked for, and the server's would be
+    // the stale one.
+    XWindowAttributes attributes {};
+    if (managedWindowOf (display, handle) != handle || x->xGetWindowAttributes (display, handle, &attributes) == 0
+        || attributes.map_state != IsViewable)
         return;
 
     const auto root = x->xRootWindow (display, x->xDefaultScreen (display));
